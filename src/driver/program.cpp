@@ -1,0 +1,198 @@
+#include "driver/program.h"
+
+#include <cmath>
+#include <new>
+
+#include "driver/run_error.h"
+#include "driver/run_settings.h"
+#include "input/item_parameters.h"
+#include "input/model_section.h"
+#include "input/option_section.h"
+#include "linking/curve_solutions.h"
+#include "linking/local_minima.h"
+#include "linking/moment_methods.h"
+#include "linking/reports.h"
+
+namespace varnik {
+
+namespace {
+
+constexpr const char* kUsage = "\nGeneral Usage: Program input_file [output_file]\n\n";
+constexpr const char* kSameNames = "\nInput file name must be different from Output file name.\n\n";
+constexpr const char* kTooLong = "\nA file name may have at most 499 characters.\n";
+constexpr int kDialogueAttempts = 3;
+
+// Nine lines of 73 characters: six blanks, a 64-character frame, a line end.
+constexpr const char* kBanner[] = {
+    "      /****************************************************************/\n",
+    "      /*                            VARNIK                            */\n",
+    "      /*  A Computer Program for Polytomous IRT Scale Transformation  */\n",
+    "      /*                         Version  1.0                         */\n",
+    "      /*                                                              */\n",
+    "      /*  Moment and characteristic-curve linking of two test forms   */\n",
+    "      /*                                                              */\n",
+    "      /*  Item models: DR, GR, PC, NR and MC; theta(Old)=A*theta+B    */\n",
+    "      /****************************************************************/\n",
+};
+
+// Empty or white space only (space, tab, vertical tab, form feed, carriage return).
+bool isBlank(const std::string& name) {
+  for (char c : name) {
+    if (c != ' ' && c != '\t' && c != '\v' && c != '\f' && c != '\r') return false;
+  }
+  return true;
+}
+
+void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
+  if (name.size() > kMaxFileNameLength) failRun(kTooLong);
+  if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameNames);
+  settings.listingFileStream = settings.files->openWrite(name);
+  if (!settings.listingFileStream) {
+    char line[600];
+    std::snprintf(line, sizeof line, failureFormat, name.c_str());
+    failRun(line);
+  }
+  settings.listingFile = settings.listingFileStream.get();
+  settings.listingFileName = name;
+}
+
+void openFromCommandLine(RunSettings& settings, const std::string& control,
+                         const std::string& listing) {
+  if (control.size() > kMaxFileNameLength) {
+    failRun(std::string(kTooLong) + "Can't open input file " + control +
+            "\nCheck the input file and Try again");
+  }
+  settings.controlFileStream = settings.files->openRead(control);
+  if (!settings.controlFileStream) {
+    failRun("Can't open input file " + control + "\nCheck the input file and Try again");
+  }
+  settings.controlFile = settings.controlFileStream.get();
+  settings.controlFileName = control;
+  openListing(settings, listing, "Can't open output file %s");
+}
+
+void openFromDialogue(RunSettings& settings, Platform& platform) {
+  bool opened = false;
+  for (int attempt = 0; attempt < kDialogueAttempts && !opened; ++attempt) {
+    platform.console.put("\nFile name missing or blank, Enter input file name: ");
+    std::string name;
+    platform.consoleInput.readLine(name);
+    if (isBlank(name)) {
+      platform.console.put("\nNot a proper name for input file!");
+    } else if (name.size() > kMaxFileNameLength) {
+      platform.console.put("\nNot a proper name for input file!");
+      platform.console.put(kTooLong);
+    } else {
+      settings.controlFileStream = settings.files->openRead(name);
+      if (settings.controlFileStream) {
+        settings.controlFile = settings.controlFileStream.get();
+        settings.controlFileName = name;
+        opened = true;
+        break;
+      }
+      platform.console.print("\nCan't open input file \"%s\"", name.c_str());
+    }
+    platform.console.put("\nCheck the input file and Try again\n");
+  }
+  if (!opened) failRun("\nInput file opening error! Program is terminated\n");
+
+  platform.console.put("\nEnter output file name, or Press <Enter> key: ");
+  std::string listing;
+  platform.consoleInput.readLine(listing);
+  if (isBlank(listing)) listing = settings.controlFileName + ".out";
+  if (listing == settings.controlFileName) failRun(kSameNames);
+  openListing(settings, listing, "Can't open output file \"%s\"");
+}
+
+void settleFiles(RunSettings& settings, const std::vector<std::string>& arguments,
+                 Platform& platform) {
+  switch (arguments.size()) {
+    case 0:
+      platform.console.put(kUsage);
+      openFromDialogue(settings, platform);
+      break;
+    case 1:
+      openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
+      break;
+    case 2:
+      if (arguments[0] == arguments[1]) failRun(kSameNames);
+      openFromCommandLine(settings, arguments[0], arguments[1]);
+      break;
+    default:
+      failRun(kUsage);
+  }
+}
+
+void readItemParameters(RunSettings& settings) {
+  switch (settings.model) {
+    case ModelKind::DR: readItemParametersDR(settings); break;
+    case ModelKind::GR:
+    case ModelKind::PC: readItemParametersGRPC(settings); break;
+    case ModelKind::NR: readItemParametersNR(settings); break;
+    case ModelKind::MC: readItemParametersMC(settings); break;
+    case ModelKind::None: break;
+  }
+}
+
+// Control file and listing first, then the history and final-solutions files.
+void closeFiles(RunSettings& settings) {
+  settings.controlFile = nullptr;
+  settings.controlFileStream.reset();
+  settings.listingFile = nullptr;
+  settings.listingFileStream.reset();
+  settings.historyFile.reset();
+  settings.finalFile.reset();
+}
+
+void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
+                 Platform& platform) {
+  constexpr double kMachineEpsilon = 2.220446049250313e-16;
+  settings.cubeRootEpsilon = std::pow(kMachineEpsilon, 0.3333333333333333);
+  settings.epsilonTwoThirds = std::pow(kMachineEpsilon, 0.6666666666666666);
+  long long now = platform.clock != nullptr ? platform.clock() : systemClock();
+  // A seed of zero or below makes the random stream initialize itself.
+  settings.randomSeed = -static_cast<int>(now % 2147483647LL);
+
+  settleFiles(settings, arguments, platform);
+  for (const char* line : kBanner) settings.listingFile->put(line);
+
+  setDefaultSettings(settings);
+  readModelSection(settings);
+  allocateItemStore(settings);
+  readItemParameters(settings);
+  readOptionSection(settings);
+  setDefaultAbilityGrids(settings);
+  if (settings.givenOP == 1) listOptions(settings);
+  computeMomentSolutions(settings);
+  listMomentSolutions(settings);
+  findFirstSolutions(settings);
+  if (settings.givenLM == 1) runLocalMinimaSearch(settings);
+  listFinalSummary(settings);
+  listTermCodeGuide(settings);
+
+  closeFiles(settings);
+  platform.console.print("\nOutputs are saved into a file \"%s\"\n",
+                         settings.listingFileName.c_str());
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
+  RunSettings settings;
+  settings.console = &platform.console;
+  settings.files = &platform.files;
+  settings.allocationLimit = platform.allocationLimit;
+  try {
+    runSequence(settings, arguments, platform);
+  } catch (const RunError& error) {
+    platform.console.put(error.consoleText);
+    closeFiles(settings);
+  } catch (const std::bad_alloc&) {
+    platform.console.put("\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n");
+    closeFiles(settings);
+  }
+  platform.console.flush();
+  return 1;
+}
+
+}  // namespace varnik

@@ -1,0 +1,85 @@
+#include "driver/run_settings.h"
+
+#include <limits>
+#include <new>
+
+#include "driver/run_error.h"
+
+namespace varnik {
+
+namespace {
+
+[[noreturn]] void failMemory() {
+  failRun("\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n");
+}
+
+template <typename T>
+std::vector<T> allocateChecked(const RunSettings& settings, std::size_t count) {
+  if (count > settings.allocationLimit / sizeof(T)) failMemory();
+  try {
+    return std::vector<T>(count, T(0));
+  } catch (const std::bad_alloc&) {
+    failMemory();
+  }
+}
+
+void buildDefaultGrid(const RunSettings& settings, AbilityGrid& grid) {
+  grid.count = 25;
+  grid.theta = allocateFloats(settings, 25);
+  grid.weight = allocateFloats(settings, 25);
+  for (int i = 0; i < 25; ++i) {
+    grid.theta[i] = static_cast<float>(i * 0.25 - 3.0);
+    grid.weight[i] = 1.0f;
+  }
+}
+
+}  // namespace
+
+std::vector<int> allocateInts(const RunSettings& settings, std::size_t count) {
+  return allocateChecked<int>(settings, count);
+}
+
+std::vector<float> allocateFloats(const RunSettings& settings, std::size_t count) {
+  return allocateChecked<float>(settings, count);
+}
+
+std::size_t checkedProduct(std::size_t count1, std::size_t count2) {
+  if (count1 != 0 && count2 > std::numeric_limits<std::size_t>::max() / count1) failMemory();
+  return count1 * count2;
+}
+
+void setDefaultSettings(RunSettings& settings) {
+  settings.itemCount = 0;
+  settings.maxCategories = 0;
+  settings.newLayoutLC = 0;
+  settings.oldLayoutLC = 0;
+  settings.givenSC = settings.givenST = settings.givenIT = settings.givenOD = 0;
+  settings.givenND = settings.givenCW = settings.givenMM = settings.givenFS = 0;
+  settings.givenSY = settings.givenLM = settings.givenOP = settings.givenFO = 0;
+  settings.startSlope = 1.0;
+  settings.startIntercept = 0.0;
+  settings.scaleConstant = 1.7f;
+  settings.standardizeHaebara = 1;
+  settings.standardizeStockingLord = 1;
+  settings.historyMode = 0;
+  settings.symmetryHaebara = 0;
+  settings.symmetryStockingLord = 1;
+  settings.meanMeanSolution = LinkingSolution{};
+  settings.meanSigmaSolution = LinkingSolution{};
+  settings.haebaraFirst = SolutionRecord{};
+  settings.stockingLordFirst = SolutionRecord{};
+  settings.haebaraSearchSolution = LinkingSolution{};
+  settings.stockingLordSearchSolution = LinkingSolution{};
+  settings.searchCentreSlope = 0.0;
+  settings.searchCentreIntercept = 0.0;
+  settings.searchCount = 0.0;
+  settings.searchRadius = 0.0;
+  settings.searchTolerance = 0.0;
+}
+
+void setDefaultAbilityGrids(RunSettings& settings) {
+  if (settings.givenND == 0) buildDefaultGrid(settings, settings.newGrid);
+  if (settings.givenOD == 0) buildDefaultGrid(settings, settings.oldGrid);
+}
+
+}  // namespace varnik

@@ -1,0 +1,8 @@
+#include "input/model_section.h"
+
+namespace varnik {
+
+void readModelSection(RunSettings&) {}
+void allocateItemStore(RunSettings&) {}
+
+}  // namespace varnik

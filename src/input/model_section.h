@@ -1,0 +1,11 @@
+// The model section (MO, NI, NC) and the item-parameter store it sizes.
+#pragma once
+
+#include "driver/run_settings.h"
+
+namespace varnik {
+
+void readModelSection(RunSettings& settings);
+void allocateItemStore(RunSettings& settings);
+
+}  // namespace varnik

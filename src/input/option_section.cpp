@@ -1,0 +1,7 @@
+#include "input/option_section.h"
+
+namespace varnik {
+
+void readOptionSection(RunSettings&) {}
+
+}  // namespace varnik

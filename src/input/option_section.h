@@ -1,0 +1,10 @@
+// The option section: up to twelve options ended by BY.
+#pragma once
+
+#include "driver/run_settings.h"
+
+namespace varnik {
+
+void readOptionSection(RunSettings& settings);
+
+}  // namespace varnik

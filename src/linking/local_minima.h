@@ -1,0 +1,14 @@
+// The local-minima search from random start points around a centre.
+#pragma once
+
+#include "driver/run_settings.h"
+
+namespace varnik {
+
+void runLocalMinimaSearch(RunSettings& settings);
+
+// 1 when (slope, intercept) lies farther than tolerance from each of entries 0..count.
+int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,
+                  double slope, double intercept);
+
+}  // namespace varnik

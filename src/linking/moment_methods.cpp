@@ -1,0 +1,7 @@
+#include "linking/moment_methods.h"
+
+namespace varnik {
+
+void computeMomentSolutions(RunSettings&) {}
+
+}  // namespace varnik

@@ -1,0 +1,24 @@
+// The run's one random stream: a combined multiplicative congruential generator
+// with a 32-entry shuffle, and polar normal deviates drawn from it. Its users (the
+// RN and RU grids in control-file order, then the local-minima search) share one
+// instance, held in RunSettings.
+#pragma once
+
+namespace varnik {
+
+class RandomStream {
+public:
+  // A double in (0, 1). A seed of zero or below asks the stream to initialize itself.
+  double uniformDeviate(int& seed);
+  // A standard normal deviate; every second call returns the spare of a pair.
+  double normalDeviate(int& seed);
+
+private:
+  int state2_ = 123456789;
+  int table_[32] = {};
+  int last_ = 0;
+  bool haveSpare_ = false;
+  double spare_ = 0.0;
+};
+
+}  // namespace varnik

@@ -1,0 +1,74 @@
+#include "support/run_harness.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "driver/platform.h"
+#include "driver/program.h"
+
+namespace varnik::testing {
+
+namespace {
+
+long long fixedClockValue = 0;
+long long fixedClock() { return fixedClockValue; }
+
+}  // namespace
+
+std::string makeTempFolder() {
+  static std::atomic<int> counter{0};
+  std::filesystem::path base = std::filesystem::temp_directory_path() / "varnik-tests";
+  for (;;) {
+    std::filesystem::path folder =
+        base / (std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::error_code error;
+    if (std::filesystem::create_directories(folder, error)) return folder.string();
+  }
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+ProgramRun runProgramIn(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& consoleInput, long long clock) {
+  StringOutput console;
+  StringInput input(consoleInput);
+  DiskFileSystem files(folder);
+  fixedClockValue = clock;
+  Platform platform{console, input, files, &fixedClock};
+  ProgramRun run;
+  run.status = runProgram(arguments, platform);
+  run.console = console.text();
+  return run;
+}
+
+ProgramRun runControlText(const std::string& folder, const std::string& controlText,
+                          std::string* listing, const std::string& name, long long clock) {
+  writeFile(folder + "/" + name, controlText);
+  ProgramRun run = runProgramIn(folder, {name}, "", clock);
+  if (listing != nullptr) *listing = readFile(folder + "/" + name + ".out");
+  return run;
+}
+
+std::string fixturesFolder() {
+  std::filesystem::path folder = std::filesystem::path(VARNIK_SOURCE_DIR) / ".." / "shared" / "fixtures";
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return "";
+  return folder.lexically_normal().string();
+}
+
+}  // namespace varnik::testing

@@ -1,0 +1,36 @@
+// Whole-program runs in-process for tests: real files in a temporary folder,
+// console captured, clock fixed (so the random stream is reproducible).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varnik::testing {
+
+struct ProgramRun {
+  int status = 0;
+  std::string console;
+};
+
+// A fresh empty folder under the system's temporary folder.
+std::string makeTempFolder();
+
+void writeFile(const std::string& path, const std::string& text);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+// Runs the program with the arguments (after the program name); relative file
+// names are taken relative to folder. consoleInput feeds the dialogue.
+ProgramRun runProgramIn(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& consoleInput = "", long long clock = 1000000000LL);
+
+// Writes control text to folder/name and runs the program on it with the default listing
+// name (name + ".out"); returns the run, and the listing through *listing when given.
+ProgramRun runControlText(const std::string& folder, const std::string& controlText,
+                          std::string* listing = nullptr, const std::string& name = "run.inp",
+                          long long clock = 1000000000LL);
+
+// The shared reference fixtures folder, or "" when it is absent.
+std::string fixturesFolder();
+
+}  // namespace varnik::testing
