@@ -82,9 +82,20 @@ std::unique_ptr<TextOutput> DiskFileSystem::openWrite(const std::string& name) {
 }
 
 bool DiskFileSystem::sameFile(const std::string& first, const std::string& second) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  bool same = std::filesystem::equivalent(resolve(first), resolve(second), error);
-  return !error && same;
+  fs::path one = resolve(first);
+  fs::path two = resolve(second);
+  // Existing files: the same file (links included). Otherwise two spellings of one path.
+  if (fs::exists(one, error) && fs::exists(two, error)) {
+    bool same = fs::equivalent(one, two, error);
+    return !error && same;
+  }
+  fs::path canonicalOne = fs::weakly_canonical(one, error);
+  if (error) return false;
+  fs::path canonicalTwo = fs::weakly_canonical(two, error);
+  if (error) return false;
+  return canonicalOne == canonicalTwo;
 }
 
 long long systemClock() { return static_cast<long long>(std::time(nullptr)); }
