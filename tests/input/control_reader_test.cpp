@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "input/control_reader.h"
+#include "input/control_texts.h"
 #include "input/reader_fixture.h"
 
 namespace varnik::testing {
 namespace {
 
-const std::string kDataError = "\n\nData Reading Error\n\n";
+
 
 std::string nextWord(ReaderFixture& fixture) {
   std::string word;
