@@ -2,6 +2,7 @@
 // lines, exit status 1, and a listing that ends with the last thing echoed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,13 @@ const std::string kEchoStart = "< run.inp >\n\n";
 std::string delimiterError(char c) {
   return kDataError + "Check the delimiter '" + c + "' and its relevant data in the output file" +
          "\nMake sure that '" + c + "' has blanks on its both sides";
+}
+
+// A value as the grid options echo it, "%8.4f".
+std::string fixed8(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%8.4f", static_cast<double>(value));
+  return text;
 }
 
 struct ErrorCase {
@@ -237,6 +245,10 @@ TEST(ErrorReportTest, AbilityDistributionOptions) {
       {kDrItems + "ND 5 ED -2 2 / XX BY",
        kDataError + "Check the keyword (EQ or WL) under the keyword  ED", " -2.0000  2.0000\n /"},
       {kDrItems + "ND 5 ED -2 2 XX BY", delimiterError('/'), "ED -2.0000  2.0000"},
+      // The last point, 3e38 + 6e38, is no float.
+      {kDrItems + "OD 2 ED 3e38 -3e38 / EQ BY",
+       kDataError + "The points of option OD ED lie beyond the range of single-precision numbers.",
+       "ED" + fixed8(3e38f) + fixed8(-3e38f)},
       {kDrItems + "OD 3 SE XX BY", kDataError + "Check the keyword (DI or FI) under the keyword  SE",
        "\nOD 3 SE"},
       {kDrItems + "OD 3 SE FI nogrid.txt BY",
