@@ -56,6 +56,12 @@ struct RunSettings {
   TextOutput* listingFile = nullptr;              // current listing output (history file during a mode-2 search)
   std::unique_ptr<TextOutput> historyFile;
   std::unique_ptr<TextOutput> finalFile;
+  // "item-parameter file NAME" or "ability-point file NAME" while controlFile designates
+  // an FI file; empty while it is the control file (names the source in reading errors).
+  std::string dataFileDescription;
+  // Every item-parameter and ability-point file named after FI, in the order read; the
+  // history and final-solutions files must not overwrite any of them.
+  std::vector<std::string> inputFileNames;
 
   // Outside world: console notices and progress, and opening FI files.
   TextOutput* console = nullptr;
