@@ -101,6 +101,23 @@ TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriteri
   }
 }
 
+// New-Form slopes that sum to zero make the Mean/Mean slope 0, which the zero
+// test lets through; the criteria are not numbers there, and the listing says so.
+TEST(ListMomentSolutions, WarnsWhenAPlugInValueIsNotFinite) {
+  CurveRun r;
+  setIdenticalDR(r.settings);
+  r.settings.meanMeanSolution = {0.0, 0.25};
+  r.settings.meanMeanApplied = 1;
+  r.settings.meanSigmaSolution = {1.0, 0.0};
+  r.settings.meanSigmaApplied = 1;
+  listMomentSolutions(r.settings);
+  const std::string& text = r.text();
+  EXPECT_NE(text.find("\n[Warning] The Haebara criterion is not finite at the Mean/Mean solution!"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Mean/Sigma solution"), std::string::npos);
+}
+
 const char* const kFirstHeading =
     "\n\n===[First Solutions for Characteristic Curve Methods]==="
     "\n\nNumb. Meth. 1st.S 1st.I    Slope  Intercept  Iter# TermC  Grad.S    Grad.I      Func.V";
