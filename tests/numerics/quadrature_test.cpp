@@ -24,7 +24,8 @@ Grid gaussHermite(int n) {
   return g;
 }
 
-void expectGrid(const Grid& g, const std::vector<double>& theta, const std::vector<double>& weight) {
+void expectGrid(const Grid& g, const std::vector<double>& theta,
+                const std::vector<double>& weight) {
   ASSERT_EQ(g.theta.size(), theta.size());
   for (std::size_t i = 0; i < theta.size(); ++i) {
     EXPECT_NEAR(g.theta[i], theta[i], kFloatAccuracy) << "point " << i;
@@ -94,7 +95,12 @@ TEST(Grids, CountOfZeroOrLessWritesNothing) {
 // Weights are normal densities at the points normalized to sum 1, so for
 // points k sd from the mean they are exp(-k^2/2) / sum exp(-j^2/2).
 TEST(NormalGrid, PointsSpanTheWidthWithNormalWeights) {
-  struct Case { int n; float mean, sd, width; std::vector<double> theta; std::vector<float> weight; };
+  struct Case {
+    int n;
+    float mean, sd, width;
+    std::vector<double> theta;
+    std::vector<float> weight;
+  };
   const Case cases[] = {
       {9, 0.0f, 1.0f, 4.0f, {-4, -3, -2, -1, 0, 1, 2, 3, 4},
        {0.0001338306174147874f, 0.004431861452758312f, 0.053991127759218216f,
