@@ -209,7 +209,9 @@ int& otherStandardizeOf(RunSettings& settings, CriterionCode code) {
 
 const std::vector<CriterionCode>& allCriterionCodes() {
   static const std::vector<CriterionCode> codes = {
-      CriterionCode::DrHaebara, CriterionCode::DrStockingLord};
+      CriterionCode::DrHaebara, CriterionCode::DrStockingLord, CriterionCode::GrHaebara,
+      CriterionCode::GrStockingLord, CriterionCode::PcHaebara, CriterionCode::PcStockingLord,
+      CriterionCode::NrHaebara, CriterionCode::McHaebara};
   return codes;
 }
 
