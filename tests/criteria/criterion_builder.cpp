@@ -174,6 +174,55 @@ void placeOldFromNew(RunSettings& settings, double A0, double B0) {
   }
 }
 
+RunSettings withoutItem(const RunSettings& settings, int removed) {
+  std::vector<int> categories;
+  for (int j = 0; j < settings.itemCount; ++j) {
+    if (j != removed) categories.push_back(settings.categoryCount[j]);
+  }
+  RunSettings result = makeModelSettings(settings.model, settings.itemCount - 1, categories);
+  const int fromStride = strideOf(settings);
+  const int toStride = strideOf(result);
+  auto copyRows = [&](const std::vector<float>& from, std::vector<float>& to, bool perCategory) {
+    if (from.empty()) return;
+    int target = 0;
+    for (int j = 0; j < settings.itemCount; ++j) {
+      if (j == removed) continue;
+      if (perCategory) {
+        for (int k = 0; k < toStride; ++k) to[target * toStride + k] = from[j * fromStride + k];
+      } else {
+        to[target] = from[j];
+      }
+      ++target;
+    }
+  };
+  const bool slopesPerCategory = settings.model == ModelKind::NR || settings.model == ModelKind::MC;
+  const bool perCategory = settings.model != ModelKind::DR;
+  for (int form = 0; form < 2; ++form) {
+    const FormParameters& from = form == 0 ? settings.newForm : settings.oldForm;
+    FormParameters& to = form == 0 ? result.newForm : result.oldForm;
+    copyRows(from.a, to.a, slopesPerCategory);
+    copyRows(from.b, to.b, perCategory);
+    copyRows(from.c, to.c, perCategory);
+  }
+  copyRows(settings.categoryWeights, result.categoryWeights, true);
+  result.scaleConstant = settings.scaleConstant;
+  result.standardizeHaebara = settings.standardizeHaebara;
+  result.standardizeStockingLord = settings.standardizeStockingLord;
+  result.symmetryHaebara = settings.symmetryHaebara;
+  result.symmetryStockingLord = settings.symmetryStockingLord;
+  result.oldGrid = settings.oldGrid;
+  result.newGrid = settings.newGrid;
+  result.criterion = settings.criterion;
+  return result;
+}
+
+void useSinglePoints(RunSettings& settings, float oldTheta, float newTheta) {
+  setGrid(settings.oldGrid, {oldTheta}, {1.0f});
+  setGrid(settings.newGrid, {newTheta}, {1.0f});
+  settings.standardizeHaebara = 0;
+  settings.standardizeStockingLord = 0;
+}
+
 void setGrid(AbilityGrid& grid, const std::vector<float>& theta, const std::vector<float>& weight) {
   grid.count = static_cast<int>(theta.size());
   grid.theta = theta;

@@ -27,6 +27,13 @@ void fillSampleForms(RunSettings& settings, unsigned seed);
 // the criteria then vanish at (A0, B0) up to that rounding.
 void placeOldFromNew(RunSettings& settings, double slope, double intercept);
 
+// The record without item `removed`: same options, grids and remaining items.
+RunSettings withoutItem(const RunSettings& settings, int removed);
+
+// One grid point per form with weight 1 and both standardizations off, so that
+// F is the plain squared error of one point in the chosen direction.
+void useSinglePoints(RunSettings& settings, float oldTheta, float newTheta);
+
 void setGrid(AbilityGrid& grid, const std::vector<float>& theta, const std::vector<float>& weight);
 
 ModelKind modelOf(CriterionCode code);

@@ -179,6 +179,25 @@ TEST_P(EveryCriterion, VanishesWhereTheOldFormWasPlacedFrom) {
   EXPECT_GT(criterionValue(settings, code, Vector2{1.0, 0.0}), 1e-4);
 }
 
+// Slopes scaled by 100 at abilities up to 8: exponents of several thousand,
+// whose exponentials overflow (or underflow) in the direct formulas.
+TEST_P(EveryCriterion, ExtremeExponentsGiveFiniteResults) {
+  const CriterionCode code = GetParam();
+  RunSettings settings = sampleSettings(code);
+  symmetryOf(settings, code) = 0;
+  for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+    for (float& a : form->a) a *= 100.0f;
+  }
+  setGrid(settings.oldGrid, {-8.0f, -4.0f, 0.5f, 4.0f, 8.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+  setGrid(settings.newGrid, {-8.0f, 1.0f, 8.0f}, {1.0f, 1.0f, 1.0f});
+  for (const Vector2& x : {Vector2{1.0, 0.0}, Vector2{0.6, 0.7}, Vector2{1.5, -1.0}}) {
+    const double value = criterionValue(settings, code, x);
+    const Vector2 g = criterionGradient(settings, code, x);
+    EXPECT_TRUE(std::isfinite(value) && std::isfinite(g[0]) && std::isfinite(g[1]))
+        << "at (" << x[0] << ", " << x[1] << "): " << value << ", " << g[0] << ", " << g[1];
+  }
+}
+
 TEST(CriterionDispatch, ObjectiveUsesItsOwnCodeAndUnknownCodesGiveZero) {
   RunSettings settings = sampleSettings(CriterionCode::DrHaebara);
   const Vector2 x{1.2, 0.1};
