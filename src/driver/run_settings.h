@@ -116,6 +116,10 @@ struct RunSettings {
   SolutionRecord stockingLordFirst;
   LinkingSolution haebaraSearchSolution;
   LinkingSolution stockingLordSearchSolution;
+  // 1 when the moment method could be applied; 0 leaves its solution at (0, 0)
+  // and the plug-in columns show that it was not applied.
+  int meanMeanApplied = 0;
+  int meanSigmaApplied = 0;
 
   // Run-wide numerical values.
   double cubeRootEpsilon = 0.0;

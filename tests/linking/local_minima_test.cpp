@@ -1,0 +1,395 @@
+#include "linking/local_minima.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "linking/local_minima_internal.h"
+#include "numerics/minimizer.h"
+
+namespace varnik {
+namespace {
+
+using local_minima_internal::drawStartPoints;
+using local_minima_internal::runSearch;
+using local_minima_internal::SearchMethod;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kExact = 0.0;
+
+// Uniform draws handed out in order; running dry is a test failure.
+class ScriptedDraws {
+public:
+  explicit ScriptedDraws(std::vector<double> values) : values_(values.begin(), values.end()) {}
+  double operator()() {
+    if (values_.empty()) {
+      ADD_FAILURE() << "more uniform draws than scripted";
+      return 0.5;
+    }
+    double value = values_.front();
+    values_.pop_front();
+    return value;
+  }
+  std::size_t left() const { return values_.size(); }
+
+private:
+  std::deque<double> values_;
+};
+
+struct MinimizationCall {
+  SearchMethod method;
+  Vector2 start;
+  double maxStepLength;
+};
+
+// Hands out scripted outcomes per method, in call order, and records every call.
+class ScriptedMinimizer {
+public:
+  ScriptedMinimizer(std::vector<SolutionRecord> haebara, std::vector<SolutionRecord> stockingLord)
+      : haebara_(haebara.begin(), haebara.end()),
+        stockingLord_(stockingLord.begin(), stockingLord.end()) {}
+
+  SolutionRecord operator()(SearchMethod method, const Vector2& x0, double maxStepLength) {
+    calls.push_back({method, x0, maxStepLength});
+    std::deque<SolutionRecord>& queue =
+        method == SearchMethod::Haebara ? haebara_ : stockingLord_;
+    if (queue.empty()) {
+      ADD_FAILURE() << "more minimizations than scripted";
+      return SolutionRecord{1.0, 0.0, 1, 1, 0, 0, 1.0};
+    }
+    SolutionRecord outcome = queue.front();
+    queue.pop_front();
+    return outcome;
+  }
+
+  std::vector<MinimizationCall> calls;
+
+private:
+  std::deque<SolutionRecord> haebara_;
+  std::deque<SolutionRecord> stockingLord_;
+};
+
+// A settings record with only what the search reads, writing into string streams.
+struct SearchSetup {
+  RunSettings settings;
+  StringOutput listing;
+  StringOutput console;
+  StringOutput* history = nullptr;
+
+  SearchSetup(ModelKind model, int count, double radius, int historyMode) {
+    settings.model = model;
+    settings.listingFile = &listing;
+    settings.console = &console;
+    settings.searchCount = count;
+    settings.searchRadius = radius;
+    settings.searchTolerance = 0.01;
+    settings.historyMode = historyMode;
+    if (historyMode == 2) {
+      auto file = std::make_unique<StringOutput>();
+      history = file.get();
+      settings.historyFile = std::move(file);
+      settings.historyFileName = "search.his";
+    }
+    settings.startSlope = 1.0;
+    settings.startIntercept = 0.0;
+    settings.haebaraFirst = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
+    settings.stockingLordFirst = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
+  }
+
+  void run(ScriptedDraws& draws, ScriptedMinimizer& minimizer) {
+    runSearch(settings, [&draws] { return draws(); },
+              [&minimizer](SearchMethod method, const Vector2& x0, double step) {
+                return minimizer(method, x0, step);
+              });
+  }
+};
+
+TEST(DrawStartPoints, FollowsTheDiskRuleFromTwoDrawsEach) {
+  struct Case {
+    const char* name;
+    double centreSlope, centreIntercept, radius;
+    std::vector<double> draws;
+    std::vector<Vector2> expected;
+  };
+  const Case cases[] = {
+      // The slope takes the first draw of a pair: (0.75, 0.25) gives (1.5, -0.5).
+      // (0.95, 0.95) lands at distance 0.8 * sqrt(2) > 1 and is dropped.
+      {"disk", 1.0, 0.0, 1.0, {0.95, 0.95, 0.75, 0.25, 0.5, 0.5}, {{1.5, -0.5}, {1.0, 0.0}}},
+      // Candidate slope 0.25 - 0.375 * 2 * 2 = -1.25 is kept as 1.25.
+      {"negative slope folded", 0.25, 0.0, 2.0, {0.125, 0.5}, {{1.25, 0.0}}},
+      // A radius of 0 puts every start at the centre, slope made non-negative.
+      {"radius zero", -0.5, 0.3, 0.0, {0.9, 0.1, 0.2, 0.7}, {{0.5, 0.3}, {0.5, 0.3}}},
+      // A negative radius describes the disk of its size instead of accepting nothing.
+      {"negative radius", 1.0, 0.0, -1.0, {0.95, 0.95, 0.75, 0.25}, {{1.5, -0.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDraws draws(c.draws);
+    std::vector<Vector2> starts =
+        drawStartPoints(static_cast<int>(c.expected.size()), c.centreSlope, c.centreIntercept,
+                        c.radius, [&draws] { return draws(); });
+    ASSERT_EQ(starts.size(), c.expected.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      EXPECT_NEAR(starts[i][0], c.expected[i][0], kExact) << "start " << i;
+      EXPECT_NEAR(starts[i][1], c.expected[i][1], kExact) << "start " << i;
+    }
+    EXPECT_EQ(draws.left(), 0u);
+  }
+}
+
+TEST(DrawStartPoints, RadiusThatIsNotANumberCannotStallTheLoop) {
+  ScriptedDraws draws({0.75, 0.25, 0.3, 0.6});
+  std::vector<Vector2> starts = drawStartPoints(2, 1.0, 0.0, kNaN, [&draws] { return draws(); });
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_TRUE(std::isnan(starts[0][0]));
+  EXPECT_EQ(draws.left(), 0u);
+}
+
+TEST(DrawStartPoints, RunStreamWithCentreSlopeNearZeroGivesNonNegativeSlopesInTheDisk) {
+  RandomStream stream;
+  int seed = -4711;
+  const double centreSlope = 0.02, centreIntercept = -0.3, radius = 3.0;
+  std::vector<Vector2> starts = drawStartPoints(
+      500, centreSlope, centreIntercept, radius,
+      [&stream, &seed] { return stream.uniformDeviate(seed); });
+  ASSERT_EQ(starts.size(), 500u);
+  for (const Vector2& start : starts) {
+    ASSERT_GE(start[0], 0.0);
+    // The drawn slope was +start[0] or -start[0]; one of them lies in the disk.
+    const double db = start[1] - centreIntercept;
+    const double inside = std::min(std::hypot(start[0] - centreSlope, db),
+                                   std::hypot(-start[0] - centreSlope, db));
+    ASSERT_LE(inside, radius * (1 + 1e-15));
+  }
+}
+
+TEST(IsNewSolution, NeedsAStrictDifferenceFromEveryStoredEntry) {
+  const double slopes[] = {1.0, 3.0};
+  const double intercepts[] = {0.0, 2.0};
+  const double tolerance = 0.5;
+  struct Case {
+    int count;
+    double slope, intercept;
+    int expected;
+  };
+  const Case cases[] = {
+      {1, 1.5, 0.0, 0},    // slope differs by exactly the tolerance: not new
+      {1, 1.0, -0.5, 0},   // intercept by exactly the tolerance
+      {1, 1.75, 0.0, 1},   // beyond the tolerance in the slope alone
+      {1, 1.0, -0.75, 1},  // beyond it in the intercept alone
+      {1, 3.25, 2.25, 0},  // close to entry 1
+      {0, 3.25, 2.25, 1},  // entry 1 is not looked at with count 0
+      {1, kNaN, 0.0, 0},   // a difference that is not a number is none
+      {1, kNaN, 10.0, 1},  // the intercept still differs from both entries
+      {1, kNaN, kNaN, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isNewSolution(c.count, tolerance, slopes, intercepts, c.slope, c.intercept),
+              c.expected)
+        << "count " << c.count << " at (" << c.slope << ", " << c.intercept << ")";
+  }
+}
+
+// Three start points at the centre (-1.5, -0.5) with radius 0, so the start
+// columns read 1.5 and -0.5. Haebara: a success within the tolerance of the first
+// solution (no mark), a new success (marked), and a code-3 run with the lowest
+// value (best although not successful). Stocking-Lord: a code-4 run, a new
+// success that is lowest, and the same success again with an equal value (the
+// earlier stays best, the repeat is not marked).
+TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
+  SearchSetup setup(ModelKind::DR, 3, 0.0, 1);
+  setup.settings.searchCentreSlope = -1.5;
+  setup.settings.searchCentreIntercept = -0.5;
+  ScriptedDraws draws({0.1, 0.9, 0.2, 0.8, 0.3, 0.7});
+  ScriptedMinimizer minimizer(
+      {{1.004, 0.003, 6, 1, 1e-6, 2e-6, 0.02},
+       {2.0, 1.0, 7, 1, -1e-6, 0.0, 0.5},
+       {0.9, -0.2, 20, 3, 0.001, 0.002, 0.01}},
+      {{1.5, 0.7, 20, 4, 0.01, -0.02, 0.04},
+       {1.3, 0.2, 8, 1, 0.0, 0.0, 0.025},
+       {1.3, 0.2, 9, 1, 0.0, 0.0, 0.025}});
+  setup.run(draws, minimizer);
+
+  const std::string expected =
+      "\n"
+      "\n"
+      "===[History of Local Minima Search]===\n"
+      "\n"
+      "Center point: slope = -1.500000, intercept = -0.500000\n"
+      "Number of search: 3\n"
+      "Radius of search: 0.000000\n"
+      "Tolerance limit for minimum solutions: 0.010000\n"
+      "\n"
+      "Numb. Meth. 1st.S 1st.I    Slope  Intercept  Iter# TermC  Grad.S    Grad.I      Func.V\n"
+      "0001  HA      1.5  -0.5  1.004000  0.003000    6     1   0.000001  0.000002  0.0200000000\n"
+      "      SL      1.5  -0.5  1.500000  0.700000   20     4   0.010000 -0.020000  0.0400000000\n"
+      "0002  HA *    1.5  -0.5  2.000000  1.000000    7     1  -0.000001  0.000000  0.5000000000\n"
+      "      SL *    1.5  -0.5  1.300000  0.200000    8     1   0.000000  0.000000  0.0250000000\n"
+      "0003  HA      1.5  -0.5  0.900000 -0.200000   20     3   0.001000  0.002000  0.0100000000\n"
+      "      SL      1.5  -0.5  1.300000  0.200000    9     1   0.000000  0.000000  0.0250000000\n"
+      "\n"
+      "   [Summary for History of Local Minima Search]\n"
+      "\n"
+      "Frequency of Termcode 1: HA = 0002   SL = 0002\n"
+      "Frequency of Termcode 2: HA = 0000   SL = 0000\n"
+      "Frequency of Termcode 3: HA = 0001   SL = 0000\n"
+      "Frequency of Termcode 4: HA = 0000   SL = 0001\n"
+      "Frequency of Termcode 5: HA = 0000   SL = 0000\n"
+      "Number of Possible Other Local Minima: HA = 0001   SL = 0001\n"
+      "\n"
+      "   [Final Solutions of Local Minima Search]\n"
+      "\n"
+      "Numb. Meth. 1st.S 1st.I    Slope  Intercept  Iter# TermC  Grad.S    Grad.I      Func.V\n"
+      "0003  HA      1.5  -0.5  0.900000 -0.200000   20     3   0.001000  0.002000  0.0100000000\n"
+      "0002  SL      1.5  -0.5  1.300000  0.200000    8     1   0.000000  0.000000  0.0250000000";
+  EXPECT_EQ(setup.listing.text(), expected);
+  EXPECT_EQ(setup.console.text(),
+            "\nLocal Minima (LM) Search\n\nIteration 1\nIteration 2\nIteration 3");
+  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 0.9);
+  EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, -0.2);
+  EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 1.3);
+  EXPECT_EQ(setup.settings.stockingLordSearchSolution.intercept, 0.2);
+
+  // Haebara then Stocking-Lord from the same start point and with the same step.
+  ASSERT_EQ(minimizer.calls.size(), 6u);
+  for (std::size_t i = 0; i < minimizer.calls.size(); ++i) {
+    const MinimizationCall& call = minimizer.calls[i];
+    EXPECT_EQ(call.method, i % 2 == 0 ? SearchMethod::Haebara : SearchMethod::StockingLord);
+    EXPECT_EQ(call.start, (Vector2{1.5, -0.5}));
+    EXPECT_EQ(call.maxStepLength, maxStepLengthFor(Vector2{1.5, -0.5}));
+  }
+}
+
+TEST(LocalMinimaSearch, CountZeroListsTheFirstSolutionsAsNumberZero) {
+  SearchSetup setup(ModelKind::GR, 0, 0.5, 1);
+  setup.settings.startSlope = 1.2;
+  setup.settings.startIntercept = -0.3;
+  ScriptedDraws draws({});
+  ScriptedMinimizer minimizer({}, {});
+  setup.run(draws, minimizer);
+
+  const std::string summary =
+      "\n"
+      "\n"
+      "   [Summary for History of Local Minima Search]\n"
+      "\n"
+      "Frequency of Termcode 1: HA = 0000   SL = 0000\n"
+      "Frequency of Termcode 2: HA = 0000   SL = 0000\n"
+      "Frequency of Termcode 3: HA = 0000   SL = 0000\n"
+      "Frequency of Termcode 4: HA = 0000   SL = 0000\n"
+      "Frequency of Termcode 5: HA = 0000   SL = 0000\n"
+      "Number of Possible Other Local Minima: HA = 0000   SL = 0000\n"
+      "\n"
+      "   [Final Solutions of Local Minima Search]\n"
+      "\n"
+      "Numb. Meth. 1st.S 1st.I    Slope  Intercept  Iter# TermC  Grad.S    Grad.I      Func.V\n"
+      "0000  HA      1.2  -0.3  1.000000  0.000000    5     1   0.000000 -0.000000  0.0200000000\n"
+      "0000  SL      1.2  -0.3  1.100000  0.100000    4     1   0.000000  0.000000  0.0300000000";
+  const std::string& listing = setup.listing.text();
+  ASSERT_GE(listing.size(), summary.size());
+  EXPECT_EQ(listing.substr(listing.size() - summary.size()), summary);
+  EXPECT_NE(listing.find("\nNumber of search: 0\n"), std::string::npos);
+  EXPECT_EQ(setup.console.text(), "\nLocal Minima (LM) Search\n");
+  EXPECT_TRUE(minimizer.calls.empty());
+  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 1.0);
+  EXPECT_EQ(setup.settings.stockingLordSearchSolution.intercept, 0.1);
+}
+
+TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
+  SearchSetup setup(ModelKind::PC, 2, 0.0, 0);
+  setup.settings.searchCentreSlope = 1.0;
+  ScriptedDraws draws({0.5, 0.5, 0.5, 0.5});
+  // A new success is still counted without any row being written.
+  ScriptedMinimizer minimizer({{2.0, 1.0, 7, 1, 0, 0, 0.5}, {1.0, 0.0, 3, 1, 0, 0, 0.02}},
+                              {{1.1, 0.1, 3, 1, 0, 0, 0.03}, {1.1, 0.1, 3, 2, 0, 0, 0.03}});
+  setup.run(draws, minimizer);
+
+  const std::string& listing = setup.listing.text();
+  EXPECT_EQ(listing.rfind("\n\n   [Summary for History of Local Minima Search]\n", 0), 0u)
+      << listing;
+  EXPECT_EQ(listing.find("===[History"), std::string::npos);
+  EXPECT_EQ(listing.find("\n0001"), std::string::npos);
+  EXPECT_EQ(listing.find("\n      SL"), std::string::npos);
+  EXPECT_NE(listing.find("\nFrequency of Termcode 2: HA = 0000   SL = 0001"), std::string::npos);
+  EXPECT_NE(listing.find("\nNumber of Possible Other Local Minima: HA = 0001   SL = 0000"),
+            std::string::npos);
+  EXPECT_NE(listing.find("\n0000  HA      1.0   0.0"), std::string::npos);
+  EXPECT_EQ(minimizer.calls.size(), 4u);
+}
+
+TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
+  SearchSetup setup(ModelKind::DR, 1, 0.0, 2);
+  setup.listing.put("earlier listing");
+  TextOutput* listingPointer = setup.settings.listingFile;
+  ScriptedDraws draws({0.5, 0.5});
+  TextOutput* seenDuringSearch = nullptr;
+  ScriptedMinimizer scripted({{1.0, 0.0, 2, 1, 0, 0, 0.02}}, {{1.1, 0.1, 2, 1, 0, 0, 0.03}});
+  runSearch(
+      setup.settings, [&draws] { return draws(); },
+      [&](SearchMethod method, const Vector2& x0, double step) {
+        seenDuringSearch = setup.settings.listingFile;
+        return scripted(method, x0, step);
+      });
+
+  EXPECT_EQ(setup.listing.text(), "earlier listing");
+  EXPECT_EQ(setup.settings.listingFile, listingPointer);
+  EXPECT_EQ(seenDuringSearch, setup.history);
+  const std::string& history = setup.history->text();
+  EXPECT_EQ(history.rfind("===[History of Local Minima Search]===\n\nCenter point:", 0), 0u);
+  const char* pieces[] = {"\n0001  HA", "\n      SL", "[Summary for History of Local Minima Search]",
+                          "[Final Solutions of Local Minima Search]", "\n0000  SL"};
+  std::size_t from = 0;
+  for (const char* piece : pieces) {
+    std::size_t at = history.find(piece, from);
+    EXPECT_NE(at, std::string::npos) << piece;
+    if (at != std::string::npos) from = at;
+  }
+}
+
+TEST(LocalMinimaSearch, ModelsWithoutStockingLordListHaebaraOnly) {
+  for (ModelKind model : {ModelKind::NR, ModelKind::MC}) {
+    SCOPED_TRACE(static_cast<int>(model));
+    SearchSetup setup(model, 2, 0.0, 1);
+    ScriptedDraws draws({0.5, 0.5, 0.5, 0.5});
+    ScriptedMinimizer minimizer({{1.0, 0.0, 2, 1, 0, 0, 0.02}, {1.5, 0.2, 2, 5, 0, 0, 0.01}}, {});
+    setup.run(draws, minimizer);
+
+    const std::string& listing = setup.listing.text();
+    EXPECT_EQ(listing.find("SL"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\n0001  HA"), std::string::npos);
+    EXPECT_NE(listing.find("\n0002  HA"), std::string::npos);
+    EXPECT_NE(listing.find("\nFrequency of Termcode 5: HA = 0001\n"), std::string::npos);
+    EXPECT_NE(listing.find("\nNumber of Possible Other Local Minima: HA = 0000\n"),
+              std::string::npos);
+    EXPECT_NE(listing.find("\n0002  HA      0.0   0.0  1.500000"), std::string::npos);
+    for (const MinimizationCall& call : minimizer.calls) {
+      EXPECT_EQ(call.method, SearchMethod::Haebara);
+    }
+  }
+}
+
+// A first solution whose value is not a number (a start where the criterion
+// breaks down) gives way to the first search outcome that has a value; an
+// outcome without a value never becomes best.
+TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
+  SearchSetup setup(ModelKind::DR, 3, 0.0, 0);
+  setup.settings.searchCentreSlope = 1.0;
+  setup.settings.haebaraFirst = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
+  ScriptedDraws draws({0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+  ScriptedMinimizer minimizer(
+      {{1.1, 0.2, 5, 1, 0, 0, 0.04}, {1.2, 0.3, 5, 1, 0, 0, 0.05}, {kNaN, kNaN, 1, 3, 0, 0, kNaN}},
+      {{1.0, 0.0, 5, 1, 0, 0, 0.04}, {1.0, 0.0, 5, 3, 0, 0, kNaN}, {0.8, 0.0, 5, 1, 0, 0, 0.02}});
+  setup.run(draws, minimizer);
+
+  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 1.1);
+  EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, 0.2);
+  EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 0.8);
+  EXPECT_NE(setup.listing.text().find("\n0001  HA      1.0   0.0  1.100000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnik
