@@ -50,7 +50,15 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
     std::string listing;
     ProgramRun run = runControlText(makeTempFolder(), c.items + c.options, &listing);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, c.notices + kClosingLine) << c.options;
+    if (c.options.find("LM") == std::string::npos) {
+      EXPECT_EQ(run.console, c.notices + kClosingLine) << c.options;
+    } else {
+      // The search writes its progress lines between the notices and the closing line.
+      EXPECT_EQ(run.console.substr(0, c.notices.size()), c.notices) << c.options;
+      EXPECT_EQ(run.console.find("Error"), std::string::npos) << c.options;
+      ASSERT_GE(run.console.size(), kClosingLine.size());
+      EXPECT_EQ(run.console.substr(run.console.size() - kClosingLine.size()), kClosingLine);
+    }
     EXPECT_NE(listing.find(c.lastItem + c.echo), std::string::npos)
         << c.options << "\n--- listing:\n" << listing;
   }
