@@ -3,6 +3,8 @@
 # and fuzzes the whole program for the given number of seconds (default 60).
 # Seeds: fuzz/corpus (kept in the repository) and every example control file.
 # Findings are written to build-fuzz/findings/; the script fails when there is one.
+# FUZZ_JOBS=N (N > 1) runs N processes in libFuzzer's fork mode, which keeps fuzzing after a
+# finding, so a long campaign collects every finding in one go instead of stopping at the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -15,9 +17,13 @@ cp -n fuzz/corpus/* build-fuzz/corpus/ 2>/dev/null || true
 for example in examples/*.inp; do
   [ -e "$example" ] && cp -n "$example" "build-fuzz/corpus/example-$(basename "$example")"
 done
-./build-fuzz/varnik_fuzz build-fuzz/corpus -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-  -max_len=16384 -jobs="$jobs" -workers="$jobs" -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 2>&1 \
-  | grep -E 'stat::|Done|ERROR|SUMMARY|#[0-9]+ +DONE' || true
+parallel=()
+if [ "$jobs" -gt 1 ]; then
+  parallel=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+fi
+./build-fuzz/varnik_fuzz build-fuzz/corpus -dict=fuzz/varnik.dict -max_total_time="$seconds" -timeout=20 \
+  -rss_limit_mb=2048 -max_len=16384 "${parallel[@]}" -artifact_prefix=build-fuzz/findings/ \
+  -print_final_stats=1 2>&1 | tee build-fuzz/fuzz.log | grep -E 'stat::|Done|ERROR|SUMMARY|DONE' || true
 if ls build-fuzz/findings/* >/dev/null 2>&1; then
   echo "fuzz: findings in build-fuzz/findings" >&2
   exit 1

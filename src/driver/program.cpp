@@ -5,6 +5,7 @@
 
 #include "driver/run_error.h"
 #include "driver/run_settings.h"
+#include "input/grid_options.h"
 #include "input/item_parameters.h"
 #include "input/model_section.h"
 #include "input/option_section.h"
@@ -162,6 +163,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   readItemParameters(settings);
   readOptionSection(settings);
   setDefaultAbilityGrids(settings);
+  warnZeroWeightGrids(settings);
   if (settings.givenOP == 1) listOptions(settings);
   computeMomentSolutions(settings);
   listMomentSolutions(settings);

@@ -46,6 +46,10 @@ public:
       float mean = value("the mean");
       float sd = value("the standard deviation");
       float width = value("the half-width");
+      // A spread or width of zero collapses every point onto the mean and the weights
+      // become 0/0; a negative one is no distribution.
+      if (!(sd > 0.0f)) refuse("The standard deviation of option " + keyword_ + " PN must be positive.");
+      if (!(width > 0.0f)) refuse("The half-width of option " + keyword_ + " PN must be positive.");
       if (count == 1) {
         // One point carries the whole distribution: at the mean.
         theta[0] = mean;
@@ -58,6 +62,14 @@ public:
       float beta = value("beta");
       float lower = value("the lower bound");
       float upper = value("the upper bound");
+      // The beta density needs positive shapes and a proper interval; otherwise its
+      // powers and log-gamma terms are not numbers.
+      if (!(alpha > 0.0f) || !(beta > 0.0f)) {
+        refuse("The shape parameters alpha and beta of option " + keyword_ + " PB must be positive.");
+      }
+      if (!(lower < upper)) {
+        refuse("The lower bound of option " + keyword_ + " PB must be below its upper bound.");
+      }
       betaGrid(theta, weight, count, alpha, beta, lower, upper);
     } else if (kind == "RN") {
       float mean = value("the mean");
@@ -74,6 +86,14 @@ public:
     } else {
       readGivenPoints();
     }
+    // Extreme but accepted parameters can still overflow (a huge spread) or underflow
+    // every density to zero (huge shapes); such a grid must not reach the criteria.
+    for (int i = 0; i < count; ++i) {
+      if (!std::isfinite(theta[i]) || !std::isfinite(weight[i])) {
+        refuse("The grid of option " + keyword_ + " " + kind +
+               " has points or weights that are not numbers; check the values of the option.");
+      }
+    }
   }
 
 private:
@@ -84,6 +104,8 @@ private:
     listing_.print("%8.4f", v);
     return v;
   }
+
+  [[noreturn]] void refuse(const std::string& detail) { failDataReading(detail); }
 
   void setUnitWeights() {
     for (float& w : grid_.weight) w = 1.0f;
@@ -164,5 +186,37 @@ private:
 void readNewGridOption(RunSettings& settings) { GridReader(settings, settings.newGrid, "ND").read(); }
 
 void readOldGridOption(RunSettings& settings) { GridReader(settings, settings.oldGrid, "OD").read(); }
+
+void warnZeroWeightGrids(RunSettings& settings) {
+  const bool stockingLord = settings.model == ModelKind::DR || settings.model == ModelKind::GR ||
+                            settings.model == ModelKind::PC;
+  // Symmetry 0 sums both directions, 1 only New to Old (Old grid), 2 only Old to New.
+  auto divides = [](int standardize, int symmetry, bool oldGrid) {
+    return standardize == 1 && (symmetry == 0 || symmetry == (oldGrid ? 1 : 2));
+  };
+  const struct {
+    const AbilityGrid& grid;
+    bool oldGrid;
+    const char* form;
+    const char* option;
+  } grids[] = {{settings.newGrid, false, "New", "ND"}, {settings.oldGrid, true, "Old", "OD"}};
+  for (const auto& entry : grids) {
+    const bool haebara = divides(settings.standardizeHaebara, settings.symmetryHaebara, entry.oldGrid);
+    const bool sl = stockingLord && divides(settings.standardizeStockingLord,
+                                            settings.symmetryStockingLord, entry.oldGrid);
+    if (!haebara && !sl) continue;
+    double total = 0.0;
+    for (float w : entry.grid.weight) total += w;
+    if (total != 0.0) continue;
+    const char* criteria = haebara && sl ? "Haebara and Stocking-Lord criteria"
+                           : haebara     ? "Haebara criterion"
+                                         : "Stocking-Lord criterion";
+    settings.listingFile->print(
+        "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
+        "\n          so the standardized %s cannot be evaluated;"
+        "\n          give other weights or use FS NO.",
+        entry.form, entry.option, criteria);
+  }
+}
 
 }  // namespace varnik
