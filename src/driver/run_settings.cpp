@@ -48,6 +48,16 @@ std::size_t checkedProduct(std::size_t count1, std::size_t count2) {
   return count1 * count2;
 }
 
+std::size_t checkedSum(std::size_t count1, std::size_t count2) {
+  if (count2 > std::numeric_limits<std::size_t>::max() - count1) failMemory();
+  return count1 + count2;
+}
+
+void requireStorage(const RunSettings& settings, std::size_t count) {
+  static_assert(sizeof(float) == sizeof(int), "one element size for both kinds");
+  if (count > settings.allocationLimit / sizeof(float)) failMemory();
+}
+
 void setDefaultSettings(RunSettings& settings) {
   settings.itemCount = 0;
   settings.maxCategories = 0;

@@ -141,5 +141,11 @@ std::vector<float> allocateFloats(const RunSettings& settings, std::size_t count
 
 // count1 * count2 for sizing arrays; ends the run with the memory message on overflow.
 std::size_t checkedProduct(std::size_t count1, std::size_t count2);
+// count1 + count2, likewise.
+std::size_t checkedSum(std::size_t count1, std::size_t count2);
+
+// Ends the run with the memory message unless count floats (or ints), held at once,
+// fit the allocation limit. For storage made of several arrays that each fit.
+void requireStorage(const RunSettings& settings, std::size_t count);
 
 }  // namespace varnik

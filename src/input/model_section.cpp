@@ -113,6 +113,25 @@ void readModelSection(RunSettings& settings) {
 void allocateItemStore(RunSettings& settings) {
   const std::size_t n = static_cast<std::size_t>(settings.itemCount);
   const std::size_t columns = static_cast<std::size_t>(settings.maxCategories);
+  // Each array may fit the allocation limit while the store as a whole (with the
+  // category counts) does not; refuse it before any of it is filled.
+  std::size_t storeSize = n;
+  switch (settings.model) {
+    case ModelKind::DR: storeSize = checkedSum(storeSize, checkedProduct(n, 6)); break;
+    case ModelKind::GR:
+    case ModelKind::PC:
+      storeSize = checkedSum(checkedSum(storeSize, checkedProduct(n, 2)),
+                             checkedProduct(checkedProduct(n, columns), 3));
+      break;
+    case ModelKind::NR:
+      storeSize = checkedSum(storeSize, checkedProduct(checkedProduct(n, columns), 4));
+      break;
+    case ModelKind::MC:
+      storeSize = checkedSum(storeSize, checkedProduct(checkedProduct(n, columns + 1), 6));
+      break;
+    case ModelKind::None: break;
+  }
+  requireStorage(settings, storeSize);
   switch (settings.model) {
     case ModelKind::DR:
       settings.maxCategories = 1;

@@ -15,6 +15,7 @@ namespace {
 constexpr int kMaxOptions = 12;
 // Search counts are clamped to 0 ... 1000.
 constexpr int kMaxSearchCount = 1000;
+constexpr double kMaxSearchRadius = 1e150;
 
 constexpr const char* kSameInputOutput = "\nInput file name must be different from Output file name.\n\n";
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
@@ -348,6 +349,16 @@ private:
       std::snprintf(text, sizeof text,
                     "The radius of the search after LM must not be negative, but it is %g.",
                     settings_.searchRadius);
+      failDataReading(text);
+    }
+    // Start points are kept when their squared distance from the centre is within the
+    // squared radius; beyond this size the squares overflow, no point is ever kept and
+    // the drawing would never end.
+    if (settings_.searchRadius > kMaxSearchRadius) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "The radius of the search after LM must not be above %g, but it is %g.",
+                    kMaxSearchRadius, settings_.searchRadius);
       failDataReading(text);
     }
     std::string history = readKeyword(settings_);
