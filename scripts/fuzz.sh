@@ -21,7 +21,7 @@ parallel=()
 if [ "$jobs" -gt 1 ]; then
   parallel=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
 fi
-./build-fuzz/varnik_fuzz build-fuzz/corpus -dict=fuzz/varnik.dict -max_total_time="$seconds" -timeout=20 \
+./build-fuzz/varnik_fuzz build-fuzz/corpus -dict=fuzz/varnik.dict -max_total_time="$seconds" -timeout=20 -report_slow_units=20 \
   -rss_limit_mb=2048 -max_len=16384 "${parallel[@]}" -artifact_prefix=build-fuzz/findings/ \
   -print_final_stats=1 2>&1 | tee build-fuzz/fuzz.log | grep -E 'stat::|Done|ERROR|SUMMARY|DONE' || true
 if ls build-fuzz/findings/* >/dev/null 2>&1; then

@@ -1,0 +1,125 @@
+// Inputs that once crashed, hung or slipped a non-number past the reader: each must end
+// with its message and status 1, or with a complete listing that says what went wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+namespace {
+
+const std::string kDataError = "\n\nData Reading Error\n\n";
+const std::string kMemory =
+    "\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n";
+const std::string kClosing = "\nOutputs are saved into a file \"run.inp.out\"\n";
+const std::string kDrForms = "MO DR NI 2 NE DI 1 0 0.2 1.2 0.5 0.1 OL DI 1 0.1 0.2 1.1 0.4 0.1 ";
+
+struct RefusedCase {
+  std::string control;
+  std::string console;  // the whole console text
+};
+
+// Grid parameters that describe no distribution, or whose grid overflows, stop the run
+// right after their echo instead of handing NaN weights to the criteria.
+TEST(HardeningTest, GridParametersWithoutADistributionAreRefused) {
+  const std::vector<RefusedCase> cases = {
+      {"ND 9 PN 0 0 4", "The standard deviation of option ND PN must be positive."},
+      {"OD 9 PN 0 -1 4", "The standard deviation of option OD PN must be positive."},
+      {"ND 9 PN 0 1 0", "The half-width of option ND PN must be positive."},
+      {"ND 9 PB 0 2 -4 4", "The shape parameters alpha and beta of option ND PB must be positive."},
+      {"OD 9 PB 2 -1 -4 4", "The shape parameters alpha and beta of option OD PB must be positive."},
+      {"ND 9 PB 2 2 4 4", "The lower bound of option ND PB must be below its upper bound."},
+      {"OD 9 PB 2 2 4 -4", "The lower bound of option OD PB must be below its upper bound."},
+      // Accepted values whose points leave float range, or whose densities all underflow.
+      {"ND 9 PN 0 1e38 4",
+       "The grid of option ND PN has points or weights that are not numbers; check the values of the option."},
+      {"OD 9 PB 1e30 2 -4 4",
+       "The grid of option OD PB has points or weights that are not numbers; check the values of the option."},
+      {"ND 9 RU -3e38 3e38",
+       "The grid of option ND RU has points or weights that are not numbers; check the values of the option."},
+  };
+  for (const RefusedCase& c : cases) {
+    std::string listing;
+    ProgramRun run = runControlText(makeTempFolder(), kDrForms + c.control + " BY\n", &listing);
+    EXPECT_EQ(run.status, 1) << c.control;
+    EXPECT_EQ(run.console, kDataError + c.console) << c.control;
+    // The listing ends with the option's last value, which the message asks to check.
+    EXPECT_NE(listing.rfind("\n" + c.control.substr(0, 7)), std::string::npos) << c.control;
+    EXPECT_EQ(listing.find("===["), std::string::npos) << c.control;
+  }
+}
+
+// Sizes and counts far beyond what any form needs give the memory message or a refusal
+// before the storage is touched, never a crash or an overflowed size.
+TEST(HardeningTest, HugeCountsEndWithTheMemoryMessageOrARefusal) {
+  const std::vector<RefusedCase> cases = {
+      {"MO DR NI 2000000000 NE DI 1 0 0 BY\n", kMemory},
+      {"MO MC NI 1 NC AL 2147483647 NE DI 1 BY\n", kMemory},
+      // Every array of this store fits the limit, the store as a whole does not.
+      {"MO GR NI 1000 NC AL 200000 NE IS DI 1 BY\n", kMemory},
+      {"MO GR NI 2 NC BL 1 / ( 3 2000000000 ) 1 TO 2 NE BY\n", kMemory},
+      {"MO NR NI 1 NC AL 2 NE DI 1 1 0 0 OL DI 1 1 0 0 MM SE 2000000000 / 1 BY\n", kMemory},
+      {"MO DR NI 99999999999 NE DI BY\n",
+       kDataError + "Expected an integer for the number of items (NI), but read \"99999999999\""},
+      // A radius this large squares to infinity, so no start point would ever be kept.
+      {kDrForms + "LM 1 0 / 3 1e308 0.001 NO BY\n",
+       kDataError + "The radius of the search after LM must not be above 1e+150, but it is 1e+308."},
+  };
+  for (const RefusedCase& c : cases) {
+    ProgramRun run = runControlText(makeTempFolder(), c.control);
+    EXPECT_EQ(run.status, 1) << c.control;
+    EXPECT_EQ(run.console, c.console) << c.control;
+  }
+}
+
+// A searched radius just inside the limit still draws its start points and completes.
+TEST(HardeningTest, LargestSearchRadiusStillEnds) {
+  std::string listing;
+  ProgramRun run =
+      runControlText(makeTempFolder(), kDrForms + "LM 1 0 / 2 1e150 0.001 NO BY\n", &listing);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.console.find("\nIteration 2"), std::string::npos);
+  EXPECT_NE(run.console.find(kClosing), std::string::npos);
+  EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos);
+}
+
+// Weights that sum to zero leave a standardized criterion without a divisor. The run
+// goes on (the criteria report non-finite values), but the listing names the cause
+// right after the options, and only for the criteria that divide by that grid's sum.
+TEST(HardeningTest, ZeroWeightSumUnderStandardizationIsNamedInTheListing) {
+  const std::string zeroNew = "ND 2 SE DI -1 1 1 -1 ";
+  const std::string zeroOld = "OD 3 ED -1 1 / WL 1 0 -1 ";
+  const std::string newWarning =
+      "\n[Warning] The weights of the New Form ability grid (option ND) sum to zero,"
+      "\n          so the standardized Haebara criterion cannot be evaluated;"
+      "\n          give other weights or use FS NO.";
+  const std::string oldWarning =
+      "\n[Warning] The weights of the Old Form ability grid (option OD) sum to zero,"
+      "\n          so the standardized Haebara and Stocking-Lord criteria cannot be evaluated;"
+      "\n          give other weights or use FS NO.";
+  struct Case {
+    std::string options;
+    std::string warnings;  // what follows "\nBY" in the listing
+  };
+  const std::vector<Case> cases = {
+      // Stocking-Lord sums from New to Old only by default: the New grid is Haebara's alone.
+      {zeroNew, newWarning},
+      {zeroOld, oldWarning},
+      {zeroNew + zeroOld, newWarning + oldWarning},
+      {zeroNew + "FS NO NO ", ""},
+      // Haebara from New to Old only: neither criterion divides by the New grid's sum.
+      {zeroNew + "SY NO NO ", ""},
+  };
+  for (const Case& c : cases) {
+    std::string listing;
+    ProgramRun run = runControlText(makeTempFolder(), kDrForms + c.options + "BY\n", &listing);
+    EXPECT_EQ(run.console, kClosing) << c.options;
+    EXPECT_NE(listing.find("\nBY" + c.warnings + "\n\n===[Item Parameter Means]==="), std::string::npos)
+        << c.options << "\n" << listing;
+  }
+}
+
+}  // namespace
+}  // namespace varnik::testing
