@@ -1,5 +1,7 @@
 #include "input/item_parameters.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "driver/run_error.h"
@@ -41,6 +43,12 @@ class ItemReader {
 public:
   ItemReader(RunSettings& settings, const FormBlock& block, int item)
       : settings_(settings), block_(block), item_(item) {}
+  // Where a value formed from two read values must still be a float.
+  [[noreturn]] void failBeyondFloat(const std::string& name) const {
+    failDataReading("The value " + name + " of item " + std::to_string(item_) + " of the " +
+                    block_.formName + " (" + block_.keyword +
+                    ") lies beyond the range of single-precision numbers.");
+  }
   float next(const std::string& name) {
     ++valueNumber_;
     return readFloat(settings_, "value " + std::to_string(valueNumber_) + " (" + name +
@@ -140,8 +148,12 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
   for (int k = 1; k < categories; ++k) {
     float categoryValue = values.next(indexed("c", k));
     echo.value(categoryValue);
-    form.b[row + k] =
-        static_cast<float>(static_cast<double>(form.b[row]) - static_cast<double>(categoryValue));
+    const double difference = static_cast<double>(form.b[row]) - static_cast<double>(categoryValue);
+    // Two floats far apart can differ by more than a float holds.
+    if (std::fabs(difference) > std::numeric_limits<float>::max()) {
+      values.failBeyondFloat("b - " + indexed("c", k));
+    }
+    form.b[row + k] = static_cast<float>(difference);
   }
 }
 

@@ -30,6 +30,8 @@ struct MethodTrack {
   std::vector<double> intercepts;
   int count = 0;
   int frequency[kTermCodes] = {};
+  // Search runs whose solution, gradient or criterion value is not a finite number.
+  int notFinite = 0;
   // Lowest criterion value so far: start-point number (0 for the first solution),
   // start point and outcome.
   double bestNumber = 0.0;
@@ -70,6 +72,11 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
   const int code = static_cast<int>(outcome.termCode);
   assert(code >= 1 && code <= kTermCodes);
   if (code >= 1 && code <= kTermCodes) track.frequency[code - 1] += 1;
+  if (!std::isfinite(outcome.slope) || !std::isfinite(outcome.intercept) ||
+      !std::isfinite(outcome.gradientSlope) || !std::isfinite(outcome.gradientIntercept) ||
+      !std::isfinite(outcome.criterionAtSolution)) {
+    track.notFinite += 1;
+  }
 
   bool isNew = false;
   if (code == 1 && isNewSolution(track.count, tolerance, track.slopes.data(),
@@ -197,6 +204,13 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   out.put(kColumnHeader);
   printBest(out, haebara);
   if (withStockingLord) printBest(out, stockingLord);
+  // The rows above may show values that are not numbers; say so once per method.
+  for (const MethodTrack* track : {&haebara, &stockingLord}) {
+    if (track->notFinite == 0 || (track == &stockingLord && !withStockingLord)) continue;
+    out.print("\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
+              " check the centre and radius of option LM.",
+              track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
+  }
 
   settings.haebaraSearchSolution = LinkingSolution{haebara.best.slope, haebara.best.intercept};
   settings.stockingLordSearchSolution =

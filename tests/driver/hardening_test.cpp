@@ -51,9 +51,10 @@ TEST(HardeningTest, GridParametersWithoutADistributionAreRefused) {
   }
 }
 
-// Sizes and counts far beyond what any form needs give the memory message or a refusal
-// before the storage is touched, never a crash or an overflowed size.
-TEST(HardeningTest, HugeCountsEndWithTheMemoryMessageOrARefusal) {
+// Sizes, counts and values far beyond what any form needs give the memory message or a
+// refusal before the storage is touched, never a crash, an overflowed size or an
+// infinity in the store.
+TEST(HardeningTest, HugeCountsAndValuesEndWithTheMemoryMessageOrARefusal) {
   const std::vector<RefusedCase> cases = {
       {"MO DR NI 2000000000 NE DI 1 0 0 BY\n", kMemory},
       {"MO MC NI 1 NC AL 2147483647 NE DI 1 BY\n", kMemory},
@@ -66,6 +67,13 @@ TEST(HardeningTest, HugeCountsEndWithTheMemoryMessageOrARefusal) {
       // A radius this large squares to infinity, so no start point would ever be kept.
       {kDrForms + "LM 1 0 / 3 1e308 0.001 NO BY\n",
        kDataError + "The radius of the search after LM must not be above 1e+150, but it is 1e+308."},
+      // The LC layout stores b - c, here -6e38: no float holds it. (-3e38 would be kept.)
+      {"MO GR NI 1 NC AL 2 NE LC DI 1 -3e38 3e38 OL LC DI 1 -2e38 1e38 BY\n",
+       kDataError + "The value b - c1 of item 1 of the New Form (NE) lies beyond the range of "
+                    "single-precision numbers."},
+      {"MO GR NI 1 NC AL 3 NE LC DI 1 -2e38 1e38 0 OL LC DI 1 -2e38 0 2e38 BY\n",
+       kDataError + "The value b - c2 of item 1 of the Old Form (OL) lies beyond the range of "
+                    "single-precision numbers."},
   };
   for (const RefusedCase& c : cases) {
     ProgramRun run = runControlText(makeTempFolder(), c.control);
@@ -83,6 +91,23 @@ TEST(HardeningTest, LargestSearchRadiusStillEnds) {
   EXPECT_NE(run.console.find("\nIteration 2"), std::string::npos);
   EXPECT_NE(run.console.find(kClosing), std::string::npos);
   EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos);
+}
+
+// Every start at slope 0 makes the criteria divide by zero: the history rows show values
+// that are not numbers, and the summary says how many and where to look.
+TEST(HardeningTest, SearchSolutionsThatAreNotNumbersAreCountedInAWarning) {
+  std::string listing;
+  ProgramRun run =
+      runControlText(makeTempFolder(), kDrForms + "LM 0 0 / 3 0 0.001 IN BY\n", &listing);
+  EXPECT_EQ(run.status, 1);
+  const std::string expected =
+      "\n[Warning] The Haebara criterion is not finite at 3 of the 3 search solutions;"
+      " check the centre and radius of option LM."
+      "\n[Warning] The Stocking-Lord criterion is not finite at 3 of the 3 search solutions;"
+      " check the centre and radius of option LM."
+      "\n\n===[Final Summary of Solutions by Methods]===";
+  EXPECT_NE(listing.find(expected), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\n0003  HA"), std::string::npos);
 }
 
 // Weights that sum to zero leave a standardized criterion without a divisor. The run
