@@ -56,6 +56,12 @@ struct RunSettings {
   TextOutput* listingFile = nullptr;              // current listing output (history file during a mode-2 search)
   std::unique_ptr<TextOutput> historyFile;
   std::unique_ptr<TextOutput> finalFile;
+  // "item-parameter file NAME" or "ability-point file NAME" while controlFile designates
+  // an FI file; empty while it is the control file (names the source in reading errors).
+  std::string dataFileDescription;
+  // Every item-parameter and ability-point file named after FI, in the order read; the
+  // history and final-solutions files must not overwrite any of them.
+  std::vector<std::string> inputFileNames;
 
   // Outside world: console notices and progress, and opening FI files.
   TextOutput* console = nullptr;
@@ -110,6 +116,10 @@ struct RunSettings {
   SolutionRecord stockingLordFirst;
   LinkingSolution haebaraSearchSolution;
   LinkingSolution stockingLordSearchSolution;
+  // 1 when the moment method could be applied; 0 leaves its solution at (0, 0)
+  // and the plug-in columns show that it was not applied.
+  int meanMeanApplied = 0;
+  int meanSigmaApplied = 0;
 
   // Run-wide numerical values.
   double cubeRootEpsilon = 0.0;

@@ -1,8 +1,161 @@
 #include "input/grid_options.h"
 
+#include <cmath>
+#include <string>
+
+#include "driver/run_error.h"
+#include "input/control_reader.h"
+#include "input/data_file.h"
+#include "numerics/quadrature.h"
+
 namespace varnik {
 
-void readNewGridOption(RunSettings&) {}
-void readOldGridOption(RunSettings&) {}
+namespace {
+
+// Largest grids: the Gauss-Hermite rule is computed for at most 180 points.
+constexpr int kMaxGaussHermitePoints = 180;
+constexpr int kMaxGridPoints = 1000;
+
+class GridReader {
+public:
+  GridReader(RunSettings& settings, AbilityGrid& grid, const char* keyword)
+      : settings_(settings), grid_(grid), keyword_(keyword), listing_(*settings.listingFile) {}
+
+  void read() {
+    grid_.count = readInteger(settings_, "the count of option " + keyword_);
+    listing_.print(" %d", grid_.count);
+    if (grid_.count <= 0) failDataReading("Enter a positive integer for the number of ability values!");
+    std::string kind = readKeyword(settings_);
+    if (kind != "GH" && kind != "PN" && kind != "PB" && kind != "RN" && kind != "RU" &&
+        kind != "ED" && kind != "SE") {
+      failDataReading("Check the subkeyword for the " + keyword_ +
+                      " (GH, PN, PB, RN, RU, ED or SE)");
+    }
+    listing_.print(" %s", kind.c_str());
+    const int limit = kind == "GH" ? kMaxGaussHermitePoints : kMaxGridPoints;
+    if (grid_.count > limit) grid_.count = limit;
+    const int count = grid_.count;
+    grid_.theta = allocateFloats(settings_, static_cast<std::size_t>(count));
+    grid_.weight = allocateFloats(settings_, static_cast<std::size_t>(count));
+    float* theta = grid_.theta.data();
+    float* weight = grid_.weight.data();
+
+    if (kind == "GH") {
+      gaussHermiteGrid(theta, weight, count);
+    } else if (kind == "PN") {
+      float mean = value("the mean");
+      float sd = value("the standard deviation");
+      float width = value("the half-width");
+      if (count == 1) {
+        // One point carries the whole distribution: at the mean.
+        theta[0] = mean;
+        weight[0] = 1.0f;
+      } else {
+        normalGrid(theta, weight, count, mean, sd, width);
+      }
+    } else if (kind == "PB") {
+      float alpha = value("alpha");
+      float beta = value("beta");
+      float lower = value("the lower bound");
+      float upper = value("the upper bound");
+      betaGrid(theta, weight, count, alpha, beta, lower, upper);
+    } else if (kind == "RN") {
+      float mean = value("the mean");
+      float sd = value("the standard deviation");
+      normalRandomGrid(settings_, theta, count, mean, sd);
+      setUnitWeights();
+    } else if (kind == "RU") {
+      float lower = value("the lower bound");
+      float upper = value("the upper bound");
+      uniformRandomGrid(settings_, theta, count, lower, upper);
+      setUnitWeights();
+    } else if (kind == "ED") {
+      readEquallySpaced();
+    } else {
+      readGivenPoints();
+    }
+  }
+
+private:
+  std::string optionText() const { return "option " + keyword_; }
+
+  float value(const char* name) {
+    float v = readFloat(settings_, std::string(name) + " of " + optionText());
+    listing_.print("%8.4f", v);
+    return v;
+  }
+
+  void setUnitWeights() {
+    for (float& w : grid_.weight) w = 1.0f;
+  }
+
+  // Points rise from the first value by |last - first| / (count - 1), whatever the
+  // order of the two values; a single point sits at the first value.
+  void readEquallySpaced() {
+    const int count = grid_.count;
+    float first = value("the first point");
+    float last = value("the last point");
+    if (count == 1) {
+      grid_.theta[0] = first;
+    } else {
+      float step = static_cast<float>(std::fabs(static_cast<double>(last) - first) / (count - 1));
+      for (int i = 0; i < count; ++i) {
+        grid_.theta[i] = static_cast<float>(i * static_cast<double>(step) + first);
+      }
+    }
+    listing_.print("\n %c", readDelimiter(settings_, '/'));
+    std::string weights = readKeyword(settings_);
+    if (weights != "EQ" && weights != "WL") {
+      failDataReading("Check the keyword (EQ or WL) under the keyword  ED");
+    }
+    listing_.print(" %s", weights.c_str());
+    listing_.put("\n");
+    if (weights == "EQ") {
+      setUnitWeights();
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      grid_.weight[i] = readFloat(settings_, "weight " + std::to_string(i + 1) + " of " + optionText());
+      listing_.print("     %14.5E\n", grid_.weight[i]);
+    }
+  }
+
+  void readGivenPoints() {
+    std::string source = readKeyword(settings_);
+    if (source != "DI" && source != "FI") {
+      failDataReading("Check the keyword (DI or FI) under the keyword  SE");
+    }
+    listing_.print(" %s", source.c_str());
+    DataFileScope file;
+    if (source == "DI") {
+      listing_.put("\n");
+    } else {
+      std::string name = readFileName(settings_, keyword_ + " SE FI");
+      listing_.print(" %s", name.c_str());
+      listing_.put("\n");
+      file.open(settings_, name, "ability-point file",
+                "Can't open input file " + name + "\nFile must be in the folder where this program is.");
+    }
+    for (int i = 0; i < grid_.count; ++i) {
+      const std::string place = std::to_string(i + 1) + " of " + optionText();
+      grid_.theta[i] = readFloat(settings_, "point " + place);
+      listing_.print("%14.5E", grid_.theta[i]);
+      grid_.weight[i] = readFloat(settings_, "weight " + place);
+      listing_.print("     %14.5E\n", grid_.weight[i]);
+    }
+    file.close();
+  }
+
+  RunSettings& settings_;
+  AbilityGrid& grid_;
+  std::string keyword_;
+  TextOutput& listing_;
+};
+
+}  // namespace
+
+void readNewGridOption(RunSettings& settings) { GridReader(settings, settings.newGrid, "ND").read(); }
+
+void readOldGridOption(RunSettings& settings) { GridReader(settings, settings.oldGrid, "OD").read(); }
 
 }  // namespace varnik

@@ -1,10 +1,197 @@
 #include "input/item_parameters.h"
 
+#include <string>
+
+#include "driver/run_error.h"
+#include "input/control_reader.h"
+#include "input/data_file.h"
+
 namespace varnik {
 
-void readItemParametersDR(RunSettings&) {}
-void readItemParametersGRPC(RunSettings&) {}
-void readItemParametersNR(RunSettings&) {}
-void readItemParametersMC(RunSettings&) {}
+namespace {
+
+// One form's block: NE for the New Form, OL for the Old Form.
+struct FormBlock {
+  const char* keyword;
+  const char* formName;
+  FormParameters& form;
+  int& layoutFlag;
+};
+
+// Echo of one row of an item's values: "%8.3f" each, and a line break with six blanks
+// after every tenth position unless the row's length is itself a multiple of ten.
+class RowEcho {
+public:
+  RowEcho(TextOutput& listing, int length, int firstPosition = 1)
+      : listing_(listing), length_(length), position_(firstPosition) {}
+  void value(float v) {
+    listing_.print("%8.3f", v);
+    if (position_ % 10 == 0 && length_ % 10 != 0) listing_.put("\n      ");
+    ++position_;
+  }
+
+private:
+  TextOutput& listing_;
+  int length_;
+  int position_;
+};
+
+// Reads the values of one item in order; names them in messages.
+class ItemReader {
+public:
+  ItemReader(RunSettings& settings, const FormBlock& block, int item)
+      : settings_(settings), block_(block), item_(item) {}
+  float next(const std::string& name) {
+    ++valueNumber_;
+    return readFloat(settings_, "value " + std::to_string(valueNumber_) + " (" + name +
+                                    ") of item " + std::to_string(item_) + " of the " +
+                                    block_.formName + " (" + block_.keyword + ")");
+  }
+
+private:
+  RunSettings& settings_;
+  const FormBlock& block_;
+  int item_;
+  int valueNumber_ = 0;
+};
+
+std::string indexed(const char* name, int k) { return name + std::to_string(k); }
+
+template <typename ReadItem>
+void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout,
+                   ReadItem readItem) {
+  TextOutput& listing = *settings.listingFile;
+  std::string keyword = readKeyword(settings);
+  expectKeyword(keyword, block.keyword);
+  listing.print("\n%s", keyword.c_str());
+  bool layoutLC = false;
+  if (hasLayout) {
+    std::string layout = readKeyword(settings);
+    if (layout != "IS" && layout != "LC") {
+      failDataReading(std::string("Check the keyword under the ") + block.keyword + " (IS or LC)");
+    }
+    listing.print(" %s", layout.c_str());
+    layoutLC = layout == "LC";
+    block.layoutFlag = layoutLC ? 1 : 0;
+  }
+  std::string source = readKeyword(settings);
+  if (source != "DI" && source != "FI") {
+    failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
+                    block.keyword);
+  }
+  listing.print(" %s", source.c_str());
+  DataFileScope file;
+  if (source == "FI") {
+    std::string name = readFileName(settings, std::string(block.keyword) + " FI");
+    listing.print(" %s", name.c_str());
+    file.open(settings, name, "item-parameter file",
+              "Can't open input file " + name + "\nCheck the file name or its path");
+  }
+  for (int j = 0; j < settings.itemCount; ++j) {
+    listing.print("\n#%04d:", j + 1);
+    ItemReader values(settings, block, j + 1);
+    readItem(values, j, layoutLC);
+  }
+  file.close();
+}
+
+void readBothForms(RunSettings& settings, bool hasLayout,
+                   void (*readItem)(RunSettings&, FormParameters&, ItemReader&, int, bool)) {
+  const FormBlock blocks[] = {
+      {"NE", "New Form", settings.newForm, settings.newLayoutLC},
+      {"OL", "Old Form", settings.oldForm, settings.oldLayoutLC},
+  };
+  for (const FormBlock& block : blocks) {
+    readFormBlock(settings, block, hasLayout, [&](ItemReader& values, int j, bool layoutLC) {
+      readItem(settings, block.form, values, j, layoutLC);
+    });
+    if (&block == &blocks[0]) settings.listingFile->put("\n");
+  }
+}
+
+void readItemDR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
+  TextOutput& listing = *settings.listingFile;
+  form.a[j] = values.next("a");
+  listing.print("%8.3f", form.a[j]);
+  form.b[j] = values.next("b");
+  listing.print("%8.3f", form.b[j]);
+  form.c[j] = values.next("c");
+  listing.print("%8.3f", form.c[j]);
+}
+
+// IS: a, then b_j1 ... b_j(K-1) into columns 1 ... K-1. LC: a, the location b_j into
+// column 0, then c_k:j, stored combined as b_j - c_k:j.
+void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& values, int j,
+                  bool layoutLC) {
+  const int categories = settings.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * settings.maxCategories;
+  RowEcho echo(*settings.listingFile, layoutLC ? categories + 1 : categories);
+  form.a[j] = values.next("a");
+  echo.value(form.a[j]);
+  if (!layoutLC) {
+    for (int k = 1; k < categories; ++k) {
+      form.b[row + k] = values.next(indexed("b", k));
+      echo.value(form.b[row + k]);
+    }
+    return;
+  }
+  form.b[row] = values.next("b");
+  echo.value(form.b[row]);
+  for (int k = 1; k < categories; ++k) {
+    float categoryValue = values.next(indexed("c", k));
+    echo.value(categoryValue);
+    form.b[row + k] =
+        static_cast<float>(static_cast<double>(form.b[row]) - static_cast<double>(categoryValue));
+  }
+}
+
+void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
+  const int categories = settings.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * settings.maxCategories;
+  RowEcho slopes(*settings.listingFile, categories);
+  for (int k = 0; k < categories; ++k) {
+    form.a[row + k] = values.next(indexed("a", k + 1));
+    slopes.value(form.a[row + k]);
+  }
+  settings.listingFile->put("\n      ");
+  RowEcho intercepts(*settings.listingFile, categories);
+  for (int k = 0; k < categories; ++k) {
+    form.b[row + k] = values.next(indexed("b", k + 1));
+    intercepts.value(form.b[row + k]);
+  }
+}
+
+// K + 1 slopes and intercepts (categories 0 ... K), then K values d_j1 ... d_jK; the d
+// row is indented so that d_j1 stands under a_j1.
+void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
+  const int categories = settings.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * (settings.maxCategories + 1);
+  TextOutput& listing = *settings.listingFile;
+  RowEcho slopes(listing, categories + 1);
+  for (int k = 0; k <= categories; ++k) {
+    form.a[row + k] = values.next(indexed("a", k));
+    slopes.value(form.a[row + k]);
+  }
+  listing.put("\n      ");
+  RowEcho intercepts(listing, categories + 1);
+  for (int k = 0; k <= categories; ++k) {
+    form.b[row + k] = values.next(indexed("b", k));
+    intercepts.value(form.b[row + k]);
+  }
+  listing.put("\n      ");
+  listing.put("        ");
+  RowEcho lowers(listing, categories + 1, 2);
+  for (int k = 1; k <= categories; ++k) {
+    form.c[row + k] = values.next(indexed("d", k));
+    lowers.value(form.c[row + k]);
+  }
+}
+
+}  // namespace
+
+void readItemParametersDR(RunSettings& settings) { readBothForms(settings, false, readItemDR); }
+void readItemParametersGRPC(RunSettings& settings) { readBothForms(settings, true, readItemGRPC); }
+void readItemParametersNR(RunSettings& settings) { readBothForms(settings, false, readItemNR); }
+void readItemParametersMC(RunSettings& settings) { readBothForms(settings, false, readItemMC); }
 
 }  // namespace varnik

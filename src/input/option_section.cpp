@@ -1,7 +1,419 @@
 #include "input/option_section.h"
 
+#include <cstdio>
+#include <string>
+
+#include "driver/run_error.h"
+#include "input/control_reader.h"
+#include "input/grid_options.h"
+
 namespace varnik {
 
-void readOptionSection(RunSettings&) {}
+namespace {
+
+// The section ends after this many options even without BY.
+constexpr int kMaxOptions = 12;
+// Search counts are clamped to 0 ... 1000.
+constexpr int kMaxSearchCount = 1000;
+
+constexpr const char* kSameInputOutput = "\nInput file name must be different from Output file name.\n\n";
+constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
+
+bool isModel(const RunSettings& settings, ModelKind first, ModelKind second) {
+  return settings.model == first || settings.model == second;
+}
+
+class OptionReader {
+public:
+  explicit OptionReader(RunSettings& settings)
+      : settings_(settings), listing_(*settings.listingFile) {}
+
+  void readSection() {
+    listing_.put("\n");
+    for (int option = 0; option < kMaxOptions; ++option) {
+      std::string keyword = keywordOf(nextWord());
+      if (keyword == "BY") {
+        listing_.print("\n%s", keyword.c_str());
+        break;
+      }
+      if (!readOption(keyword)) {
+        failRun(
+            "\n\nData Reading Error!!\n\n"
+            "\nCheck the option keywords :"
+            "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, or FO, and"
+            "\nthe relevant input data."
+            "\nOr, Check the finish keyword BY");
+      }
+    }
+    openOutputFiles();
+  }
+
+private:
+  // The option loop's words; a word an ignored option did not take comes back here.
+  std::string nextWord() {
+    std::string word;
+    if (hasPending_) {
+      hasPending_ = false;
+      word.swap(pending_);
+    } else {
+      readWord(settings_, word);
+    }
+    return word;
+  }
+
+  void pushBack(std::string word) {
+    pending_ = std::move(word);
+    hasPending_ = true;
+  }
+
+  // False for a keyword that names no option.
+  bool readOption(const std::string& keyword) {
+    static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
+                                               "MM", "FS", "SY", "LM", "OP", "FO"};
+    bool known = false;
+    for (const char* option : kOptions) known = known || keyword == option;
+    if (!known) return false;
+    listing_.print("\n%s", keyword.c_str());
+    if (keyword == "SC") {
+      settings_.givenSC = 1;
+      settings_.scaleConstant = readFloat(settings_, "the scaling constant of option SC");
+      listing_.print(" %g", static_cast<double>(settings_.scaleConstant));
+    } else if (keyword == "ST") {
+      settings_.givenST = 1;
+      settings_.startSlope = readDouble(settings_, "the start slope of option ST");
+      listing_.print(" %g", settings_.startSlope);
+      settings_.startIntercept = readDouble(settings_, "the start intercept of option ST");
+      listing_.print(" %g", settings_.startIntercept);
+    } else if (keyword == "IT") {
+      settings_.givenIT = 1;
+      settings_.maxIterations = readInteger(settings_, "the iteration limit of option IT");
+      listing_.print(" %d", settings_.maxIterations);
+    } else if (keyword == "ND") {
+      settings_.givenND = 1;
+      readNewGridOption(settings_);
+    } else if (keyword == "OD") {
+      settings_.givenOD = 1;
+      readOldGridOption(settings_);
+    } else if (keyword == "CW") {
+      if (isModel(settings_, ModelKind::GR, ModelKind::PC)) {
+        settings_.givenCW = 1;
+        readCategoryWeights();
+      } else {
+        settings_.console->put("\nCW is used only for GR and PC models.\n");
+        settings_.console->put("\nThis option is ignored.\n");
+        skipCategoryWeights();
+      }
+    } else if (keyword == "MM") {
+      if (isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+        settings_.givenMM = 1;
+        readMomentCategories();
+      } else {
+        settings_.console->put("\nMM is used only for NR and MC models.\n");
+        settings_.console->put("\nThis option is ignored.\n");
+        skipMomentCategories();
+      }
+    } else if (keyword == "FS") {
+      settings_.givenFS = 1;
+      settings_.standardizeHaebara = readStandardization();
+      if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+        settings_.standardizeStockingLord = readStandardization();
+      }
+    } else if (keyword == "SY") {
+      settings_.givenSY = 1;
+      settings_.symmetryHaebara = readSymmetry();
+      if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+        settings_.symmetryStockingLord = readSymmetry();
+      }
+    } else if (keyword == "LM") {
+      settings_.givenLM = 1;
+      readSearchOption();
+    } else if (keyword == "OP") {
+      settings_.givenOP = 1;
+    } else {
+      settings_.givenFO = 1;
+      readFinalFileOption();
+    }
+    return true;
+  }
+
+  std::string blockText(int block) const {
+    return "block " + std::to_string(block) + " of option CW";
+  }
+
+  void readCategoryWeights() {
+    const int columns = settings_.maxCategories;
+    std::string layout = readKeyword(settings_);
+    if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the CW (AL or BL)");
+    listing_.print(" %s", layout.c_str());
+    std::vector<float> weights;
+    if (layout == "AL") {
+      listing_.print(" %c", readDelimiter(settings_, '('));
+      readRealList(settings_, weights, columns);
+      listing_.print(" %c", readDelimiter(settings_, ')'));
+      for (int j = 0; j < settings_.itemCount; ++j) {
+        for (int k = 0; k < columns; ++k) setWeight(j, k, weights[k]);
+      }
+      return;
+    }
+    const int blocks = readInteger(settings_, "the number of blocks of option CW");
+    listing_.print(" %d", blocks);
+    // Items given weights by a block with a list; a block for the rest skips them.
+    std::vector<int> assigned = allocateInts(settings_, static_cast<std::size_t>(settings_.itemCount));
+    for (int block = 1; block <= blocks; ++block) {
+      int categories = 0;
+      int items = readBlockHeading(block, categories);
+      if (items >= 1) {
+        std::vector<int> list;
+        readItemList(settings_, list, items);
+        for (int item : list) {
+          if (item > settings_.itemCount) {
+            failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
+                            " is above the number of items, " +
+                            std::to_string(settings_.itemCount) + ".");
+          }
+          if (settings_.categoryCount[item - 1] != categories) {
+            failDataReading("\nThe item  " + std::to_string(item) + " does  not have  " +
+                            std::to_string(categories) +
+                            " categories!\nCheck the proper number again.");
+          }
+        }
+        readBlockWeights(weights, categories);
+        for (int item : list) {
+          assigned[item - 1] = 1;
+          for (int k = 0; k < categories; ++k) setWeight(item - 1, k, weights[k]);
+        }
+      } else if (items == 0) {
+        if (categories < 1 || categories > columns) {
+          failDataReading("The number of categories of " + blockText(block) +
+                          " must be from 1 to " + std::to_string(columns) +
+                          " (the largest number of categories), but it is " +
+                          std::to_string(categories) + ".");
+        }
+        readBlockWeights(weights, categories);
+        for (int j = 0; j < settings_.itemCount; ++j) {
+          if (assigned[j] != 0) continue;
+          for (int k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
+        }
+      }
+    }
+  }
+
+  // / ( K N ): returns N and gives K.
+  int readBlockHeading(int block, int& categories) {
+    listing_.print("\n %c ", readDelimiter(settings_, '/'));
+    listing_.print("%c", readDelimiter(settings_, '('));
+    categories = readInteger(settings_, "the number of categories of " + blockText(block));
+    listing_.print(" %d", categories);
+    std::string itemsWord;
+    int items = readLeadingInteger(settings_, "the number of items of " + blockText(block), itemsWord);
+    listing_.print(" %s", itemsWord.c_str());
+    listing_.print(" %c", readDelimiter(settings_, ')'));
+    return items;
+  }
+
+  void readBlockWeights(std::vector<float>& weights, int count) {
+    listing_.print(" %c", readDelimiter(settings_, '('));
+    readRealList(settings_, weights, count);
+    listing_.print(" %c", readDelimiter(settings_, ')'));
+  }
+
+  void setWeight(int item, int column, float weight) {
+    settings_.categoryWeights[static_cast<std::size_t>(item) * settings_.maxCategories + column] =
+        weight;
+  }
+
+  // CW outside GR and PC: its data is read by its grammar, echoed and dropped. A first
+  // word that is neither AL nor BL belongs to the next option.
+  void skipCategoryWeights() {
+    std::string word = nextWord();
+    std::string layout = keywordOf(word);
+    if (layout != "AL" && layout != "BL") {
+      pushBack(std::move(word));
+      return;
+    }
+    listing_.print(" %s", layout.c_str());
+    if (layout == "AL") {
+      skipParenthesizedList();
+      return;
+    }
+    const int blocks = readInteger(settings_, "the number of blocks of option CW");
+    listing_.print(" %d", blocks);
+    for (int block = 1; block <= blocks; ++block) {
+      int categories = 0;
+      int items = readBlockHeading(block, categories);
+      if (items >= 1) {
+        std::vector<int> list;
+        readItemList(settings_, list, items);
+      }
+      if (items >= 0) skipParenthesizedList();
+    }
+  }
+
+  // ( words ... ): the weights of a model without weights have no length to count by.
+  void skipParenthesizedList() {
+    listing_.print(" %c", readDelimiter(settings_, '('));
+    for (;;) {
+      std::string word;
+      if (!readWord(settings_, word)) reportDelimiterError(')');
+      if (word.find(')') < 3) break;
+      listing_.print(" %s", word.c_str());
+    }
+    listing_.print(" %c", ')');
+  }
+
+  void readMomentCategories() {
+    const bool multipleChoice = settings_.model == ModelKind::MC;
+    std::string choice = readKeyword(settings_);
+    if (choice != "AL" && choice != "SE") failDataReading("Check the keyword under the MM (AL or SE)");
+    listing_.print(" %s", choice.c_str());
+    std::vector<int>& selection = settings_.momentCategorySelection;
+    if (choice == "AL") {
+      for (int& selected : selection) selected = 1;
+      return;
+    }
+    std::vector<int> list = readSelectedCategories();
+    // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
+    const int lowest = multipleChoice ? 0 : 1;
+    const int highest = settings_.maxCategories;
+    for (int& selected : selection) selected = 0;
+    for (int category : list) {
+      if (category < lowest || category > highest) {
+        failDataReading("Category " + std::to_string(category) +
+                        " after MM SE is not a category of the model (" + std::to_string(lowest) +
+                        " to " + std::to_string(highest) + ").");
+      }
+      selection[category - lowest] = 1;
+    }
+  }
+
+  // SE c / category-list.
+  std::vector<int> readSelectedCategories() {
+    const int count = readInteger(settings_, "the number of categories of option MM");
+    listing_.print(" %d", count);
+    if (count < 1) {
+      failDataReading("The number of categories after MM SE must be at least 1, but it is " +
+                      std::to_string(count) + ".");
+    }
+    listing_.print(" %c", readDelimiter(settings_, '/'));
+    std::vector<int> list;
+    readCategoryList(settings_, list, count);
+    return list;
+  }
+
+  // MM outside NR and MC: read by its grammar, echoed and dropped, as for CW.
+  void skipMomentCategories() {
+    std::string word = nextWord();
+    std::string choice = keywordOf(word);
+    if (choice != "AL" && choice != "SE") {
+      pushBack(std::move(word));
+      return;
+    }
+    listing_.print(" %s", choice.c_str());
+    if (choice == "SE") readSelectedCategories();
+  }
+
+  int readStandardization() {
+    std::string word = readKeyword(settings_);
+    if (word != "DO" && word != "NO") failDataReading("Check the keyword under the FS (DO or NO)");
+    listing_.print(" %s", word.c_str());
+    return word == "DO" ? 1 : 0;
+  }
+
+  int readSymmetry() {
+    std::string word = readKeyword(settings_);
+    if (word != "BI" && word != "NO" && word != "ON") {
+      failDataReading("Check the keyword under the SY (BI, NO or ON)");
+    }
+    listing_.print(" %s", word.c_str());
+    return word == "BI" ? 0 : word == "NO" ? 1 : 2;
+  }
+
+  void readSearchOption() {
+    settings_.searchCentreSlope = readDouble(settings_, "the centre slope of option LM");
+    listing_.print(" %-8.4f", settings_.searchCentreSlope);
+    settings_.searchCentreIntercept = readDouble(settings_, "the centre intercept of option LM");
+    listing_.print(" %-8.4f", settings_.searchCentreIntercept);
+    listing_.print(" %c", readDelimiter(settings_, '/'));
+    int count = readInteger(settings_, "the count of option LM");
+    listing_.print(" %d", count);
+    if (count < 0) count = 0;
+    if (count > kMaxSearchCount) count = kMaxSearchCount;
+    settings_.searchCount = count;
+    settings_.searchRadius = readDouble(settings_, "the radius of option LM");
+    listing_.print(" %g", settings_.searchRadius);
+    settings_.searchTolerance = readDouble(settings_, "the tolerance of option LM");
+    listing_.print(" %g", settings_.searchTolerance);
+    if (settings_.searchRadius < 0.0) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "The radius of the search after LM must not be negative, but it is %g.",
+                    settings_.searchRadius);
+      failDataReading(text);
+    }
+    std::string history = readKeyword(settings_);
+    if (history != "NO" && history != "IN" && history != "FI") {
+      failDataReading("Check the keyword under the LM (NO, IN or FI)");
+    }
+    listing_.print(" %s", history.c_str());
+    settings_.historyMode = history == "NO" ? 0 : history == "IN" ? 1 : 2;
+    if (history != "FI") return;
+    settings_.historyFileName = readFileName(settings_, "LM FI");
+    listing_.print(" %s", settings_.historyFileName.c_str());
+    checkOutputName(settings_.historyFileName, settings_.finalFileName);
+  }
+
+  void readFinalFileOption() {
+    settings_.finalFileName = readFileName(settings_, "FO");
+    listing_.print(" %s", settings_.finalFileName.c_str());
+    checkOutputName(settings_.finalFileName, settings_.historyFileName);
+  }
+
+  bool sameName(const std::string& first, const std::string& second) const {
+    if (first.empty() || second.empty()) return false;
+    return first == second || settings_.files->sameFile(first, second);
+  }
+
+  // An output file must not replace the listing, the other output file, the control
+  // file or any file read after FI.
+  void checkOutputName(const std::string& name, const std::string& otherOutput) const {
+    if (sameName(name, settings_.listingFileName) || sameName(name, otherOutput)) {
+      failRun(kSameOutputs);
+    }
+    if (sameName(name, settings_.controlFileName)) failRun(kSameInputOutput);
+    for (const std::string& input : settings_.inputFileNames) {
+      if (sameName(name, input)) failRun(kSameInputOutput);
+    }
+  }
+
+  // Opened only now: a grid file named after LM or FO could otherwise be overwritten
+  // before it is read.
+  void openOutputFiles() {
+    const bool history = settings_.historyMode == 2;
+    const bool final = settings_.givenFO == 1;
+    if (history) {
+      checkOutputName(settings_.historyFileName, final ? settings_.finalFileName : "");
+    }
+    if (final) {
+      checkOutputName(settings_.finalFileName, history ? settings_.historyFileName : "");
+    }
+    if (history) {
+      settings_.historyFile = settings_.files->openWrite(settings_.historyFileName);
+      if (!settings_.historyFile) failRun("\nCan't open file < " + settings_.historyFileName + " >");
+    }
+    if (final) {
+      settings_.finalFile = settings_.files->openWrite(settings_.finalFileName);
+      if (!settings_.finalFile) failRun("Can't open file < " + settings_.finalFileName + " >");
+    }
+  }
+
+  RunSettings& settings_;
+  TextOutput& listing_;
+  std::string pending_;
+  bool hasPending_ = false;
+};
+
+}  // namespace
+
+void readOptionSection(RunSettings& settings) { OptionReader(settings).readSection(); }
 
 }  // namespace varnik

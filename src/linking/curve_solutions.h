@@ -6,9 +6,18 @@
 
 namespace varnik {
 
+// criterion = the model's Haebara code (DR 10 ... MC 50); other models leave it.
 void selectHaebaraCriterion(RunSettings& settings);
+// criterion = the model's Stocking-Lord code; NR, MC and other models leave it.
 void selectStockingLordCriterion(RunSettings& settings);
+// DR, GR and PC have a Stocking-Lord criterion; NR and MC do not.
+bool hasStockingLordCriterion(ModelKind model);
+
+// Lists both moment solutions with the criterion values at them; criterion is
+// left at the Stocking-Lord code (NR, MC: the Haebara code).
 void listMomentSolutions(RunSettings& settings);
+// Minimizes each criterion from (startSlope, startIntercept) into haebaraFirst
+// and stockingLordFirst (DR, GR, PC) and lists both rows.
 void findFirstSolutions(RunSettings& settings);
 
 }  // namespace varnik

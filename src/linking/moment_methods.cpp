@@ -1,7 +1,316 @@
 #include "linking/moment_methods.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace varnik {
 
-void computeMomentSolutions(RunSettings&) {}
+namespace {
+
+constexpr const char* kMeansHeading = "\n\n===[Item Parameter Means]===\n";
+constexpr const char* kDeviationsHeading = "\n\n===[Item Parameter Standard Deviations]===\n";
+constexpr const char* kMeanMeanNotApplied =
+    "\nMean/Mean method cannot be applied! Solutions will be set to zeros.";
+constexpr const char* kMeanSigmaNotApplied =
+    "\nMean/Sigma method cannot be applied! Solutions will be set to zeros.";
+
+// Population statistics of one quantity on one form, summed in item and
+// category order.
+struct Statistic {
+  int count = 0;
+  double sum = 0.0;
+  double sumOfSquares = 0.0;
+
+  void add(double value) {
+    ++count;
+    sum += value;
+    sumOfSquares += value * value;
+  }
+  bool defined() const { return count > 0; }
+  double mean() const { return sum / count; }
+  // Rounding can push S2/N - mean^2 just below zero for equal values; that
+  // spread is zero, not undefined.
+  double deviation() const {
+    double m = mean();
+    double variance = sumOfSquares / count - m * m;
+    if (variance < 0.0) variance = 0.0;
+    return std::sqrt(variance);
+  }
+};
+
+// One quantity on both forms, with what the listing calls it and why it can
+// have no values at all.
+struct Quantity {
+  Statistic newForm;
+  Statistic oldForm;
+  const char* name = "";
+  const char* whyEmpty = "";
+};
+
+enum class Row { Means, Deviations };
+
+void putCell(TextOutput& out, const Statistic& statistic, Row row, bool first) {
+  if (!first) out.put(" ");
+  if (!statistic.defined()) {
+    out.print("%10s", "undefined");
+  } else {
+    out.print("%10.5f", row == Row::Means ? statistic.mean() : statistic.deviation());
+  }
+}
+
+void putCells(TextOutput& out, const std::vector<const Statistic*>& cells, Row row, bool first) {
+  for (const Statistic* cell : cells) {
+    putCell(out, *cell, row, first);
+    first = false;
+  }
+}
+
+// The means table and the standard-deviations table with the same heading.
+void putTables(TextOutput& out, const char* heading, const std::vector<const Statistic*>& newCells,
+               const std::vector<const Statistic*>& oldCells) {
+  const Row rows[] = {Row::Means, Row::Deviations};
+  for (Row row : rows) {
+    out.put(row == Row::Means ? kMeansHeading : kDeviationsHeading);
+    out.put(heading);
+    out.put("\nNew Form  ");
+    putCells(out, newCells, row, true);
+    out.put("\nOld Form  ");
+    putCells(out, oldCells, row, true);
+  }
+}
+
+void warnEmpty(TextOutput& out, const Quantity& quantity, const char* method) {
+  out.print("\n[Warning] No %s enter the %s method (%s)!", quantity.name, method,
+            quantity.whyEmpty);
+}
+
+// A = mean(slope, New) / mean(slope, Old), B = mean(location, Old) - A * mean(location, New).
+void decideMeanMean(RunSettings& settings, const Quantity& slope, const Quantity& location,
+                    const char* zeroWarning) {
+  TextOutput& out = *settings.listingFile;
+  // Both forms of a quantity always have the same count.
+  if (!slope.oldForm.defined() || !location.oldForm.defined()) {
+    warnEmpty(out, slope.oldForm.defined() ? location : slope, "Mean/Mean");
+    out.put(kMeanMeanNotApplied);
+    return;
+  }
+  double meanSlopeOld = slope.oldForm.mean();
+  if (meanSlopeOld == 0.0) {
+    out.put(zeroWarning);
+    out.put(kMeanMeanNotApplied);
+    return;
+  }
+  double slopeValue = slope.newForm.mean() / meanSlopeOld;
+  settings.meanMeanSolution.slope = slopeValue;
+  settings.meanMeanSolution.intercept =
+      location.oldForm.mean() - slopeValue * location.newForm.mean();
+  settings.meanMeanApplied = 1;
+}
+
+// A = SD(location, Old) / SD(location, New), B = mean(location, Old) - A * mean(location, New).
+void decideMeanSigma(RunSettings& settings, const Quantity& location, const char* zeroWarning) {
+  TextOutput& out = *settings.listingFile;
+  if (!location.newForm.defined()) {
+    warnEmpty(out, location, "Mean/Sigma");
+    out.put(kMeanSigmaNotApplied);
+    return;
+  }
+  double deviationNew = location.newForm.deviation();
+  if (deviationNew == 0.0) {
+    out.put(zeroWarning);
+    out.put(kMeanSigmaNotApplied);
+    return;
+  }
+  double slopeValue = location.oldForm.deviation() / deviationNew;
+  settings.meanSigmaSolution.slope = slopeValue;
+  settings.meanSigmaSolution.intercept =
+      location.oldForm.mean() - slopeValue * location.newForm.mean();
+  settings.meanSigmaApplied = 1;
+}
+
+void computeDR(RunSettings& settings) {
+  Quantity a{{}, {}, "a_j parameters", "no items"};
+  Quantity b{{}, {}, "b_j parameters", "no items"};
+  Statistic cNew, cOld;
+  const FormParameters& newForm = settings.newForm;
+  const FormParameters& oldForm = settings.oldForm;
+  for (int j = 0; j < settings.itemCount; ++j) {
+    a.newForm.add(newForm.a[j]);
+    b.newForm.add(newForm.b[j]);
+    cNew.add(newForm.c[j]);
+    a.oldForm.add(oldForm.a[j]);
+    b.oldForm.add(oldForm.b[j]);
+    cOld.add(oldForm.c[j]);
+  }
+  TextOutput& out = *settings.listingFile;
+  putTables(out, "               a_j        b_j        c_j", {&a.newForm, &b.newForm, &cNew},
+            {&a.oldForm, &b.oldForm, &cOld});
+  decideMeanMean(settings, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
+  decideMeanSigma(settings, b,
+                  "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!");
+}
+
+// GR and PC: b_jk at columns 1..K_j - 1; for a form in the LC layout also the
+// location b_j (column 0) and c_k:j = b_j - b_jk.
+void computeGRPC(RunSettings& settings) {
+  const char* whyNoBoundaries = "no item has more than one category";
+  Quantity a{{}, {}, "a_j parameters", "no items"};
+  Quantity b{{}, {}, "b_jk parameters", whyNoBoundaries};
+  Statistic locationNew, locationOld, categoryNew, categoryOld;
+  const int stride = settings.maxCategories;
+  const bool newLC = settings.newLayoutLC == 1;
+  const bool oldLC = settings.oldLayoutLC == 1;
+  struct Form {
+    const FormParameters& parameters;
+    bool layoutLC;
+    Statistic& a;
+    Statistic& b;
+    Statistic& location;
+    Statistic& category;
+  };
+  Form forms[] = {{settings.newForm, newLC, a.newForm, b.newForm, locationNew, categoryNew},
+                  {settings.oldForm, oldLC, a.oldForm, b.oldForm, locationOld, categoryOld}};
+  for (Form& form : forms) {
+    for (int j = 0; j < settings.itemCount; ++j) {
+      const float* row = &form.parameters.b[static_cast<std::size_t>(j) * stride];
+      form.a.add(form.parameters.a[j]);
+      for (int k = 1; k < settings.categoryCount[j]; ++k) form.b.add(row[k]);
+      if (!form.layoutLC) continue;
+      double location = row[0];
+      form.location.add(location);
+      for (int k = 1; k < settings.categoryCount[j]; ++k) {
+        form.category.add(location - static_cast<double>(row[k]));
+      }
+    }
+  }
+  std::string heading = "               a_j        b_jk";
+  if (newLC || oldLC) heading += "       b_j       c_k:j";
+  std::vector<const Statistic*> newCells{&a.newForm, &b.newForm};
+  if (newLC) newCells.insert(newCells.end(), {&locationNew, &categoryNew});
+  std::vector<const Statistic*> oldCells{&a.oldForm, &b.oldForm};
+  if (oldLC) oldCells.insert(oldCells.end(), {&locationOld, &categoryOld});
+  putTables(*settings.listingFile, heading.c_str(), newCells, oldCells);
+  decideMeanMean(settings, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
+  decideMeanSigma(settings, b,
+                  "\n[Warning] Standard Deviation of b_jk parameters on New Form is a zero!");
+}
+
+// Statistics of the entering categories of one NR or MC pass.
+struct CategoryPass {
+  Quantity a;
+  Quantity b;
+  Quantity d;  // MC only, categories k >= 1
+  Quantity r;  // r_jk = -(b_jk / a_jk) of the valid pairs
+  int excludedPairs = 0;
+};
+
+// NR columns are categories 0..K_j - 1; MC columns 0..K_j, with column 0 the
+// extra category 0 that has no d_jk. selected == nullptr lets every category enter.
+CategoryPass runCategoryPass(const RunSettings& settings, const int* selected,
+                             const char* whyEmpty) {
+  const bool multipleChoice = settings.model == ModelKind::MC;
+  const int stride = multipleChoice ? settings.maxCategories + 1 : settings.maxCategories;
+  CategoryPass pass;
+  pass.a = {{}, {}, "a_jk parameters", whyEmpty};
+  pass.b = {{}, {}, "b_jk parameters", whyEmpty};
+  pass.d = {{}, {}, "d_jk parameters", whyEmpty};
+  pass.r = {{}, {}, "r_jk values", whyEmpty};
+  const FormParameters& newForm = settings.newForm;
+  const FormParameters& oldForm = settings.oldForm;
+  for (int j = 0; j < settings.itemCount; ++j) {
+    const int columns = multipleChoice ? settings.categoryCount[j] + 1 : settings.categoryCount[j];
+    for (int k = 0; k < columns; ++k) {
+      if (selected != nullptr && selected[k] == 0) continue;
+      const std::size_t at = static_cast<std::size_t>(j) * stride + k;
+      pass.a.newForm.add(newForm.a[at]);
+      pass.a.oldForm.add(oldForm.a[at]);
+      pass.b.newForm.add(newForm.b[at]);
+      pass.b.oldForm.add(oldForm.b[at]);
+      if (multipleChoice && k >= 1) {
+        pass.d.newForm.add(newForm.c[at]);
+        pass.d.oldForm.add(oldForm.c[at]);
+      }
+      if (newForm.a[at] == 0.0f || oldForm.a[at] == 0.0f) {
+        ++pass.excludedPairs;
+      } else {
+        pass.r.newForm.add(-(static_cast<double>(newForm.b[at]) / static_cast<double>(newForm.a[at])));
+        pass.r.oldForm.add(-(static_cast<double>(oldForm.b[at]) / static_cast<double>(oldForm.a[at])));
+      }
+    }
+  }
+  if (pass.a.newForm.defined()) pass.r.whyEmpty = "all pairs of r_jk excluded";
+  return pass;
+}
+
+void putCategoryPass(TextOutput& out, const CategoryPass& pass, bool multipleChoice) {
+  if (multipleChoice) {
+    putTables(out, "               a_jk       b_jk       d_jk      r_jk**",
+              {&pass.a.newForm, &pass.b.newForm, &pass.d.newForm, &pass.r.newForm},
+              {&pass.a.oldForm, &pass.b.oldForm, &pass.d.oldForm, &pass.r.oldForm});
+  } else {
+    putTables(out, "               a_jk       b_jk      r_jk**",
+              {&pass.a.newForm, &pass.b.newForm, &pass.r.newForm},
+              {&pass.a.oldForm, &pass.b.oldForm, &pass.r.oldForm});
+  }
+  out.put("\n** r_jk = -( b_jk / a_jk ).");
+  out.put("\nWhen dealing with r_jk, if a_jk = 0.0 in either of New or Old Forms,");
+  out.put("\nthe pair of two corresponding r_jk's values was excluded from calculation.");
+  out.print("\n** Number of excluded pairs of r_jk: %d", pass.excludedPairs);
+}
+
+// Entries numbered from first; a break after every tenth entry unless the
+// whole list is a multiple of ten long.
+void putSelectionList(TextOutput& out, const std::vector<int>& selection, int first) {
+  const int length = static_cast<int>(selection.size());
+  for (int t = 1; t <= length; ++t) {
+    out.print("  C%d: %d", t - 1 + first, selection[t - 1]);
+    if (t % 10 == 0 && length % 10 != 0) out.put("\n");
+  }
+}
+
+void computeNRMC(RunSettings& settings) {
+  const bool multipleChoice = settings.model == ModelKind::MC;
+  TextOutput& out = *settings.listingFile;
+
+  out.put("\n\n   [ FOR ALL CATEGORIES ]");
+  CategoryPass all = runCategoryPass(settings, nullptr, "no categories");
+  putCategoryPass(out, all, multipleChoice);
+
+  out.put("\n\n   [ FOR SELECTED CATEGORIES ]\n");
+  out.put("          !!! Warning !!!");
+  out.put("\n*  Means and Standard Deviations are subject to the categories");
+  out.put("\n*  selected by the option MM. Mean/Mean solutions are evaluated");
+  out.put("\n*  with means calculated from the selected categories. Please,");
+  out.put("\n*  pay appropriate attention to constraints given in estimating");
+  out.put("\n*  parameters a_jk and b_jk!");
+  out.put("\nSelected categories are:\n");
+  putSelectionList(out, settings.momentCategorySelection, multipleChoice ? 0 : 1);
+  out.put("\n(If a cateogry is selected, 1 and if not, 0)");
+
+  CategoryPass selected =
+      runCategoryPass(settings, settings.momentCategorySelection.data(), "no category selected");
+  putCategoryPass(out, selected, multipleChoice);
+
+  decideMeanMean(settings, selected.a, selected.r,
+                 "\n[Warning] Mean of a_jk parameters on Old Form is a zero!");
+  decideMeanSigma(settings, selected.r,
+                  "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
+}
+
+}  // namespace
+
+void computeMomentSolutions(RunSettings& settings) {
+  settings.meanMeanApplied = 0;
+  settings.meanSigmaApplied = 0;
+  switch (settings.model) {
+    case ModelKind::DR: computeDR(settings); break;
+    case ModelKind::GR:
+    case ModelKind::PC: computeGRPC(settings); break;
+    case ModelKind::NR:
+    case ModelKind::MC: computeNRMC(settings); break;
+    case ModelKind::None: break;
+  }
+}
 
 }  // namespace varnik

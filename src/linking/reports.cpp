@@ -1,9 +1,204 @@
 #include "linking/reports.h"
 
+#include <cstdio>
+#include <string>
+
+#include "linking/curve_solutions.h"
+
 namespace varnik {
 
-void listOptions(const RunSettings&) {}
-void listFinalSummary(const RunSettings&) {}
-void listTermCodeGuide(const RunSettings&) {}
+namespace {
+
+constexpr const char* kDefault = "[DEFAULT] ";
+
+void putHeading(TextOutput& out, const char* heading, int given) {
+  out.put(heading);
+  if (given == 0) out.put(kDefault);
+}
+
+void putGrid(TextOutput& out, const char* heading, int given, const char* title,
+             const AbilityGrid& grid) {
+  putHeading(out, heading, given);
+  out.print("number of theta values = %d", grid.count);
+  out.put(title);
+  for (int k = 1; k <= grid.count; ++k) {
+    out.print("\n   #%04d: ", k);
+    out.print("%14.5E", static_cast<double>(grid.theta[k - 1]));
+    out.print("     %14.5E", static_cast<double>(grid.weight[k - 1]));
+  }
+}
+
+// Ten weights per line: a break after the 10th, 20th, ... value of an item.
+void putCategoryWeights(TextOutput& out, const RunSettings& settings) {
+  for (int j = 1; j <= settings.itemCount; ++j) {
+    out.print("\n   #%04d: ", j);
+    const std::size_t row = static_cast<std::size_t>(j - 1) * settings.maxCategories;
+    for (int c = 0; c < settings.categoryCount[j - 1]; ++c) {
+      out.print("%7.2f", static_cast<double>(settings.categoryWeights[row + c]));
+      if (c > 0 && (c + 1) % 10 == 0) out.put("\n          ");
+    }
+  }
+}
+
+void putCategorySelection(TextOutput& out, const RunSettings& settings) {
+  // NR entries stand for categories 1..M, MC entries for categories 0..M.
+  const int first = settings.model == ModelKind::MC ? 0 : 1;
+  const std::vector<int>& selection = settings.momentCategorySelection;
+  for (std::size_t i = 0; i < selection.size(); ++i) {
+    out.print("  C%d: %d", static_cast<int>(i) + first, selection[i]);
+  }
+  out.put("\n   (If a cateogry is selected, 1 and if not, 0)");
+}
+
+const char* standardizationText(int code) {
+  return code == 1 ? "do standardize loss functions" : "do not standardize loss functions";
+}
+
+const char* symmetryText(int code) {
+  switch (code) {
+    case 0: return "bidirection (f1 and f2)";
+    case 1: return "new to old  (f1 only)";
+    case 2: return "old to new  (f2 only)";
+    default: return "";
+  }
+}
+
+void putSearchOptions(TextOutput& out, const RunSettings& settings) {
+  if (settings.givenLM == 0) {
+    out.put("[DEFAULT] NONE ");
+    return;
+  }
+  out.print("center of search: slope = %f, intercept = %f", settings.searchCentreSlope,
+            settings.searchCentreIntercept);
+  out.print("\n        number of search = %d, radius for search = %f",
+            static_cast<int>(settings.searchCount), settings.searchRadius);
+  out.print("\n        tolerance limit for different solutions = %f", settings.searchTolerance);
+  out.put("\n        how to print search history: ");
+  switch (settings.historyMode) {
+    case 0: out.put("no printing"); break;
+    case 1: out.put("within this file"); break;
+    case 2: out.print("in an outcome file < %s >", settings.historyFileName.c_str()); break;
+    default: break;
+  }
+}
+
+void putLine(std::string& text, const char* label, double slope, double intercept) {
+  char line[128];
+  std::snprintf(line, sizeof line, "\n%s%9f   %9f", label, slope, intercept);
+  text += line;
+}
+
+}  // namespace
+
+void listOptions(const RunSettings& settings) {
+  TextOutput& out = *settings.listingFile;
+  const ModelKind model = settings.model;
+  const bool weighted = model == ModelKind::GR || model == ModelKind::PC;
+  const bool selecting = model == ModelKind::NR || model == ModelKind::MC;
+  const bool stockingLord = hasStockingLordCriterion(model);
+
+  out.put("\n\n\n===[OPTIONS AND DEFAULTS]===");
+  out.put("\n");
+
+  putHeading(out, "\n1. SC: ", settings.givenSC);
+  out.print("scale constant = %g", static_cast<double>(settings.scaleConstant));
+
+  putHeading(out, "\n2. ST: ", settings.givenST);
+  out.print("slope = %g, intercept = %g", settings.startSlope, settings.startIntercept);
+
+  putHeading(out, "\n3. IT: ", settings.givenIT);
+  out.print("maximum number of iterations = %d", settings.maxIterations);
+
+  putGrid(out, "\n4. OD: ", settings.givenOD, "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **",
+          settings.oldGrid);
+  putGrid(out, "\n5. ND: ", settings.givenND, "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **",
+          settings.newGrid);
+
+  out.put("\n6. CW: ");
+  if (weighted) {
+    if (settings.givenCW == 0) out.put(kDefault);
+    putCategoryWeights(out, settings);
+  } else {
+    out.put("** This option is only used for GR and PC models. **");
+  }
+
+  out.put("\n7. MM: ");
+  if (selecting) {
+    if (settings.givenMM == 0) out.put(kDefault);
+    putCategorySelection(out, settings);
+  } else {
+    out.put("** This option is only used for NR and MC models. **");
+  }
+
+  putHeading(out, "\n8. FS: ", settings.givenFS);
+  out.put("\n   HAEBARA METHOD:         ");
+  out.put(standardizationText(settings.standardizeHaebara));
+  if (stockingLord) {
+    out.put("\n   STOCKING & LORD METHOD: ");
+    out.put(standardizationText(settings.standardizeStockingLord));
+  }
+
+  putHeading(out, "\n9. SY: ", settings.givenSY);
+  out.put("\n   HAEBARA METHOD:         ");
+  out.put(symmetryText(settings.symmetryHaebara));
+  if (stockingLord) {
+    out.put("\n   STOCKING & LORD METHOD: ");
+    out.put(symmetryText(settings.symmetryStockingLord));
+  }
+
+  out.put("\n10. LM: ");
+  putSearchOptions(out, settings);
+
+  out.put("\n11. OP: ");
+  out.put("** This option works here. **");
+
+  out.put("\n12. FO: ");
+  if (settings.givenFO != 0) {
+    out.print("** Final solutions are saved in a file: < %s > **", settings.finalFileName.c_str());
+  } else {
+    out.put("[DEFAULT] NONE ");
+  }
+}
+
+void listFinalSummary(const RunSettings& settings) {
+  // With the search run, its lowest solutions replace the first solutions.
+  const bool searched = settings.givenLM != 0;
+  const LinkingSolution haebara =
+      searched ? settings.haebaraSearchSolution
+               : LinkingSolution{settings.haebaraFirst.slope, settings.haebaraFirst.intercept};
+  const LinkingSolution stockingLord =
+      searched ? settings.stockingLordSearchSolution
+               : LinkingSolution{settings.stockingLordFirst.slope,
+                                 settings.stockingLordFirst.intercept};
+
+  std::string block = "===[Final Summary of Solutions by Methods]===\n";
+  block += "\nMethod            Slope     Intercept";
+  putLine(block, "Mean/Mean      ", settings.meanMeanSolution.slope,
+          settings.meanMeanSolution.intercept);
+  putLine(block, "Mean/Sigma     ", settings.meanSigmaSolution.slope,
+          settings.meanSigmaSolution.intercept);
+  putLine(block, "Haebara        ", haebara.slope, haebara.intercept);
+  if (hasStockingLordCriterion(settings.model)) {
+    putLine(block, "Stocking-Lord  ", stockingLord.slope, stockingLord.intercept);
+  }
+
+  settings.listingFile->put("\n\n");
+  settings.listingFile->put(block);
+  // The final-solutions file holds exactly the block, with no line end after it.
+  if (settings.givenFO != 0 && settings.finalFile) settings.finalFile->put(block);
+}
+
+void listTermCodeGuide(const RunSettings& settings) {
+  TextOutput& out = *settings.listingFile;
+  out.put("\n\n===[How to Read a Termcode]===\n");
+  out.put("\nTermcode 1: Successful Execution! Terminated with gradient close to zero.");
+  out.put("\n            The solution point is probably optimal.");
+  out.put("\nTermcode 2: Probably Successful Execution! Terminated with stepsize small.");
+  out.put("\n            The solution point is probably optimal.");
+  out.put("\nTermcode 3: Probably Successful Execution! Lower point cannot be found.");
+  out.put("\n            The solution point is probably optimal.");
+  out.put("\nTermcode 4: Solutions are obtained since iteration limit has been exceeded.");
+  out.put("\nTermcode 5: Too many large steps, function may be unbounded.");
+}
 
 }  // namespace varnik

@@ -1,0 +1,364 @@
+#include "input/control_reader.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/run_error.h"
+
+namespace varnik {
+
+namespace {
+
+constexpr const char* kSyntaxError = "\nSyntax Error! Use TO option correctly!\n";
+// A word longer than this is shortened in messages; the listing holds it whole.
+constexpr std::size_t kQuotedWordLength = 60;
+
+bool isWhiteSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string quoted(const std::string& word) {
+  if (word.size() <= kQuotedWordLength) return "\"" + word + "\"";
+  return "\"" + word.substr(0, kQuotedWordLength) + "...\"";
+}
+
+// Reads one word and returns the character that ended it (white space or EOF), so
+// that the heading can copy that character too.
+int readWordKeepingEnd(TextInput& input, std::string& word) {
+  word.clear();
+  int c = input.get();
+  while (isWhiteSpace(c)) c = input.get();
+  while (c != EOF && !isWhiteSpace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = input.get();
+  }
+  return c;
+}
+
+// [+-]digits, wholly, within int range.
+bool parseWholeInteger(const std::string& word, int& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  if (i == word.size()) return false;
+  long long magnitude = 0;
+  for (; i < word.size(); ++i) {
+    if (!isDigit(word[i])) return false;
+    magnitude = magnitude * 10 + (word[i] - '0');
+    if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  long long signedValue = negative ? -magnitude : magnitude;
+  if (signedValue > INT_MAX || signedValue < INT_MIN) return false;
+  value = static_cast<int>(signedValue);
+  return true;
+}
+
+// [+-] then digits[.digits] or .digits, then an optional exponent [eE][+-]digits.
+bool isRealWord(const std::string& word) {
+  std::size_t i = 0;
+  const std::size_t n = word.size();
+  auto digits = [&] {
+    std::size_t first = i;
+    while (i < n && isDigit(word[i])) ++i;
+    return i > first;
+  };
+  if (i < n && (word[i] == '+' || word[i] == '-')) ++i;
+  if (i < n && word[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  } else {
+    if (!digits()) return false;
+    if (i < n && word[i] == '.') {
+      ++i;
+      if (!digits()) return false;
+    }
+  }
+  if (i < n && (word[i] == 'e' || word[i] == 'E')) {
+    ++i;
+    if (i < n && (word[i] == '+' || word[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == n;
+}
+
+enum class LeadingNumber { Found, Missing, OutOfRange };
+
+// The standard string-to-integer reading of a list word: optional sign and the
+// digits that follow; the rest of the word is ignored.
+LeadingNumber leadingIntegerOf(const std::string& word, int& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  if (i == word.size() || !isDigit(word[i])) return LeadingNumber::Missing;
+  long long magnitude = 0;
+  for (; i < word.size() && isDigit(word[i]); ++i) {
+    magnitude = magnitude * 10 + (word[i] - '0');
+    if (magnitude > static_cast<long long>(INT_MAX) + 1) return LeadingNumber::OutOfRange;
+  }
+  long long signedValue = negative ? -magnitude : magnitude;
+  if (signedValue > INT_MAX || signedValue < INT_MIN) return LeadingNumber::OutOfRange;
+  value = static_cast<int>(signedValue);
+  return LeadingNumber::Found;
+}
+
+std::string nextListWord(RunSettings& settings, const char* expected) {
+  std::string word;
+  if (!readWord(settings, word)) {
+    failDataReading(std::string("Expected ") + expected + " in a list, but " +
+                    currentSourceText(settings) + " ended");
+  }
+  settings.listingFile->print(" %s", word.c_str());
+  return word;
+}
+
+[[noreturn]] void failDescending(const std::string& startWord, const std::string& endWord) {
+  failRun(std::string(kSyntaxError) + "The range " + startWord + " TO " + endWord +
+          " counts downward; write the smaller number first.\n");
+}
+
+[[noreturn]] void failPastEnd(const std::string& startWord, const std::string& endWord, int n) {
+  failRun(std::string(kSyntaxError) + "The range " + startWord + " TO " + endWord +
+          " gives more numbers than the " + std::to_string(n) + " the list holds.\n");
+}
+
+// Item lists (minimum 1) and category lists (minimum 0) share everything but the
+// smallest number and the refusal of a word without a number.
+void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int minimum,
+                     const char* expected) {
+  std::vector<int> scratch = allocateInts(settings, n > 0 ? static_cast<std::size_t>(n) : 0);
+  int count = 0;
+  int index = 0;
+  std::string previous = " ";
+  int previousValue = 0;
+  int start = 0;
+  std::string startWord;
+  while (count < n) {
+    std::string word = nextListWord(settings, expected);
+    if (word == "TO") {
+      if (index == 0) failRun("\nYon must not start with 'TO' subkeyword within a block.");
+      if (previous == "TO") failRun(kSyntaxError);
+      start = previousValue;
+      startWord = previous;
+    } else {
+      int value = 0;
+      LeadingNumber found = leadingIntegerOf(word, value);
+      if (found == LeadingNumber::OutOfRange) {
+        failDataReading("The number " + quoted(word) + " in a list is out of range.");
+      }
+      if (found == LeadingNumber::Missing) {
+        // The item list's own test (value >= 1) refuses it; a category list must not
+        // read it as category 0.
+        if (minimum == 0) {
+          failDataReading(std::string("Expected ") + expected + " in a list, but read " +
+                          quoted(word));
+        }
+        value = 0;
+      }
+      if (value < minimum) failRun(kSyntaxError);
+      if (previous == "TO") {
+        if (value < start) failDescending(startWord, word);
+        if (static_cast<long long>(count) + (value - start) > n) failPastEnd(startWord, word, n);
+        for (int v = start + 1; v <= value; ++v) scratch[count++] = v;
+      } else {
+        scratch[count++] = value;
+      }
+      previousValue = value;
+    }
+    previous = word;
+    ++index;
+  }
+  list = scratch;
+}
+
+}  // namespace
+
+bool readWord(RunSettings& settings, std::string& word) {
+  readWordKeepingEnd(*settings.controlFile, word);
+  return !word.empty();
+}
+
+std::string keywordOf(const std::string& word) {
+  std::string keyword = word.substr(0, 2);
+  for (char& c : keyword) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return keyword;
+}
+
+std::string currentSourceText(const RunSettings& settings) {
+  if (settings.dataFileDescription.empty()) return "the control file";
+  return "the " + settings.dataFileDescription;
+}
+
+void readHeading(RunSettings& settings) {
+  TextInput& input = *settings.controlFile;
+  std::string word;
+  int c = readWordKeepingEnd(input, word);
+  if (word != "/*") {
+    input.rewind();
+    return;
+  }
+  TextOutput& listing = *settings.listingFile;
+  listing.put("/*");
+  // The search for "*/" starts after the word "/*", so its own "*" never closes it.
+  int previous = 0;
+  while (c != EOF) {
+    char character = static_cast<char>(c);
+    listing.write(&character, 1);
+    if (previous == '*' && c == '/') break;
+    previous = c;
+    c = input.get();
+  }
+  listing.put("\n");
+}
+
+std::string readKeyword(RunSettings& settings) {
+  std::string word;
+  readWord(settings, word);
+  return keywordOf(word);
+}
+
+void expectKeyword(const std::string& word, const char* expected) {
+  if (keywordOf(word) == expected) return;
+  failRun(std::string("\n\nData Reading Error!!\n\nCheck the data right before the keyword ") +
+          expected + " and itself");
+}
+
+char readDelimiter(RunSettings& settings, char expected) {
+  std::string word;
+  readWord(settings, word);
+  for (std::size_t i = 0; i < word.size() && i < 3; ++i) {
+    if (word[i] == expected) return expected;
+  }
+  reportDelimiterError(expected);
+}
+
+void reportDelimiterError(char expected) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Check the delimiter '%c' and its relevant data in the output file"
+                "\nMake sure that '%c' has blanks on its both sides",
+                expected, expected);
+  failDataReading(text);
+}
+
+void readItemList(RunSettings& settings, std::vector<int>& list, int n) {
+  readIntegerList(settings, list, n, 1, "an item number");
+}
+
+void readCategoryList(RunSettings& settings, std::vector<int>& list, int n) {
+  readIntegerList(settings, list, n, 0, "a category number");
+}
+
+void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
+  std::vector<float> scratch = allocateFloats(settings, n > 0 ? static_cast<std::size_t>(n) : 0);
+  int count = 0;
+  int index = 0;
+  std::string previous = " ";
+  float previousValue = 0.0f;
+  float start = 0.0f;
+  std::string startWord;
+  while (count < n) {
+    std::string word = nextListWord(settings, "a number");
+    if (word == "TO") {
+      if (index == 0) failRun("\nYon must not start with 'TO' within a block.");
+      if (previous == "TO") failRun(kSyntaxError);
+      start = previousValue;
+      startWord = previous;
+    } else {
+      double value = std::strtod(word.c_str(), nullptr);
+      float stored = static_cast<float>(value);
+      if (!std::isfinite(value) || !std::isfinite(stored)) {
+        failDataReading("The number " + quoted(word) + " in a list is not a finite real.");
+      }
+      if (previous == "TO") {
+        if (value < start) failDescending(startWord, word);
+        // c = y - s truncated toward zero: the values s + 1 ... s + c follow s.
+        double span = value - start;
+        if (static_cast<double>(count) + span >= static_cast<double>(n) + 1.0) {
+          failPastEnd(startWord, word, n);
+        }
+        int steps = static_cast<int>(span);
+        for (int i = 1; i <= steps; ++i) scratch[count++] = start + static_cast<float>(i);
+      } else {
+        scratch[count++] = stored;
+      }
+      previousValue = stored;
+    }
+    previous = word;
+    ++index;
+  }
+  list = scratch;
+}
+
+int readInteger(RunSettings& settings, const std::string& what) {
+  std::string word;
+  if (!readWord(settings, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+                    " ended");
+  }
+  int value = 0;
+  if (!parseWholeInteger(word, value)) {
+    failDataReading("Expected an integer for " + what + ", but read " + quoted(word));
+  }
+  return value;
+}
+
+float readFloat(RunSettings& settings, const std::string& what) {
+  std::string word;
+  if (!readWord(settings, word)) {
+    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+                    " ended");
+  }
+  float value = 0.0f;
+  if (isRealWord(word)) value = std::strtof(word.c_str(), nullptr);
+  if (!isRealWord(word) || !std::isfinite(value)) {
+    failDataReading("Expected a number for " + what + ", but read " + quoted(word));
+  }
+  return value;
+}
+
+double readDouble(RunSettings& settings, const std::string& what) {
+  std::string word;
+  if (!readWord(settings, word)) {
+    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+                    " ended");
+  }
+  double value = 0.0;
+  if (isRealWord(word)) value = std::strtod(word.c_str(), nullptr);
+  if (!isRealWord(word) || !std::isfinite(value)) {
+    failDataReading("Expected a number for " + what + ", but read " + quoted(word));
+  }
+  return value;
+}
+
+std::string readFileName(RunSettings& settings, const std::string& after) {
+  std::string name;
+  if (!readWord(settings, name)) {
+    failDataReading("Expected a file name after " + after + ", but " +
+                    currentSourceText(settings) + " ended");
+  }
+  if (name.size() > kMaxFileNameLength) {
+    failDataReading("The file name after " + after + " has more than " +
+                    std::to_string(kMaxFileNameLength) + " characters.");
+  }
+  return name;
+}
+
+int readLeadingInteger(RunSettings& settings, const std::string& what, std::string& word) {
+  if (!readWord(settings, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+                    " ended");
+  }
+  int value = 0;
+  if (leadingIntegerOf(word, value) != LeadingNumber::Found) {
+    failDataReading("Expected an integer for " + what + ", but read " + quoted(word));
+  }
+  return value;
+}
+
+}  // namespace varnik

@@ -1,0 +1,158 @@
+// The command line, the console dialogue, the banner and the run's end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+namespace {
+
+const std::string kUsage = "\nGeneral Usage: Program input_file [output_file]\n\n";
+const std::string kSameNames = "\nInput file name must be different from Output file name.\n\n";
+const std::string kPrompt = "\nFile name missing or blank, Enter input file name: ";
+const std::string kOutputPrompt = "\nEnter output file name, or Press <Enter> key: ";
+const std::string kTryAgain = "\nCheck the input file and Try again\n";
+const std::string kControl = "MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0 BY\n";
+
+std::string closingLine(const std::string& listing) {
+  return "\nOutputs are saved into a file \"" + listing + "\"\n";
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = makeTempFolder();
+    writeFile(path("test.inp"), kControl);
+  }
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  ProgramRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return runProgramIn(folder_, arguments, input);
+  }
+  std::string folder_;
+};
+
+TEST_F(ProgramTest, OneArgumentAppendsOutToTheListingName) {
+  ProgramRun result = run({"test.inp"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, closingLine("test.inp.out"));
+  EXPECT_TRUE(fileExists(path("test.inp.out")));
+}
+
+TEST_F(ProgramTest, TwoArgumentsNameBothFiles) {
+  ProgramRun result = run({"test.inp", "listing.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, closingLine("listing.txt"));
+  EXPECT_TRUE(fileExists(path("listing.txt")));
+  EXPECT_FALSE(fileExists(path("test.inp.out")));
+}
+
+TEST_F(ProgramTest, RefusalsOfTheCommandLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string console;
+  };
+  const std::string longName(500, 'x');
+  const std::vector<Case> cases = {
+      {{"test.inp", "test.inp"}, kSameNames},
+      {{"test.inp", "./test.inp"}, kSameNames},
+      {{"test.inp", "../" + folder_.substr(folder_.rfind('/') + 1) + "/test.inp"}, kSameNames},
+      {{"a", "b", "c"}, kUsage},
+      {{"missing.inp"}, "Can't open input file missing.inp\nCheck the input file and Try again"},
+      {{"test.inp", "no/such/folder/out.txt"}, "Can't open output file no/such/folder/out.txt"},
+      {{longName}, "\nA file name may have at most 499 characters.\nCan't open input file " +
+                       longName + "\nCheck the input file and Try again"},
+      {{"test.inp", longName}, "\nA file name may have at most 499 characters.\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun result = run(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.arguments[0];
+    EXPECT_EQ(result.console, c.console) << c.arguments.size() << " arguments";
+  }
+  // Nothing was written over the control file, and no listing appeared.
+  EXPECT_EQ(readFile(path("test.inp")), kControl);
+  EXPECT_FALSE(fileExists(path("test.inp.out")));
+}
+
+TEST_F(ProgramTest, DialogueAcceptsANameAtTheThirdAttempt) {
+  ProgramRun result = run({}, "\n   \ntest.inp\n\n");
+  std::string expected = kUsage + kPrompt + "\nNot a proper name for input file!" + kTryAgain +
+                         kPrompt + "\nNot a proper name for input file!" + kTryAgain + kPrompt +
+                         kOutputPrompt + closingLine("test.inp.out");
+  EXPECT_EQ(result.console, expected);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(fileExists(path("test.inp.out")));
+}
+
+TEST_F(ProgramTest, DialogueEndsAfterThreeFailedAttempts) {
+  // A missing file, a blank line, then the console runs dry (read as a blank line).
+  ProgramRun result = run({}, "missing.inp\n\t \n");
+  std::string expected = kUsage + kPrompt + "\nCan't open input file \"missing.inp\"" + kTryAgain +
+                         kPrompt + "\nNot a proper name for input file!" + kTryAgain + kPrompt +
+                         "\nNot a proper name for input file!" + kTryAgain +
+                         "\nInput file opening error! Program is terminated\n";
+  EXPECT_EQ(result.console, expected);
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(ProgramTest, DialogueNameWithABlankIsNotBlank) {
+  writeFile(path("my file.txt"), kControl);
+  ProgramRun result = run({}, "my file.txt\n  \n");
+  EXPECT_EQ(result.console, kUsage + kPrompt + kOutputPrompt + closingLine("my file.txt.out"));
+  EXPECT_TRUE(fileExists(path("my file.txt.out")));
+}
+
+TEST_F(ProgramTest, DialogueRefusesAnOverlongNameAsAFailedAttempt) {
+  ProgramRun result = run({}, std::string(500, 'y') + "\ntest.inp\nout.txt\n");
+  std::string expected = kUsage + kPrompt + "\nNot a proper name for input file!" +
+                         "\nA file name may have at most 499 characters.\n" + kTryAgain + kPrompt +
+                         kOutputPrompt + closingLine("out.txt");
+  EXPECT_EQ(result.console, expected);
+}
+
+TEST_F(ProgramTest, DialogueRefusesTheControlFileAsListing) {
+  for (const std::string& listing : {std::string("test.inp"), std::string("./test.inp")}) {
+    ProgramRun result = run({}, "test.inp\n" + listing + "\n");
+    EXPECT_EQ(result.console, kUsage + kPrompt + kOutputPrompt + kSameNames) << listing;
+  }
+  EXPECT_EQ(readFile(path("test.inp")), kControl);
+}
+
+TEST_F(ProgramTest, DialogueListingThatCannotBeOpened) {
+  ProgramRun result = run({}, "test.inp\nno/such/out.txt\n");
+  EXPECT_EQ(result.console,
+            kUsage + kPrompt + kOutputPrompt + "Can't open output file \"no/such/out.txt\"");
+}
+
+TEST_F(ProgramTest, BannerOpensTheListing) {
+  run({"test.inp"});
+  const std::string listing = readFile(path("test.inp.out"));
+  const std::vector<std::string> fixed = {
+      "      /****************************************************************/\n",
+      "      /*                            VARNIK                            */\n",
+      "      /*  A Computer Program for Polytomous IRT Scale Transformation  */\n",
+      "      /*                         Version  1.0                         */\n",
+      "      /*                                                              */\n",
+  };
+  std::string expectedStart;
+  for (const std::string& line : fixed) expectedStart += line;
+  ASSERT_EQ(listing.compare(0, expectedStart.size(), expectedStart), 0);
+
+  // Nine framed lines of 73 characters, line end included; credit lines in the same frame.
+  std::size_t position = 0;
+  for (int line = 0; line < 9; ++line) {
+    std::size_t end = listing.find('\n', position);
+    ASSERT_NE(end, std::string::npos);
+    std::string text = listing.substr(position, end + 1 - position);
+    EXPECT_EQ(text.size(), 73u) << "line " << line + 1;
+    EXPECT_EQ(text.compare(0, 8, "      /*"), 0) << "line " << line + 1;
+    EXPECT_EQ(text.compare(70, 3, "*/\n"), 0) << "line " << line + 1;
+    position = end + 1;
+  }
+  EXPECT_EQ(listing.substr(8 * 73, 73), fixed[0]);
+  EXPECT_EQ(listing.substr(4 * 73, 73), listing.substr(6 * 73, 73));
+}
+
+}  // namespace
+}  // namespace varnik::testing
