@@ -8,15 +8,18 @@ namespace varnik {
 
 class RandomStream {
 public:
-  // A double in (0, 1). A seed of zero or below asks the stream to initialize itself.
+  // A double in (0, 1). A seed of zero or below asks the stream to initialize itself;
+  // afterwards seed carries the first generator's state between calls.
   double uniformDeviate(int& seed);
   // A standard normal deviate; every second call returns the spare of a pair.
   double normalDeviate(int& seed);
 
 private:
-  int state2_ = 123456789;
-  int table_[32] = {};
-  int last_ = 0;
+  static constexpr int kTableSize = 32;
+
+  int state2_ = 123456789;  // second generator
+  int table_[kTableSize] = {};
+  int last_ = 0;            // last output, also picks the next table entry
   bool haveSpare_ = false;
   double spare_ = 0.0;
 };

@@ -236,7 +236,9 @@ TEST(Minimizer, IndefiniteHessianIsShiftedToPositiveDefinite) {
         [](const Vector2& x) {
           return 5.0 * x[0] * x[0] + 3.0 * x[0] * x[1] + 0.25 * x[1] * x[1];
         },
-        [](const Vector2& x) { return Vector2{10.0 * x[0] + 3.0 * x[1], 3.0 * x[0] + 0.5 * x[1]}; });
+        [](const Vector2& x) {
+          return Vector2{10.0 * x[0] + 3.0 * x[1], 3.0 * x[0] + 0.5 * x[1]};
+        });
     minimize(saddle, {1.0, 1.0}, 1, 1e9);
     ASSERT_GE(saddle.valuePoints.size(), 2u);
     double shift = 0.4 + 10.0 * s * s;
