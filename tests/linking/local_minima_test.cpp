@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -389,6 +391,55 @@ TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
   EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, 0.2);
   EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 0.8);
   EXPECT_NE(setup.listing.text().find("\n0001  HA      1.0   0.0  1.100000"), std::string::npos);
+}
+
+
+// Two identical DR items on both forms with a five-point grid: every criterion
+// has its minimum at (1, 0).
+void makeIdenticalDrForms(RunSettings& settings) {
+  settings.model = ModelKind::DR;
+  settings.itemCount = 2;
+  settings.maxCategories = 1;
+  settings.categoryCount.assign(2, 0);
+  for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+    form->a = {1.0f, 0.8f};
+    form->b = {-0.5f, 0.5f};
+    form->c = {0.2f, 0.1f};
+  }
+  for (AbilityGrid* grid : {&settings.newGrid, &settings.oldGrid}) {
+    grid->count = 5;
+    grid->theta = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
+    grid->weight = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  }
+  settings.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
+  settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
+}
+
+// The start columns of history row k: the text after "\n%04d  HA" and its mark.
+std::string startColumns(const std::string& listing, int k) {
+  char label[16];
+  std::snprintf(label, sizeof label, "\n%04d  HA", k);
+  const std::size_t at = listing.find(label);
+  if (at == std::string::npos) return "";
+  return listing.substr(at + std::strlen(label) + 2, 13);
+}
+
+// Start points from the run's stream with seed -12345 around (0.05, 0), radius 2,
+// worked out separately from the stream's definition; the first accepted
+// candidate had the slope -1.49, listed as 1.5.
+TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
+  SearchSetup setup(ModelKind::DR, 6, 2.0, 1);
+  makeIdenticalDrForms(setup.settings);
+  setup.settings.searchCentreSlope = 0.05;
+  setup.settings.randomSeed = -12345;
+  runLocalMinimaSearch(setup.settings);
+
+  const char* expected[] = {"  1.5   0.8", "  0.5  -0.3", "  1.1  -0.4",
+                            "  0.9   0.9", "  1.5  -0.6", "  0.8  -0.5"};
+  for (int k = 1; k <= 6; ++k) {
+    EXPECT_EQ(startColumns(setup.listing.text(), k), std::string("  ") + expected[k - 1])
+        << "start point " << k;
+  }
 }
 
 }  // namespace
