@@ -1,8 +1,99 @@
 #include "criteria/criterion.h"
 
+#include "criteria/framework.h"
+
 namespace varnik {
 
-double criterionValue(const RunSettings&, CriterionCode, const Vector2&) { return 0.0; }
-Vector2 criterionGradient(const RunSettings&, CriterionCode, const Vector2&) { return Vector2{0.0, 0.0}; }
+namespace criteria {
+
+namespace {
+
+struct SymmetryWeights {
+  double s1;
+  double s2;
+};
+
+// Symmetry code 1: New to Old only; 2: Old to New only; otherwise both directions.
+SymmetryWeights symmetryWeights(int code) {
+  switch (code) {
+    case 1: return SymmetryWeights{1.0, 0.0};
+    case 2: return SymmetryWeights{0.0, 1.0};
+    default: return SymmetryWeights{1.0, 1.0};
+  }
+}
+
+// Sum of the grid's float weights, in double and in grid order.
+double weightSum(const AbilityGrid& grid) {
+  double sum = 0.0;
+  for (int i = 0; i < grid.count; ++i) sum += grid.weight[i];
+  return sum;
+}
+
+// The divisors are formed afresh on every call, only for the directions in use,
+// so an unused grid (even one whose weights sum to 0) cannot spoil the result.
+Frame makeFrame(const RunSettings& settings, int symmetry, int standardize, double termsPerPoint) {
+  const SymmetryWeights s = symmetryWeights(symmetry);
+  Frame frame;
+  frame.useOld = s.s1 != 0.0;
+  frame.useNew = s.s2 != 0.0;
+  double d1 = 1.0;
+  double d2 = 1.0;
+  if (standardize == 1) {
+    if (frame.useOld) d1 = termsPerPoint * weightSum(settings.oldGrid);
+    if (frame.useNew) d2 = termsPerPoint * weightSum(settings.newGrid);
+  }
+  frame.factorOld = frame.useOld ? s.s1 / d1 : 0.0;
+  frame.factorNew = frame.useNew ? s.s2 / d2 : 0.0;
+  return frame;
+}
+
+}  // namespace
+
+Frame haebaraFrame(const RunSettings& settings, double termsPerPoint) {
+  return makeFrame(settings, settings.symmetryHaebara, settings.standardizeHaebara, termsPerPoint);
+}
+
+Frame stockingLordFrame(const RunSettings& settings) {
+  return makeFrame(settings, settings.symmetryStockingLord, settings.standardizeStockingLord, 1.0);
+}
+
+double categoryTermCount(const RunSettings& settings) {
+  long long terms = 0;
+  for (int j = 0; j < settings.itemCount; ++j) terms += settings.categoryCount[j];
+  return static_cast<double>(terms);
+}
+
+}  // namespace criteria
+
+// The one place where the models join the framework.
+double criterionValue(const RunSettings& settings, CriterionCode code, const Vector2& x) {
+  switch (code) {
+    case CriterionCode::DrHaebara: return drHaebaraValue(settings, x);
+    case CriterionCode::DrStockingLord: return drStockingLordValue(settings, x);
+    case CriterionCode::GrHaebara: return grHaebaraValue(settings, x);
+    case CriterionCode::GrStockingLord: return grStockingLordValue(settings, x);
+    case CriterionCode::PcHaebara: return pcHaebaraValue(settings, x);
+    case CriterionCode::PcStockingLord: return pcStockingLordValue(settings, x);
+    case CriterionCode::NrHaebara: return nrHaebaraValue(settings, x);
+    case CriterionCode::McHaebara: return mcHaebaraValue(settings, x);
+    case CriterionCode::None: break;
+  }
+  return 0.0;
+}
+
+Vector2 criterionGradient(const RunSettings& settings, CriterionCode code, const Vector2& x) {
+  switch (code) {
+    case CriterionCode::DrHaebara: return drHaebaraGradient(settings, x);
+    case CriterionCode::DrStockingLord: return drStockingLordGradient(settings, x);
+    case CriterionCode::GrHaebara: return grHaebaraGradient(settings, x);
+    case CriterionCode::GrStockingLord: return grStockingLordGradient(settings, x);
+    case CriterionCode::PcHaebara: return pcHaebaraGradient(settings, x);
+    case CriterionCode::PcStockingLord: return pcStockingLordGradient(settings, x);
+    case CriterionCode::NrHaebara: return nrHaebaraGradient(settings, x);
+    case CriterionCode::McHaebara: return mcHaebaraGradient(settings, x);
+    case CriterionCode::None: break;
+  }
+  return Vector2{0.0, 0.0};
+}
 
 }  // namespace varnik

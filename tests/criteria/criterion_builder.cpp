@@ -1,0 +1,282 @@
+#include "criteria/criterion_builder.h"
+
+#include <random>
+
+namespace varnik::testing {
+
+RunSettings makeModelSettings(ModelKind model, int itemCount, const std::vector<int>& categories) {
+  RunSettings settings;
+  setDefaultSettings(settings);
+  settings.model = model;
+  settings.itemCount = itemCount;
+  settings.categoryCount.assign(static_cast<std::size_t>(itemCount), 0);
+  const std::size_t n = static_cast<std::size_t>(itemCount);
+  if (model == ModelKind::DR) {
+    settings.maxCategories = 1;
+    for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+      form->a.assign(n, 0.0f);
+      form->b.assign(n, 0.0f);
+      form->c.assign(n, 0.0f);
+    }
+  } else {
+    int maxCategories = 0;
+    for (int j = 0; j < itemCount; ++j) {
+      settings.categoryCount[j] = categories.at(j);
+      if (categories[j] > maxCategories) maxCategories = categories[j];
+    }
+    settings.maxCategories = maxCategories;
+    const std::size_t stride = static_cast<std::size_t>(strideOf(settings));
+    for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+      switch (model) {
+        case ModelKind::GR:
+        case ModelKind::PC:
+          form->a.assign(n, 0.0f);
+          form->b.assign(n * stride, 0.0f);
+          break;
+        case ModelKind::NR:
+          form->a.assign(n * stride, 0.0f);
+          form->b.assign(n * stride, 0.0f);
+          break;
+        default:
+          form->a.assign(n * stride, 0.0f);
+          form->b.assign(n * stride, 0.0f);
+          form->c.assign(n * stride, 0.0f);
+          break;
+      }
+    }
+    if (model == ModelKind::GR || model == ModelKind::PC) {
+      settings.categoryWeights.assign(n * stride, 0.0f);
+      for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t k = 0; k < stride; ++k) settings.categoryWeights[j * stride + k] = float(k);
+      }
+    }
+  }
+  setDefaultAbilityGrids(settings);
+  return settings;
+}
+
+int strideOf(const RunSettings& settings) {
+  if (settings.model == ModelKind::DR) return 1;
+  return settings.model == ModelKind::MC ? settings.maxCategories + 1 : settings.maxCategories;
+}
+
+float& entry(std::vector<float>& values, const RunSettings& settings, int j, int k) {
+  return values.at(static_cast<std::size_t>(j) * strideOf(settings) + k);
+}
+
+namespace {
+
+// Category range of item j in the per-category arrays.
+int firstColumn(const RunSettings& settings) {
+  return (settings.model == ModelKind::GR || settings.model == ModelKind::PC) ? 1 : 0;
+}
+int endColumn(const RunSettings& settings, int j) {
+  const int K = settings.categoryCount[j];
+  return settings.model == ModelKind::MC ? K + 1 : K;
+}
+
+}  // namespace
+
+void fillSampleForms(RunSettings& settings, unsigned seed) {
+  std::mt19937 engine(seed);
+  auto uniform = [&engine](double low, double high) {
+    return static_cast<float>(std::uniform_real_distribution<double>(low, high)(engine));
+  };
+  FormParameters& form = settings.newForm;
+  const int n = settings.itemCount;
+  for (int j = 0; j < n; ++j) {
+    switch (settings.model) {
+      case ModelKind::DR:
+        form.a[j] = uniform(0.6, 1.8);
+        form.b[j] = uniform(-2.0, 2.0);
+        form.c[j] = uniform(0.0, 0.25);
+        break;
+      case ModelKind::GR: {
+        form.a[j] = uniform(0.6, 1.8);
+        double boundary = uniform(-2.0, -1.0);
+        for (int k = 1; k < settings.categoryCount[j]; ++k) {
+          entry(form.b, settings, j, k) = static_cast<float>(boundary);
+          boundary += uniform(0.5, 1.2);
+        }
+        break;
+      }
+      case ModelKind::PC:
+        form.a[j] = uniform(0.6, 1.8);
+        for (int k = 1; k < settings.categoryCount[j]; ++k) entry(form.b, settings, j, k) = uniform(-1.5, 1.5);
+        break;
+      case ModelKind::NR:
+        for (int k = 0; k < settings.categoryCount[j]; ++k) {
+          entry(form.a, settings, j, k) = uniform(-1.5, 1.5);
+          entry(form.b, settings, j, k) = uniform(-1.0, 1.0);
+        }
+        break;
+      default: {
+        const int K = settings.categoryCount[j];
+        for (int h = 0; h <= K; ++h) {
+          entry(form.a, settings, j, h) = uniform(-1.5, 1.5);
+          entry(form.b, settings, j, h) = uniform(-1.0, 1.0);
+          if (h > 0) entry(form.c, settings, j, h) = uniform(0.0, 1.0 / K);
+        }
+        break;
+      }
+    }
+  }
+  // Old Form: the New values perturbed, keeping slopes positive and asymptotes in range.
+  settings.oldForm = settings.newForm;
+  auto perturb = [&](std::vector<float>& values, double size) {
+    for (float& value : values) value = static_cast<float>(value + uniform(-size, size));
+  };
+  perturb(settings.oldForm.b, 0.2);
+  if (settings.model == ModelKind::NR || settings.model == ModelKind::MC) {
+    perturb(settings.oldForm.a, 0.2);
+  } else {
+    for (float& a : settings.oldForm.a) a = static_cast<float>(a * uniform(0.85, 1.15));
+  }
+  if (settings.model == ModelKind::DR) {
+    for (float& c : settings.oldForm.c) c = static_cast<float>(c * uniform(0.5, 1.5));
+  }
+  if (settings.model == ModelKind::MC) {
+    for (int j = 0; j < n; ++j) {
+      for (int k = 1; k <= settings.categoryCount[j]; ++k) {
+        float& d = entry(settings.oldForm.c, settings, j, k);
+        d = static_cast<float>(d * uniform(0.5, 1.5));
+      }
+    }
+  }
+}
+
+void placeOldFromNew(RunSettings& settings, double A0, double B0) {
+  const FormParameters& from = settings.newForm;
+  FormParameters& to = settings.oldForm;
+  to = from;
+  for (int j = 0; j < settings.itemCount; ++j) {
+    switch (settings.model) {
+      case ModelKind::DR:
+        to.a[j] = static_cast<float>(from.a[j] / A0);
+        to.b[j] = static_cast<float>(A0 * from.b[j] + B0);
+        break;
+      case ModelKind::GR:
+      case ModelKind::PC:
+        to.a[j] = static_cast<float>(from.a[j] / A0);
+        for (int k = firstColumn(settings); k < endColumn(settings, j); ++k) {
+          const std::size_t at = static_cast<std::size_t>(j) * strideOf(settings) + k;
+          to.b[at] = static_cast<float>(A0 * from.b[at] + B0);
+        }
+        break;
+      default:
+        for (int h = 0; h < endColumn(settings, j); ++h) {
+          const std::size_t at = static_cast<std::size_t>(j) * strideOf(settings) + h;
+          to.a[at] = static_cast<float>(from.a[at] / A0);
+          to.b[at] = static_cast<float>(from.b[at] - B0 * from.a[at] / A0);
+        }
+        break;
+    }
+  }
+}
+
+RunSettings withoutItem(const RunSettings& settings, int removed) {
+  std::vector<int> categories;
+  for (int j = 0; j < settings.itemCount; ++j) {
+    if (j != removed) categories.push_back(settings.categoryCount[j]);
+  }
+  RunSettings result = makeModelSettings(settings.model, settings.itemCount - 1, categories);
+  const int fromStride = strideOf(settings);
+  const int toStride = strideOf(result);
+  auto copyRows = [&](const std::vector<float>& from, std::vector<float>& to, bool perCategory) {
+    if (from.empty()) return;
+    int target = 0;
+    for (int j = 0; j < settings.itemCount; ++j) {
+      if (j == removed) continue;
+      if (perCategory) {
+        for (int k = 0; k < toStride; ++k) to[target * toStride + k] = from[j * fromStride + k];
+      } else {
+        to[target] = from[j];
+      }
+      ++target;
+    }
+  };
+  const bool slopesPerCategory = settings.model == ModelKind::NR || settings.model == ModelKind::MC;
+  const bool perCategory = settings.model != ModelKind::DR;
+  for (int form = 0; form < 2; ++form) {
+    const FormParameters& from = form == 0 ? settings.newForm : settings.oldForm;
+    FormParameters& to = form == 0 ? result.newForm : result.oldForm;
+    copyRows(from.a, to.a, slopesPerCategory);
+    copyRows(from.b, to.b, perCategory);
+    copyRows(from.c, to.c, perCategory);
+  }
+  copyRows(settings.categoryWeights, result.categoryWeights, true);
+  result.scaleConstant = settings.scaleConstant;
+  result.standardizeHaebara = settings.standardizeHaebara;
+  result.standardizeStockingLord = settings.standardizeStockingLord;
+  result.symmetryHaebara = settings.symmetryHaebara;
+  result.symmetryStockingLord = settings.symmetryStockingLord;
+  result.oldGrid = settings.oldGrid;
+  result.newGrid = settings.newGrid;
+  result.criterion = settings.criterion;
+  return result;
+}
+
+void useSinglePoints(RunSettings& settings, float oldTheta, float newTheta) {
+  setGrid(settings.oldGrid, {oldTheta}, {1.0f});
+  setGrid(settings.newGrid, {newTheta}, {1.0f});
+  settings.standardizeHaebara = 0;
+  settings.standardizeStockingLord = 0;
+}
+
+void setGrid(AbilityGrid& grid, const std::vector<float>& theta, const std::vector<float>& weight) {
+  grid.count = static_cast<int>(theta.size());
+  grid.theta = theta;
+  grid.weight = weight;
+}
+
+ModelKind modelOf(CriterionCode code) { return static_cast<ModelKind>(static_cast<int>(code) / 10); }
+
+bool isStockingLord(CriterionCode code) { return static_cast<int>(code) % 10 == 5; }
+
+RunSettings sampleSettings(CriterionCode code, unsigned seed) {
+  const ModelKind model = modelOf(code);
+  RunSettings settings = model == ModelKind::DR   ? makeModelSettings(model, 3)
+                         : model == ModelKind::MC ? makeModelSettings(model, 2, {2, 3})
+                                                  : makeModelSettings(model, 3, {2, 3, 4});
+  fillSampleForms(settings, seed);
+  settings.criterion = code;
+  return settings;
+}
+
+int& symmetryOf(RunSettings& settings, CriterionCode code) {
+  return isStockingLord(code) ? settings.symmetryStockingLord : settings.symmetryHaebara;
+}
+int& standardizeOf(RunSettings& settings, CriterionCode code) {
+  return isStockingLord(code) ? settings.standardizeStockingLord : settings.standardizeHaebara;
+}
+int& otherSymmetryOf(RunSettings& settings, CriterionCode code) {
+  return isStockingLord(code) ? settings.symmetryHaebara : settings.symmetryStockingLord;
+}
+int& otherStandardizeOf(RunSettings& settings, CriterionCode code) {
+  return isStockingLord(code) ? settings.standardizeHaebara : settings.standardizeStockingLord;
+}
+
+const std::vector<CriterionCode>& allCriterionCodes() {
+  static const std::vector<CriterionCode> codes = {
+      CriterionCode::DrHaebara, CriterionCode::DrStockingLord, CriterionCode::GrHaebara,
+      CriterionCode::GrStockingLord, CriterionCode::PcHaebara, CriterionCode::PcStockingLord,
+      CriterionCode::NrHaebara, CriterionCode::McHaebara};
+  return codes;
+}
+
+const char* codeName(CriterionCode code) {
+  switch (code) {
+    case CriterionCode::DrHaebara: return "DrHaebara";
+    case CriterionCode::DrStockingLord: return "DrStockingLord";
+    case CriterionCode::GrHaebara: return "GrHaebara";
+    case CriterionCode::GrStockingLord: return "GrStockingLord";
+    case CriterionCode::PcHaebara: return "PcHaebara";
+    case CriterionCode::PcStockingLord: return "PcStockingLord";
+    case CriterionCode::NrHaebara: return "NrHaebara";
+    case CriterionCode::McHaebara: return "McHaebara";
+    case CriterionCode::None: break;
+  }
+  return "None";
+}
+
+}  // namespace varnik::testing

@@ -1,0 +1,45 @@
+// Graded-response curves against values worked out from the boundary curves.
+#include <gtest/gtest.h>
+
+#include "criteria/criterion.h"
+#include "criteria/criterion_builder.h"
+
+namespace varnik::testing {
+namespace {
+
+constexpr double kHandValue = 1e-12;  // relative
+
+// One item of three categories, default weights (0, 1, 2), one grid point per
+// form, no standardization, at (A, B) = (1.2, 0.3). Old grid point 0.4: Old
+// curves (a 0.9, boundaries -0.5, 0.8) against the New item (a 1.1, boundaries
+// -0.7, 0.6) with slope a / A and boundaries A b + B. New grid point -0.3: New
+// curves against the Old item with slope A a and boundaries (b - B) / A.
+// Category probabilities P_k = P*_k - P*_(k+1) with P*_0 = 1 and P*_3 = 0;
+// Haebara sums (P_k - P'_k)^2, Stocking-Lord squares (P_1 + 2 P_2) - (P'_1 + 2 P'_2).
+TEST(GradedCriteria, ThreeCategoryItemMatchesHandValues) {
+  RunSettings settings = makeModelSettings(ModelKind::GR, 1, {3});
+  settings.newForm.a[0] = 1.1f;
+  settings.newForm.b = {0.0f, -0.7f, 0.6f};
+  settings.oldForm.a[0] = 0.9f;
+  settings.oldForm.b = {0.0f, -0.5f, 0.8f};
+  useSinglePoints(settings, 0.4f, -0.3f);
+  struct Case {
+    CriterionCode code;
+    int symmetry;
+    double expected;
+  };
+  const Case cases[] = {
+      {CriterionCode::GrHaebara, 1, 0.014008666272152569},
+      {CriterionCode::GrStockingLord, 1, 0.00386832182084132},
+      {CriterionCode::GrHaebara, 2, 0.008367964644977039},
+      {CriterionCode::GrStockingLord, 2, 0.0014665731589416663},
+  };
+  for (const Case& c : cases) {
+    symmetryOf(settings, c.code) = c.symmetry;
+    EXPECT_NEAR(criterionValue(settings, c.code, Vector2{1.2, 0.3}), c.expected, kHandValue * c.expected)
+        << codeName(c.code) << ", symmetry " << c.symmetry;
+  }
+}
+
+}  // namespace
+}  // namespace varnik::testing

@@ -1,0 +1,104 @@
+// Multiple-choice curves: hand values, the part category 0 plays, and the
+// invariance of each item's curves to a common shift of its intercepts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "criteria/criterion.h"
+#include "criteria/criterion_builder.h"
+
+namespace varnik::testing {
+namespace {
+
+constexpr double kHandValue = 1e-12;  // relative
+constexpr double kShiftedAgreement = 1e-9;
+
+// One item with the extra category 0 and two observed categories, one grid
+// point per form, no standardization, at (1.2, 0.3). Placement as for the
+// nominal model; P_k = (E_k + d_k E_0) / (E_0 + E_1 + E_2) for k = 1, 2.
+RunSettings handItem() {
+  RunSettings settings = makeModelSettings(ModelKind::MC, 1, {2});
+  settings.newForm.a = {-0.9f, 0.4f, 0.7f};
+  settings.newForm.b = {0.3f, -0.2f, 0.1f};
+  settings.newForm.c = {0.0f, 0.4f, 0.6f};
+  settings.oldForm.a = {-0.8f, 0.5f, 0.6f};
+  settings.oldForm.b = {0.2f, -0.1f, 0.25f};
+  settings.oldForm.c = {0.0f, 0.3f, 0.7f};
+  useSinglePoints(settings, 0.4f, -0.3f);
+  return settings;
+}
+
+TEST(MultipleChoiceCriterion, ItemMatchesHandValues) {
+  RunSettings settings = handItem();
+  const struct {
+    int symmetry;
+    double expected;
+  } cases[] = {{1, 0.0022673184213777148}, {2, 0.005260233726509425}};
+  for (const auto& c : cases) {
+    settings.symmetryHaebara = c.symmetry;
+    EXPECT_NEAR(criterionValue(settings, CriterionCode::McHaebara, Vector2{1.2, 0.3}), c.expected,
+                kHandValue * c.expected)
+        << "symmetry " << c.symmetry;
+  }
+}
+
+// With all d = 0 the observed curves are nominal curves whose denominator has
+// the extra term exp(a_0 theta + b_0); category 0 still changes F.
+TEST(MultipleChoiceCriterion, CategoryZeroEntersOnlyThroughDenominatorsAndProportions) {
+  RunSettings settings = handItem();
+  settings.symmetryHaebara = 1;
+  settings.newForm.c = {0.0f, 0.0f, 0.0f};
+  settings.oldForm.c = {0.0f, 0.0f, 0.0f};
+  const Vector2 x{1.2, 0.3};
+  const double value = criterionValue(settings, CriterionCode::McHaebara, x);
+  EXPECT_NEAR(value, 0.010612816336809019, kHandValue * value);
+  settings.newForm.a[0] = -0.5f;
+  EXPECT_NE(criterionValue(settings, CriterionCode::McHaebara, x), value);
+  // Column 0 of the proportions is not read.
+  settings.newForm.c[0] = 0.9f;
+  settings.oldForm.c[0] = 0.4f;
+  const double changed = criterionValue(settings, CriterionCode::McHaebara, x);
+  settings.newForm.c[0] = settings.oldForm.c[0] = 0.0f;
+  EXPECT_EQ(criterionValue(settings, CriterionCode::McHaebara, x), changed);
+}
+
+// The same shift of every intercept of an item, category 0 included, scales
+// numerators and denominator alike: 705 passes the shifting bound with the
+// direct formula finite, 800 overflows and -800 underflows every exponential.
+TEST(MultipleChoiceCriterion, CommonInterceptShiftLeavesTheCriterionUnchanged) {
+  // Item 1 gets intercepts of few bits, so that every shifted value below is exact in float.
+  auto prepared = [] {
+    RunSettings settings = sampleSettings(CriterionCode::McHaebara);
+    const float newIntercepts[] = {0.25f, -0.5f, 0.375f, -0.125f};
+    const float oldIntercepts[] = {0.125f, -0.375f, 0.5f, 0.0f};
+    for (int h = 0; h <= settings.categoryCount[1]; ++h) {
+      entry(settings.newForm.b, settings, 1, h) = newIntercepts[h];
+      entry(settings.oldForm.b, settings, 1, h) = oldIntercepts[h];
+    }
+    return settings;
+  };
+  const RunSettings reference = prepared();
+  const Vector2 points[] = {{1.0, 0.0}, {0.75, 0.4}, {1.3, -0.2}};
+  for (const float shift : {0.75f, 705.0f, 800.0f, -800.0f, 1e5f}) {
+    for (int form = 0; form < 2; ++form) {
+      RunSettings settings = prepared();
+      FormParameters& shifted = form == 0 ? settings.newForm : settings.oldForm;
+      for (int h = 0; h <= settings.categoryCount[1]; ++h) entry(shifted.b, settings, 1, h) += shift;
+      for (const Vector2& x : points) {
+        const double expected = criterionValue(reference, CriterionCode::McHaebara, x);
+        EXPECT_NEAR(criterionValue(settings, CriterionCode::McHaebara, x), expected,
+                    kShiftedAgreement * expected)
+            << "shift " << shift << " on form " << form;
+        const Vector2 g = criterionGradient(settings, CriterionCode::McHaebara, x);
+        const Vector2 gExpected = criterionGradient(reference, CriterionCode::McHaebara, x);
+        for (int i = 0; i < 2; ++i) {
+          EXPECT_NEAR(g[i], gExpected[i], kShiftedAgreement * std::fabs(gExpected[i]))
+              << "shift " << shift << " on form " << form << ", component " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnik::testing

@@ -1,0 +1,182 @@
+#include "linking/curve_solutions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace varnik {
+namespace {
+
+struct CurveRun {
+  RunSettings settings;
+  StringOutput listing;
+  CurveRun() {
+    setDefaultSettings(settings);
+    setDefaultAbilityGrids(settings);
+    settings.listingFile = &listing;
+    settings.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
+    settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
+  }
+  const std::string& text() const { return listing.text(); }
+};
+
+// Both forms hold the same three items, so (1, 0) is an exact zero of every criterion.
+void setIdenticalDR(RunSettings& s) {
+  s.model = ModelKind::DR;
+  s.itemCount = 3;
+  s.maxCategories = 1;
+  s.categoryCount.assign(3, 0);
+  s.newForm = {{0.8f, 1.2f, 1.0f}, {-1.0f, 0.5f, 1.5f}, {0.2f, 0.1f, 0.25f}};
+  s.oldForm = s.newForm;
+}
+
+void setIdenticalNR(RunSettings& s) {
+  s.model = ModelKind::NR;
+  s.itemCount = 2;
+  s.maxCategories = 2;
+  s.categoryCount = {2, 2};
+  s.newForm.a = {-0.5f, 0.5f, -0.8f, 0.8f};
+  s.newForm.b = {0.2f, -0.2f, 0.1f, -0.1f};
+  s.oldForm = s.newForm;
+  s.momentCategorySelection = {1, 0};
+}
+
+TEST(SelectCriterion, CodesByModel) {
+  struct Case {
+    ModelKind model;
+    CriterionCode haebara;
+    CriterionCode stockingLord;  // None: the Haebara code stays
+  };
+  const Case cases[] = {
+      {ModelKind::DR, CriterionCode::DrHaebara, CriterionCode::DrStockingLord},
+      {ModelKind::GR, CriterionCode::GrHaebara, CriterionCode::GrStockingLord},
+      {ModelKind::PC, CriterionCode::PcHaebara, CriterionCode::PcStockingLord},
+      {ModelKind::NR, CriterionCode::NrHaebara, CriterionCode::None},
+      {ModelKind::MC, CriterionCode::McHaebara, CriterionCode::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.model));
+    RunSettings s;
+    s.model = c.model;
+    selectHaebaraCriterion(s);
+    EXPECT_EQ(s.criterion, c.haebara);
+    selectStockingLordCriterion(s);
+    EXPECT_EQ(s.criterion, c.stockingLord == CriterionCode::None ? c.haebara : c.stockingLord);
+  }
+  RunSettings none;
+  none.criterion = CriterionCode::PcHaebara;
+  selectHaebaraCriterion(none);
+  selectStockingLordCriterion(none);
+  EXPECT_EQ(none.criterion, CriterionCode::PcHaebara);
+}
+
+TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriterion) {
+  struct Case {
+    const char* name;
+    void (*setForms)(RunSettings&);
+    CriterionCode criterionAfter;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"DR", setIdenticalDR, CriterionCode::DrStockingLord,
+       "\nMM     1.000000   0.000000     0.0000000000     0.0000000000"
+       "\nMS     0.000000   0.000000      not applied      not applied"},
+      {"NR", setIdenticalNR, CriterionCode::NrHaebara,
+       "\nMM     1.000000   0.000000     0.0000000000      not defined"
+       "\nMS     0.000000   0.000000      not applied      not defined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveRun r;
+    c.setForms(r.settings);
+    r.settings.meanMeanSolution = {1.0, 0.0};
+    r.settings.meanMeanApplied = 1;
+    r.settings.meanSigmaApplied = 0;
+    listMomentSolutions(r.settings);
+    EXPECT_EQ(r.text(), "\n\n===[Solutions for Moment Methods]==="
+                        "\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL" +
+                            std::string(c.rows));
+    EXPECT_EQ(r.settings.criterion, c.criterionAfter);
+  }
+}
+
+// New-Form slopes that sum to zero make the Mean/Mean slope 0, which the zero
+// test lets through; the criteria are not numbers there, and the listing says so.
+TEST(ListMomentSolutions, WarnsWhenAPlugInValueIsNotFinite) {
+  CurveRun r;
+  setIdenticalDR(r.settings);
+  r.settings.meanMeanSolution = {0.0, 0.25};
+  r.settings.meanMeanApplied = 1;
+  r.settings.meanSigmaSolution = {1.0, 0.0};
+  r.settings.meanSigmaApplied = 1;
+  listMomentSolutions(r.settings);
+  const std::string& text = r.text();
+  EXPECT_NE(text.find("\n[Warning] The Haebara criterion is not finite at the Mean/Mean solution!"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Mean/Sigma solution"), std::string::npos);
+}
+
+const char* const kFirstHeading =
+    "\n\n===[First Solutions for Characteristic Curve Methods]==="
+    "\n\nNumb. Meth. 1st.S 1st.I    Slope  Intercept  Iter# TermC  Grad.S    Grad.I      Func.V";
+
+// At an exact zero of the criterion the gradient vanishes, so the minimizer
+// stops at the start point after no iterations with code 1.
+TEST(FindFirstSolutions, StartAtTheExactMinimumStopsAtOnce) {
+  struct Case {
+    const char* name;
+    void (*setForms)(RunSettings&);
+    bool stockingLord;
+  };
+  const Case cases[] = {{"DR", setIdenticalDR, true}, {"NR", setIdenticalNR, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveRun r;
+    c.setForms(r.settings);
+    findFirstSolutions(r.settings);
+    const std::string rowStart = "  1.0   0.0  1.000000  0.000000    0     1  ";
+    const std::string& text = r.text();
+    ASSERT_EQ(text.rfind(kFirstHeading + std::string("\n0000  HA    ") + rowStart, 0), 0u) << text;
+    EXPECT_EQ(text.find("\n      SL    " + rowStart) != std::string::npos, c.stockingLord);
+    EXPECT_EQ(text.find("[Warning]"), std::string::npos);
+    const SolutionRecord* records[] = {&r.settings.haebaraFirst, &r.settings.stockingLordFirst};
+    for (const SolutionRecord* record : records) {
+      if (record == &r.settings.stockingLordFirst && !c.stockingLord) {
+        EXPECT_EQ(record->termCode, 0.0);  // never run
+        continue;
+      }
+      EXPECT_EQ(record->slope, 1.0);
+      EXPECT_EQ(record->intercept, 0.0);
+      EXPECT_EQ(record->iterations, 0.0);
+      EXPECT_EQ(record->termCode, 1.0);
+      EXPECT_EQ(record->gradientSlope, 0.0);
+      EXPECT_EQ(record->gradientIntercept, 0.0);
+      EXPECT_EQ(record->criterionAtSolution, 0.0);
+    }
+  }
+}
+
+// A start slope of 0 puts the New Form's slopes at a / 0: the criterion is not
+// a number there, and the row is followed by a word of warning.
+TEST(FindFirstSolutions, StartSlopeZeroWarnsAboutTheCriterion) {
+  CurveRun r;
+  setIdenticalDR(r.settings);
+  r.settings.startSlope = 0.0;
+  findFirstSolutions(r.settings);
+  const std::string& text = r.text();
+  const SolutionRecord& haebara = r.settings.haebaraFirst;
+  EXPECT_FALSE(std::isfinite(haebara.criterionAtSolution) && std::isfinite(haebara.gradientSlope) &&
+               std::isfinite(haebara.gradientIntercept));
+  EXPECT_NE(text.find("\n0000  HA      0.0   0.0 "), std::string::npos);
+  EXPECT_NE(text.find("\n[Warning] The Haebara criterion is not finite at its first solution;"
+                      " check option ST."),
+            std::string::npos);
+  EXPECT_NE(text.find("\n[Warning] The Stocking-Lord criterion is not finite at its first "
+                      "solution; check option ST."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnik

@@ -1,0 +1,270 @@
+#include "linking/reports.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace varnik {
+namespace {
+
+struct ReportRun {
+  RunSettings settings;
+  StringOutput listing;
+  ReportRun() {
+    setDefaultSettings(settings);
+    settings.listingFile = &listing;
+  }
+  const std::string& text() const { return listing.text(); }
+};
+
+void setGrid(AbilityGrid& grid, std::vector<float> theta, std::vector<float> weight) {
+  grid.count = static_cast<int>(theta.size());
+  grid.theta = std::move(theta);
+  grid.weight = std::move(weight);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// ---- option echo ----
+
+TEST(ListOptions, DichotomousRunWithDefaultsOnly) {
+  ReportRun r;
+  r.settings.model = ModelKind::DR;
+  setGrid(r.settings.oldGrid, {-1.0f, 0.25f}, {0.5f, 1.5f});
+  setGrid(r.settings.newGrid, {0.0f}, {1.0f});
+  listOptions(r.settings);
+  EXPECT_EQ(r.text(),
+            "\n\n\n===[OPTIONS AND DEFAULTS]===\n"
+            "\n1. SC: [DEFAULT] scale constant = 1.7"
+            "\n2. ST: [DEFAULT] slope = 1, intercept = 0"
+            "\n3. IT: [DEFAULT] maximum number of iterations = 20"
+            "\n4. OD: [DEFAULT] number of theta values = 2"
+            "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **"
+            "\n   #0001:   -1.00000E+00        5.00000E-01"
+            "\n   #0002:    2.50000E-01        1.50000E+00"
+            "\n5. ND: [DEFAULT] number of theta values = 1"
+            "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **"
+            "\n   #0001:    0.00000E+00        1.00000E+00"
+            "\n6. CW: ** This option is only used for GR and PC models. **"
+            "\n7. MM: ** This option is only used for NR and MC models. **"
+            "\n8. FS: [DEFAULT] "
+            "\n   HAEBARA METHOD:         do standardize loss functions"
+            "\n   STOCKING & LORD METHOD: do standardize loss functions"
+            "\n9. SY: [DEFAULT] "
+            "\n   HAEBARA METHOD:         bidirection (f1 and f2)"
+            "\n   STOCKING & LORD METHOD: new to old  (f1 only)"
+            "\n10. LM: [DEFAULT] NONE "
+            "\n11. OP: ** This option works here. **"
+            "\n12. FO: [DEFAULT] NONE ");
+}
+
+TEST(ListOptions, GradedRunWithEveryOptionGiven) {
+  ReportRun r;
+  RunSettings& s = r.settings;
+  s.model = ModelKind::GR;
+  s.itemCount = 2;
+  s.maxCategories = 25;
+  s.categoryCount = {25, 3};
+  s.categoryWeights.assign(50, 0.0f);
+  for (int k = 0; k < 25; ++k) s.categoryWeights[k] = static_cast<float>(k);
+  s.categoryWeights[25] = 0.0f;
+  s.categoryWeights[26] = 1.0f;
+  s.categoryWeights[27] = 2.828f;
+  s.scaleConstant = 1.0f;
+  s.startSlope = 1.1;
+  s.startIntercept = -0.2;
+  s.maxIterations = 50;
+  setGrid(s.oldGrid, {1.5f}, {0.125f});
+  setGrid(s.newGrid, {-2.0f}, {3.0f});
+  s.standardizeHaebara = 0;
+  s.standardizeStockingLord = 1;
+  s.symmetryHaebara = 2;
+  s.symmetryStockingLord = 0;
+  s.searchCentreSlope = 1.0;
+  s.searchCentreIntercept = 0.5;
+  s.searchCount = 10.0;
+  s.searchRadius = 0.5;
+  s.searchTolerance = 0.001;
+  s.historyMode = 2;
+  s.historyFileName = "hist.txt";
+  s.finalFileName = "final.txt";
+  s.givenSC = s.givenST = s.givenIT = s.givenOD = s.givenND = s.givenCW = 1;
+  s.givenFS = s.givenSY = s.givenLM = s.givenOP = s.givenFO = 1;
+  listOptions(s);
+  EXPECT_EQ(r.text(),
+            "\n\n\n===[OPTIONS AND DEFAULTS]===\n"
+            "\n1. SC: scale constant = 1"
+            "\n2. ST: slope = 1.1, intercept = -0.2"
+            "\n3. IT: maximum number of iterations = 50"
+            "\n4. OD: number of theta values = 1"
+            "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **"
+            "\n   #0001:    1.50000E+00        1.25000E-01"
+            "\n5. ND: number of theta values = 1"
+            "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **"
+            "\n   #0001:   -2.00000E+00        3.00000E+00"
+            // 25 weights: breaks after the 10th and the 20th.
+            "\n6. CW: "
+            "\n   #0001:    0.00   1.00   2.00   3.00   4.00   5.00   6.00   7.00   8.00   9.00"
+            "\n            10.00  11.00  12.00  13.00  14.00  15.00  16.00  17.00  18.00  19.00"
+            "\n            20.00  21.00  22.00  23.00  24.00"
+            "\n   #0002:    0.00   1.00   2.83"
+            "\n7. MM: ** This option is only used for NR and MC models. **"
+            "\n8. FS: "
+            "\n   HAEBARA METHOD:         do not standardize loss functions"
+            "\n   STOCKING & LORD METHOD: do standardize loss functions"
+            "\n9. SY: "
+            "\n   HAEBARA METHOD:         old to new  (f2 only)"
+            "\n   STOCKING & LORD METHOD: bidirection (f1 and f2)"
+            "\n10. LM: center of search: slope = 1.000000, intercept = 0.500000"
+            "\n        number of search = 10, radius for search = 0.500000"
+            "\n        tolerance limit for different solutions = 0.001000"
+            "\n        how to print search history: in an outcome file < hist.txt >"
+            "\n11. OP: ** This option works here. **"
+            "\n12. FO: ** Final solutions are saved in a file: < final.txt > **");
+}
+
+TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
+  struct Case {
+    ModelKind model;
+    int maxCategories;
+    std::vector<int> selection;
+    int givenMM;
+    const char* echo;
+  };
+  const Case cases[] = {
+      {ModelKind::NR, 3, {1, 0, 0}, 0,
+       "\n7. MM: [DEFAULT]   C1: 1  C2: 0  C3: 0\n   (If a cateogry is selected, 1 and if not, 0)"},
+      {ModelKind::MC, 2, {1, 0, 1}, 1,
+       "\n7. MM:   C0: 1  C1: 0  C2: 1\n   (If a cateogry is selected, 1 and if not, 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.model));
+    ReportRun r;
+    r.settings.model = c.model;
+    r.settings.maxCategories = c.maxCategories;
+    r.settings.momentCategorySelection = c.selection;
+    r.settings.givenMM = c.givenMM;
+    setGrid(r.settings.oldGrid, {0.0f}, {1.0f});
+    setGrid(r.settings.newGrid, {0.0f}, {1.0f});
+    listOptions(r.settings);
+    const std::string& text = r.text();
+    EXPECT_TRUE(contains(text, "\n6. CW: ** This option is only used for GR and PC models. **" +
+                                   std::string(c.echo) + "\n8. FS: "));
+    EXPECT_TRUE(contains(text, "\n8. FS: [DEFAULT] "
+                               "\n   HAEBARA METHOD:         do standardize loss functions"
+                               "\n9. SY: [DEFAULT] "
+                               "\n   HAEBARA METHOD:         bidirection (f1 and f2)"
+                               "\n10. LM: "));
+    EXPECT_FALSE(contains(text, "STOCKING"));
+  }
+}
+
+TEST(ListOptions, HistoryModesOfTheSearch) {
+  const std::pair<int, const char*> cases[] = {{0, "no printing"}, {1, "within this file"}};
+  for (const auto& c : cases) {
+    ReportRun r;
+    r.settings.model = ModelKind::DR;
+    r.settings.givenLM = 1;
+    r.settings.searchCount = 1000.0;
+    r.settings.searchRadius = 2.0;
+    r.settings.historyMode = c.first;
+    listOptions(r.settings);
+    EXPECT_TRUE(contains(r.text(),
+                         "\n10. LM: center of search: slope = 0.000000, intercept = 0.000000"
+                         "\n        number of search = 1000, radius for search = 2.000000"
+                         "\n        tolerance limit for different solutions = 0.000000"
+                         "\n        how to print search history: " +
+                             std::string(c.second) + "\n11. OP: "));
+  }
+}
+
+// ---- final summary ----
+
+const char* const kSummaryHeading =
+    "===[Final Summary of Solutions by Methods]===\n"
+    "\nMethod            Slope     Intercept";
+
+TEST(ListFinalSummary, FinalFileHoldsExactlyTheBlockWithoutALineEnd) {
+  ReportRun r;
+  RunSettings& s = r.settings;
+  s.model = ModelKind::DR;
+  s.meanMeanSolution = {1.25, -0.5};
+  // Mean/Sigma not applied: stays (0, 0).
+  s.haebaraFirst.slope = 1.1;
+  s.haebaraFirst.intercept = -0.45;
+  s.stockingLordFirst.slope = 1.05;
+  s.stockingLordFirst.intercept = -0.4;
+  auto finalFile = std::make_unique<StringOutput>();
+  StringOutput* final = finalFile.get();
+  s.finalFile = std::move(finalFile);
+  s.givenFO = 1;
+  r.listing.put("before");
+  listFinalSummary(s);
+  const std::string block = std::string(kSummaryHeading) +
+                            "\nMean/Mean       1.250000   -0.500000"
+                            "\nMean/Sigma      0.000000    0.000000"
+                            "\nHaebara         1.100000   -0.450000"
+                            "\nStocking-Lord   1.050000   -0.400000";
+  EXPECT_EQ(final->text(), block);
+  EXPECT_EQ(r.text(), "before\n\n" + block);
+}
+
+TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListThreeMethods) {
+  struct Case {
+    const char* name;
+    ModelKind model;
+    int givenLM;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"DR without search", ModelKind::DR, 0,
+       "\nHaebara         1.100000   -0.450000\nStocking-Lord   1.050000   -0.400000"},
+      {"DR with search", ModelKind::DR, 1,
+       "\nHaebara         0.900000    0.125000\nStocking-Lord   0.950000    0.250000"},
+      {"NR", ModelKind::NR, 0, "\nHaebara         1.100000   -0.450000"},
+      {"MC with search", ModelKind::MC, 1, "\nHaebara         0.900000    0.125000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportRun r;
+    RunSettings& s = r.settings;
+    s.model = c.model;
+    s.givenLM = c.givenLM;
+    s.meanMeanSolution = {1.5, 0.75};
+    s.meanSigmaSolution = {-1.0, 2.0};
+    s.haebaraFirst.slope = 1.1;
+    s.haebaraFirst.intercept = -0.45;
+    s.stockingLordFirst.slope = 1.05;
+    s.stockingLordFirst.intercept = -0.4;
+    s.haebaraSearchSolution = {0.9, 0.125};
+    s.stockingLordSearchSolution = {0.95, 0.25};
+    listFinalSummary(s);
+    EXPECT_EQ(r.text(), "\n\n" + std::string(kSummaryHeading) +
+                            "\nMean/Mean       1.500000    0.750000"
+                            "\nMean/Sigma     -1.000000    2.000000" +
+                            c.lines);
+  }
+}
+
+// ---- termcode guide ----
+
+TEST(ListTermCodeGuide, ExplainsTheFiveCodes) {
+  ReportRun r;
+  listTermCodeGuide(r.settings);
+  EXPECT_EQ(r.text(),
+            "\n\n===[How to Read a Termcode]===\n"
+            "\nTermcode 1: Successful Execution! Terminated with gradient close to zero."
+            "\n            The solution point is probably optimal."
+            "\nTermcode 2: Probably Successful Execution! Terminated with stepsize small."
+            "\n            The solution point is probably optimal."
+            "\nTermcode 3: Probably Successful Execution! Lower point cannot be found."
+            "\n            The solution point is probably optimal."
+            "\nTermcode 4: Solutions are obtained since iteration limit has been exceeded."
+            "\nTermcode 5: Too many large steps, function may be unbounded.");
+}
+
+}  // namespace
+}  // namespace varnik
