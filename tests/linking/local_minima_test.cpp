@@ -442,5 +442,42 @@ TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
   }
 }
 
+// Radius 0 through the real minimizer and criteria: every restart is the same
+// minimization from the centre (slope made non-negative), so all rows agree; the
+// first restart's solution is a new one against the far first solution.
+TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
+  SearchSetup setup(ModelKind::DR, 4, 0.0, 1);
+  makeIdenticalDrForms(setup.settings);
+  setup.settings.searchCentreSlope = -0.8;
+  setup.settings.searchCentreIntercept = 0.4;
+  setup.settings.haebaraFirst = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
+  runLocalMinimaSearch(setup.settings);
+
+  const std::string& listing = setup.listing.text();
+  std::string haebaraValues, stockingLordValues;
+  for (int k = 1; k <= 4; ++k) {
+    char label[16];
+    std::snprintf(label, sizeof label, "\n%04d  HA", k);
+    const std::size_t at = listing.find(label);
+    ASSERT_NE(at, std::string::npos) << k;
+    const std::size_t haEnd = listing.find('\n', at + 1);
+    const std::size_t slEnd = listing.find('\n', haEnd + 1);
+    const std::size_t rowStart = at + std::strlen(label);
+    const std::string haebaraRow = listing.substr(rowStart, haEnd - rowStart);
+    const std::string stockingLordRow = listing.substr(haEnd + 9, slEnd - haEnd - 9);
+    EXPECT_EQ(haebaraRow.substr(0, 2), k == 1 ? " *" : "  ") << k;
+    EXPECT_EQ(haebaraRow.substr(2, 13), "    0.8   0.4") << k;
+    if (k == 1) {
+      haebaraValues = haebaraRow.substr(2);
+      stockingLordValues = stockingLordRow.substr(2);
+    } else {
+      EXPECT_EQ(haebaraRow.substr(2), haebaraValues) << k;
+      EXPECT_EQ(stockingLordRow.substr(2), stockingLordValues) << k;
+    }
+  }
+  EXPECT_NE(listing.find("\nFrequency of Termcode 1: HA = 0004   SL = 0004"), std::string::npos);
+  EXPECT_NEAR(setup.settings.haebaraSearchSolution.slope, 1.0, 1e-4);
+  EXPECT_NEAR(setup.settings.haebaraSearchSolution.intercept, 0.0, 1e-4);
+}
 }  // namespace
 }  // namespace varnik
