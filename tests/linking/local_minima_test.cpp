@@ -342,7 +342,8 @@ TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
   EXPECT_EQ(seenDuringSearch, setup.history);
   const std::string& history = setup.history->text();
   EXPECT_EQ(history.rfind("===[History of Local Minima Search]===\n\nCenter point:", 0), 0u);
-  const char* pieces[] = {"\n0001  HA", "\n      SL", "[Summary for History of Local Minima Search]",
+  const char* pieces[] = {"\n0001  HA", "\n      SL",
+                          "[Summary for History of Local Minima Search]",
                           "[Final Solutions of Local Minima Search]", "\n0000  SL"};
   std::size_t from = 0;
   for (const char* piece : pieces) {
