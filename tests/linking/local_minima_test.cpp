@@ -12,6 +12,7 @@
 
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
+#include "support/run_harness.h"
 
 namespace varnik {
 namespace {
@@ -416,12 +417,13 @@ void makeIdenticalDrForms(RunSettings& settings) {
   settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
 }
 
-// The start columns of history row k: the text after "\n%04d  HA" and its mark.
+// The start columns of history row k: the text after "\n%04d  HA" and its mark,
+// looked for before the summary (whose final solutions use the same label).
 std::string startColumns(const std::string& listing, int k) {
   char label[16];
   std::snprintf(label, sizeof label, "\n%04d  HA", k);
   const std::size_t at = listing.find(label);
-  if (at == std::string::npos) return "";
+  if (at == std::string::npos || at > listing.find("[Summary for History")) return "";
   return listing.substr(at + std::strlen(label) + 2, 13);
 }
 
@@ -480,5 +482,65 @@ TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
   EXPECT_NEAR(setup.settings.haebaraSearchSolution.slope, 1.0, 1e-4);
   EXPECT_NEAR(setup.settings.haebaraSearchSolution.intercept, 0.0, 1e-4);
 }
+
+// Whole runs with the harness's fixed clock (seed -1000000000). The start columns
+// were worked out separately from the stream's definition for LM 1.0 0.0 / 5 0.5.
+TEST(LocalMinimaSearchRun, HistoryModesThroughTheControlFile) {
+  const std::string items =
+      "MO DR NI 4\n"
+      "NE DI\n 1.10 -0.90 0.15\n 0.85 -0.10 0.20\n 1.30 0.45 0.12\n 0.95 1.20 0.18\n"
+      "OL DI\n 1.02 -1.25 0.15\n 0.80 -0.36 0.20\n 1.21 0.24 0.12\n 0.88 1.05 0.18\n";
+  const char* expectedStarts[] = {"  0.9   0.1", "  0.7  -0.2", "  1.2  -0.4", "  0.6  -0.0",
+                                  "  1.4   0.1"};
+  struct Case {
+    const char* how;
+    bool rowsInListing;
+    bool historyFile;
+  };
+  const Case cases[] = {{"IN", true, false}, {"NO", false, false}, {"FI run.his", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string folder = testing::makeTempFolder();
+    std::string listing;
+    testing::ProgramRun run = testing::runControlText(
+        folder, items + "LM 1.0 0.0 / 5 0.5 0.001 " + c.how + "\nBY\n", &listing);
+    EXPECT_NE(run.console.find("\nLocal Minima (LM) Search\n\nIteration 1\nIteration 2"
+                               "\nIteration 3\nIteration 4\nIteration 5\nOutputs are saved"),
+              std::string::npos)
+        << run.console;
+
+    const std::string history =
+        c.historyFile ? testing::readFile(folder + "/run.his") : listing;
+    for (int k = 1; k <= 5; ++k) {
+      const std::string columns = startColumns(listing, k);
+      if (c.rowsInListing) {
+        EXPECT_EQ(columns, std::string("  ") + expectedStarts[k - 1]) << k;
+      } else {
+        EXPECT_EQ(columns, "") << k;
+      }
+      if (c.historyFile) {
+        EXPECT_EQ(startColumns(history, k), std::string("  ") + expectedStarts[k - 1]) << k;
+      }
+    }
+    EXPECT_EQ(listing.find("[Summary for History") == std::string::npos, c.historyFile);
+    if (std::string(c.how) == "NO") {
+      // Directly after the Stocking-Lord row of the first solutions.
+      const std::size_t summary = listing.find("\n\n   [Summary for History");
+      ASSERT_NE(summary, std::string::npos);
+      const std::size_t firstRow = listing.rfind("\n      SL    ", summary);
+      ASSERT_NE(firstRow, std::string::npos);
+      EXPECT_EQ(listing.find('\n', firstRow + 1), summary);
+    }
+
+    // The final summary of the listing shows the search's best Haebara record.
+    const std::size_t best = history.find("\n0", history.find("[Final Solutions of Local"));
+    ASSERT_NE(best, std::string::npos);
+    // "\n%04d  HA    %5.1f %5.1f " puts the slope 25 characters after the line end.
+    const std::string summaryLine = "\nHaebara        " + history.substr(best + 25, 9) +
+                                    "   " + history.substr(best + 35, 9);
+    EXPECT_NE(listing.find(summaryLine), std::string::npos) << summaryLine;
+  }
+}
+
 }  // namespace
 }  // namespace varnik
