@@ -11,6 +11,7 @@
 #include "driver/run_settings.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
+#include "numerics/quadrature.h"
 
 namespace varnik {
 namespace {
@@ -22,17 +23,13 @@ constexpr int kGridPoints = 41;
 constexpr double kTrueSlope = 1.1;
 constexpr double kTrueIntercept = -0.3;
 
+// 41 points from -4 to 4 in steps of 0.2 with normal weights (as ND 41 PN 0 1 4).
 AbilityGrid normalGrid41() {
   AbilityGrid grid;
   grid.count = kGridPoints;
-  double total = 0.0;
-  for (int i = 0; i < kGridPoints; ++i) {
-    const double theta = -4.0 + 0.2 * i;
-    grid.theta.push_back(static_cast<float>(theta));
-    grid.weight.push_back(static_cast<float>(std::exp(-0.5 * theta * theta)));
-    total += grid.weight.back();
-  }
-  for (float& weight : grid.weight) weight = static_cast<float>(weight / total);
+  grid.theta.resize(kGridPoints);
+  grid.weight.resize(kGridPoints);
+  normalGrid(grid.theta.data(), grid.weight.data(), kGridPoints, 0.0f, 1.0f, 4.0f);
   return grid;
 }
 
