@@ -437,7 +437,7 @@ TEST_P(WholeModelRun, ListsEverySection) {
   EXPECT_EQ(run.console, "\nOutputs are saved into a file \"run.inp.out\"\n");
 
   const std::vector<std::string> expected = testing::splitLines(
-      std::string(testing::kListingOpening) + model.listingMiddle + testing::kTermCodeGuide);
+      testing::listingOpening("run.inp") + model.listingMiddle + testing::kTermCodeGuide);
   const std::vector<std::string> actual =
       testing::splitLines(testing::withoutNegativeZeros(listing));
   for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) {

@@ -7,8 +7,8 @@
 
 namespace varnik::testing {
 
-// The banner and the opening of the input echo for a control file run.inp.
-inline const char* const kListingOpening =
+// The banner at the top of every listing.
+inline const char* const kBanner =
     "      /****************************************************************/\n"
     "      /*                            VARNIK                            */\n"
     "      /*  A Computer Program for Polytomous IRT Scale Transformation  */\n"
@@ -17,9 +17,13 @@ inline const char* const kListingOpening =
     "      /*  Moment and characteristic-curve linking of two test forms   */\n"
     "      /*                                                              */\n"
     "      /*  Item models: DR, GR, PC, NR and MC; theta(Old)=A*theta+B    */\n"
-    "      /****************************************************************/\n"
-    "\n\nTHE FOLLOWINGS WERE READ FROM THE INPUT FILE: "
-    "\n< run.inp >\n\n";
+    "      /****************************************************************/\n";
+
+// The banner and the opening of the input echo for the named control file.
+inline std::string listingOpening(const std::string& controlName) {
+  return std::string(kBanner) + "\n\nTHE FOLLOWINGS WERE READ FROM THE INPUT FILE: " + "\n< " +
+         controlName + " >\n\n";
+}
 
 // The termcode guide that closes every listing (no line end after it).
 inline const char* const kTermCodeGuide =
