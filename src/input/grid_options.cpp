@@ -103,6 +103,13 @@ private:
         grid_.theta[i] = static_cast<float>(i * static_cast<double>(step) + first);
       }
     }
+    // Far-apart values can carry the step or the last points beyond float range.
+    for (float theta : grid_.theta) {
+      if (!std::isfinite(theta)) {
+        failDataReading("The points of option " + keyword_ +
+                        " ED lie beyond the range of single-precision numbers.");
+      }
+    }
     listing_.print("\n %c", readDelimiter(settings_, '/'));
     std::string weights = readKeyword(settings_);
     if (weights != "EQ" && weights != "WL") {

@@ -1,0 +1,106 @@
+// The ND and OD options: counts and their limits, equally spaced and given points.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/control_texts.h"
+#include "input/reader_fixture.h"
+
+namespace varnik::testing {
+namespace {
+
+const AbilityGrid& gridOf(const ReaderFixture& fixture, const std::string& option) {
+  return option.rfind("ND", 0) == 0 ? fixture.settings.newGrid : fixture.settings.oldGrid;
+}
+
+TEST(GridOptionTest, PointsAndWeightsReadOrSpacedByTheReader) {
+  struct Case {
+    std::string option;
+    std::vector<float> theta, weight;
+    std::string echo;
+  };
+  const std::vector<Case> cases = {
+      {"ND 5 ED -2 2 / EQ", {-2, -1, 0, 1, 2}, {1, 1, 1, 1, 1}, "\nND 5 ED -2.0000  2.0000\n / EQ\n"},
+      // The points rise from the first value whatever the order of the two.
+      {"ND 5 ED 2 -2 / EQ", {2, 3, 4, 5, 6}, {1, 1, 1, 1, 1}, "\nND 5 ED  2.0000 -2.0000\n / EQ\n"},
+      // Weights are kept as given, without being made to sum to 1.
+      {"OD 3 ED 0 1 / WL 0.2 0.2 0.5", {0, 0.5f, 1}, {0.2f, 0.2f, 0.5f},
+       "\nOD 3 ED  0.0000  1.0000\n / WL\n        2.00000E-01\n        2.00000E-01\n"
+       "        5.00000E-01\n"},
+      // A single point sits at the first value (ED) or at the mean (PN), weight 1.
+      {"OD 1 ED 1.5 3 / EQ", {1.5f}, {1}, "\nOD 1 ED  1.5000  3.0000\n / EQ\n"},
+      {"ND 1 PN 0.5 1 4", {0.5f}, {1}, "\nND 1 PN  0.5000  1.0000  4.0000"},
+      {"OD 3 SE DI -1 0.25 0 0.5 1 0.25", {-1, 0, 1}, {0.25f, 0.5f, 0.25f},
+       "\nOD 3 SE DI\n  -1.00000E+00        2.50000E-01\n   0.00000E+00        5.00000E-01\n"
+       "   1.00000E+00        2.50000E-01\n"},
+      // A second occurrence replaces the first grid.
+      {"ND 3 ED 0 2 / EQ ND 2 ED 5 6 / EQ", {5, 6}, {1, 1}, "\nND 2 ED  5.0000  6.0000\n / EQ\n"},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(kDrItems + c.option + " BY");
+    ASSERT_EQ(fixture.readControl(), "") << c.option;
+    const AbilityGrid& grid = gridOf(fixture, c.option);
+    EXPECT_EQ(grid.count, static_cast<int>(c.theta.size())) << c.option;
+    EXPECT_EQ(grid.theta, c.theta) << c.option;
+    EXPECT_EQ(grid.weight, c.weight) << c.option;
+    EXPECT_NE(fixture.listing().find(c.echo + "\nBY"), std::string::npos)
+        << c.option << "\n" << fixture.listing();
+  }
+}
+
+TEST(GridOptionTest, PointFileReadsLikeDirectPoints) {
+  ReaderFixture direct(kDrItems + "OD 3 SE DI -1 0.25 0 0.5 1 0.25 SC 2 BY");
+  ReaderFixture fromFile(kDrItems + "OD 3 SE FI points.txt SC 2 BY");
+  fromFile.addFile("points.txt", "-1 0.25\n0 0.5\n1 0.25\nnotes after the pairs\n");
+  ASSERT_EQ(direct.readControl(), "");
+  ASSERT_EQ(fromFile.readControl(), "");
+  EXPECT_EQ(fromFile.settings.oldGrid.theta, direct.settings.oldGrid.theta);
+  EXPECT_EQ(fromFile.settings.oldGrid.weight, direct.settings.oldGrid.weight);
+  std::string expected = direct.listing();
+  expected.replace(expected.find("SE DI"), 5, "SE FI points.txt");
+  EXPECT_EQ(fromFile.listing(), expected);
+  // Reading went back to the control file for the next option.
+  EXPECT_EQ(fromFile.settings.scaleConstant, 2.0f);
+  EXPECT_EQ(fromFile.settings.inputFileNames, std::vector<std::string>{"points.txt"});
+}
+
+TEST(GridOptionTest, CountsAboveTheLimitsAreCutButEchoedAsRead) {
+  struct Case {
+    std::string option;
+    int count;
+    std::string echo;
+  };
+  const std::vector<Case> cases = {
+      {"ND 500 GH", 180, "\nND 500 GH"},
+      {"ND 180 GH", 180, "\nND 180 GH"},
+      {"OD 181 GH", 180, "\nOD 181 GH"},
+      {"ND 2000 PN 0 1 4", 1000, "\nND 2000 PN"},
+      {"OD 1001 PB 2 2 -3 3", 1000, "\nOD 1001 PB"},
+      {"OD 1500 RN 0 1", 1000, "\nOD 1500 RN"},
+      {"ND 999 RU -1 1", 999, "\nND 999 RU"},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(kDrItems + c.option + " BY");
+    ASSERT_EQ(fixture.readControl(), "") << c.option;
+    const AbilityGrid& grid = gridOf(fixture, c.option);
+    EXPECT_EQ(grid.count, c.count) << c.option;
+    EXPECT_EQ(grid.theta.size(), static_cast<std::size_t>(c.count)) << c.option;
+    EXPECT_EQ(grid.weight.size(), static_cast<std::size_t>(c.count)) << c.option;
+    EXPECT_NE(fixture.listing().find(c.echo), std::string::npos) << c.option;
+  }
+}
+
+TEST(GridOptionTest, RandomGridsWeighEveryPointOne) {
+  ReaderFixture fixture(kDrItems + "ND 7 RN 0 1 OD 4 RU -1 1 BY");
+  ASSERT_EQ(fixture.readControl(), "");
+  EXPECT_EQ(fixture.settings.newGrid.weight, std::vector<float>(7, 1.0f));
+  EXPECT_EQ(fixture.settings.oldGrid.weight, std::vector<float>(4, 1.0f));
+  EXPECT_EQ(fixture.settings.givenND, 1);
+  EXPECT_EQ(fixture.settings.givenOD, 1);
+  EXPECT_NE(fixture.listing().find("\nND 7 RN  0.0000  1.0000\nOD 4 RU -1.0000  1.0000\nBY"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnik::testing

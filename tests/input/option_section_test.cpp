@@ -1,0 +1,215 @@
+// The option section: fields, flags, echo lines and notices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/control_reader.h"
+#include "input/control_texts.h"
+#include "input/reader_fixture.h"
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+namespace {
+
+const std::string kCwNotice = "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n";
+const std::string kMmNotice = "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n";
+
+TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
+  struct Case {
+    std::string items, lastItem;
+    std::string options;
+    std::string echo;  // from the option section's opening line end on
+    std::string notices;
+  };
+  const std::vector<Case> cases = {
+      {kDrItems, kDrLastItem, "BY", "\n\nBY", ""},
+      {kDrItems, kDrLastItem, "SC 1.0 BY", "\n\nSC 1\nBY", ""},
+      {kDrItems, kDrLastItem, "ST 1.1 -0.2 it 30 BY", "\n\nST 1.1 -0.2\nIT 30\nBY", ""},
+      {kDrItems, kDrLastItem, "FS DO NO SY BI ON OP BY", "\n\nFS DO NO\nSY BI ON\nOP\nBY", ""},
+      {kDrItems, kDrLastItem, "LM 1 0 / 2000 0.5 0.001 NO BY",
+       "\n\nLM 1.0000   0.0000   / 2000 0.5 0.001 NO\nBY", ""},
+      {kDrItems, kDrLastItem, "LM -1.25 0.5 / 3 2 1e-3 FI hist.txt FO final.txt BY",
+       "\n\nLM -1.2500  0.5000   / 3 2 0.001 FI hist.txt\nFO final.txt\nBY", ""},
+      {kDrItems, kDrLastItem, "ND 25 PN 0 1 4 OD 5 ED -2 2 / EQ BY",
+       "\n\nND 25 PN  0.0000  1.0000  4.0000\nOD 5 ED -2.0000  2.0000\n / EQ\n\nBY", ""},
+      {kGrItems, kGrLastItem, "CW AL ( 0 TO 3 ) BY", "\n\nCW AL ( 0 TO 3 )\nBY", ""},
+      {kGrItems, kGrLastItem, "CW BL 2 / ( 3 2 ) 1 3 ( 0 1 2 ) / ( 4 -1 ) BY",
+       "\n\nCW BL 2\n / ( 3 2 ) 1 3 ( 0 1 2 )\n / ( 4 -1 )\nBY", ""},
+      {kNrItems, kNrLastItem, "FS NO SY ON SC 2 BY", "\n\nFS NO\nSY ON\nSC 2\nBY", ""},
+      {kMcItems, kMcLastItem, "MM SE 2 / 2 3 MM AL BY", "\n\nMM SE 2 / 2 3\nMM AL\nBY", ""},
+      // Options for other models: the notices, and their data read, echoed and dropped.
+      {kDrItems, kDrLastItem, "CW AL ( 0 1 2 ) SC 2 BY", "\n\nCW AL ( 0 1 2 )\nSC 2\nBY", kCwNotice},
+      {kDrItems, kDrLastItem, "CW BL 2 / ( 3 2 ) 1 TO 2 ( 0 1 2 ) / ( 2 0 ) ( 0 1 ) BY",
+       "\n\nCW BL 2\n / ( 3 2 ) 1 TO 2 ( 0 1 2 )\n / ( 2 0 ) ( 0 1 )\nBY", kCwNotice},
+      {kNrItems, kNrLastItem, "CW SC 2 BY", "\n\nCW\nSC 2\nBY", kCwNotice},
+      {kDrItems, kDrLastItem, "MM SE 2 / 2 3 MM BY", "\n\nMM SE 2 / 2 3\nMM\nBY", kMmNotice + kMmNotice},
+      {kGrItems, kGrLastItem, "MM AL BY", "\n\nMM AL\nBY", kMmNotice},
+  };
+  for (const Case& c : cases) {
+    std::string listing;
+    ProgramRun run = runControlText(makeTempFolder(), c.items + c.options, &listing);
+    EXPECT_EQ(run.status, 1);
+    if (c.options.find("LM") == std::string::npos) {
+      EXPECT_EQ(run.console, c.notices + kClosingLine) << c.options;
+    } else {
+      // The search writes its progress lines between the notices and the closing line.
+      EXPECT_EQ(run.console.substr(0, c.notices.size()), c.notices) << c.options;
+      EXPECT_EQ(run.console.find("Error"), std::string::npos) << c.options;
+      ASSERT_GE(run.console.size(), kClosingLine.size());
+      EXPECT_EQ(run.console.substr(run.console.size() - kClosingLine.size()), kClosingLine);
+    }
+    EXPECT_NE(listing.find(c.lastItem + c.echo), std::string::npos)
+        << c.options << "\n--- listing:\n" << listing;
+  }
+}
+
+TEST(OptionSectionTest, JustByKeepsEveryDefault) {
+  ReaderFixture fixture(kDrItems + "BY");
+  ASSERT_EQ(fixture.readControl(), "");
+  const RunSettings& s = fixture.settings;
+  EXPECT_EQ(s.scaleConstant, 1.7f);
+  EXPECT_EQ(s.startSlope, 1.0);
+  EXPECT_EQ(s.maxIterations, 20);
+  EXPECT_EQ(s.symmetryStockingLord, 1);
+  EXPECT_EQ(s.historyMode, 0);
+  for (int flag : {s.givenSC, s.givenST, s.givenIT, s.givenOD, s.givenND, s.givenCW, s.givenMM,
+                   s.givenFS, s.givenSY, s.givenLM, s.givenOP, s.givenFO}) {
+    EXPECT_EQ(flag, 0);
+  }
+  EXPECT_FALSE(s.historyFile);
+  EXPECT_FALSE(s.finalFile);
+}
+
+TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
+  ReaderFixture fixture(kDrItems +
+                        "SC 1.0 ST 1.1 -0.2 IT 30 FS DO NO SY ON NO "
+                        "LM 1.5 -0.5 / 2000 0.5 0.001 IN OP FO final.txt BY");
+  ASSERT_EQ(fixture.readControl(), "");
+  const RunSettings& s = fixture.settings;
+  EXPECT_EQ(s.scaleConstant, 1.0f);
+  EXPECT_EQ(s.startSlope, 1.1);
+  EXPECT_EQ(s.startIntercept, -0.2);
+  EXPECT_EQ(s.maxIterations, 30);
+  EXPECT_EQ(s.standardizeHaebara, 1);
+  EXPECT_EQ(s.standardizeStockingLord, 0);
+  EXPECT_EQ(s.symmetryHaebara, 2);
+  EXPECT_EQ(s.symmetryStockingLord, 1);
+  EXPECT_EQ(s.searchCentreSlope, 1.5);
+  EXPECT_EQ(s.searchCentreIntercept, -0.5);
+  EXPECT_EQ(s.searchCount, 1000.0);  // 2000 clamped
+  EXPECT_EQ(s.searchRadius, 0.5);
+  EXPECT_EQ(s.searchTolerance, 0.001);
+  EXPECT_EQ(s.historyMode, 1);
+  EXPECT_EQ(s.finalFileName, "final.txt");
+  EXPECT_TRUE(s.finalFile);
+  EXPECT_FALSE(s.historyFile);
+  EXPECT_TRUE(fileExists(fixture.folder() + "/final.txt"));
+  for (int flag : {s.givenSC, s.givenST, s.givenIT, s.givenFS, s.givenSY, s.givenLM, s.givenOP,
+                   s.givenFO}) {
+    EXPECT_EQ(flag, 1);
+  }
+}
+
+TEST(OptionSectionTest, CodesOfTheChoiceWords) {
+  struct Case {
+    std::string items, options;
+    int standardizeHaebara, standardizeStockingLord, symmetryHaebara, symmetryStockingLord;
+    int historyMode;
+    double searchCount;
+  };
+  const std::vector<Case> cases = {
+      {kDrItems, "FS NO DO SY NO BI LM 0 0 / -5 1 1 NO", 0, 1, 1, 0, 0, 0.0},
+      {kDrItems, "FS no no SY bi on LM 0 0 / 1000 1 1 FI hist.txt", 0, 0, 0, 2, 2, 1000.0},
+      // One word each for NR and MC: Stocking-Lord keeps its defaults.
+      {kNrItems, "FS NO SY ON", 0, 1, 2, 1, 0, 0.0},
+      {kMcItems, "FS NO SY NO", 0, 1, 1, 1, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(c.items + c.options + " BY");
+    ASSERT_EQ(fixture.readControl(), "") << c.options;
+    const RunSettings& s = fixture.settings;
+    EXPECT_EQ(s.standardizeHaebara, c.standardizeHaebara) << c.options;
+    EXPECT_EQ(s.standardizeStockingLord, c.standardizeStockingLord) << c.options;
+    EXPECT_EQ(s.symmetryHaebara, c.symmetryHaebara) << c.options;
+    EXPECT_EQ(s.symmetryStockingLord, c.symmetryStockingLord) << c.options;
+    EXPECT_EQ(s.historyMode, c.historyMode) << c.options;
+    EXPECT_EQ(s.searchCount, c.searchCount) << c.options;
+    EXPECT_EQ(static_cast<bool>(s.historyFile), c.historyMode == 2) << c.options;
+  }
+}
+
+TEST(OptionSectionTest, TwelveOptionsEndTheSectionAndRepeatsApplyInTurn) {
+  std::string options;
+  for (int i = 0; i < 10; ++i) options += "OP ";
+  ReaderFixture fixture(kDrItems + options + "SC 2 SC 3 SC 4 BY");
+  ASSERT_EQ(fixture.readControl(), "");
+  EXPECT_EQ(fixture.settings.scaleConstant, 3.0f);
+  std::string word;
+  EXPECT_TRUE(readWord(fixture.settings, word));
+  EXPECT_EQ(word, "SC");
+  EXPECT_EQ(fixture.listing().substr(fixture.listing().size() - 10), "\nSC 2\nSC 3");
+}
+
+// Items 1 and 3 have 3 categories, item 2 has 4; weights are item-major, 4 columns.
+TEST(CategoryWeightTest, WeightsGoToTheItemsOfEachBlock) {
+  struct Case {
+    std::string option;
+    std::vector<float> weights;
+  };
+  const std::vector<Case> cases = {
+      {"CW AL ( 2 TO 5 )", {2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5}},
+      {"CW AL ( 0 0.5 TO 2.5 )", {0, 0.5f, 1.5f, 2.5f, 0, 0.5f, 1.5f, 2.5f, 0, 0.5f, 1.5f, 2.5f}},
+      // A block without a list fills the first K columns of the items not yet given weights.
+      {"CW BL 2 / ( 3 2 ) 1 3 ( 0 0.5 1 ) / ( 4 0 ) ( 0 1 2 4 )",
+       {0, 0.5f, 1, 3, 0, 1, 2, 4, 0, 0.5f, 1, 3}},
+      {"CW BL 3 / ( 2 0 ) ( 5 6 ) / ( 3 1 ) 1 ( 7 8 9 ) / ( 9 -1 )",
+       {7, 8, 9, 3, 5, 6, 2, 3, 5, 6, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(kGrItems + c.option + " BY");
+    ASSERT_EQ(fixture.readControl(), "") << c.option;
+    EXPECT_EQ(fixture.settings.categoryWeights, c.weights) << c.option;
+    EXPECT_EQ(fixture.settings.givenCW, 1) << c.option;
+  }
+}
+
+TEST(CategoryWeightTest, IgnoredOptionsSetNoFlagAndLeaveTheNextOptionToBeRead) {
+  ReaderFixture drRun(kDrItems + "CW BL 1 / ( 3 2 ) 1 2 ( 0 1 2 ) MM SE 1 / 2 SC 2 BY");
+  ASSERT_EQ(drRun.readControl(), "");
+  EXPECT_EQ(drRun.settings.givenCW, 0);
+  EXPECT_EQ(drRun.settings.givenMM, 0);
+  EXPECT_EQ(drRun.settings.scaleConstant, 2.0f);
+  EXPECT_EQ(drRun.console(), kCwNotice + kMmNotice);
+
+  ReaderFixture grRun(kGrItems + "MM IT 5 BY");
+  ASSERT_EQ(grRun.readControl(), "");
+  EXPECT_EQ(grRun.settings.maxIterations, 5);
+  EXPECT_EQ(grRun.settings.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
+}
+
+TEST(MomentCategoryTest, SelectionByModel) {
+  struct Case {
+    std::string items, option;
+    std::vector<int> selection;
+  };
+  const std::vector<Case> cases = {
+      // MC numbers categories from 0, NR from 1.
+      {kMcItems, "MM SE 2 / 2 3", {0, 0, 1, 1, 0}},
+      {kMcItems, "MM SE 1 / 0", {1, 0, 0, 0, 0}},
+      {kMcItems, "MM SE 3 / 2 TO 4", {0, 0, 1, 1, 1}},
+      {kMcItems, "MM AL", {1, 1, 1, 1, 1}},
+      {kNrItems, "MM SE 2 / 1 3", {1, 0, 1, 0}},
+      {kNrItems, "MM SE 1 / 4", {0, 0, 0, 1}},
+      {kNrItems, "MM AL", {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(c.items + c.option + " BY");
+    ASSERT_EQ(fixture.readControl(), "") << c.option;
+    EXPECT_EQ(fixture.settings.momentCategorySelection, c.selection) << c.option;
+    EXPECT_EQ(fixture.settings.givenMM, 1) << c.option;
+  }
+}
+
+}  // namespace
+}  // namespace varnik::testing

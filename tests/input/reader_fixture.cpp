@@ -1,0 +1,57 @@
+#include "input/reader_fixture.h"
+
+#include "input/item_parameters.h"
+#include "input/model_section.h"
+#include "input/option_section.h"
+
+namespace varnik::testing {
+
+ReaderFixture::ReaderFixture(const std::string& controlText)
+    : folder_(makeTempFolder()), files_(folder_), input_(controlText) {
+  settings.controlFileName = "run.inp";
+  settings.listingFileName = "run.inp.out";
+  settings.controlFile = &input_;
+  settings.listingFile = &listing_;
+  settings.console = &console_;
+  settings.files = &files_;
+  setDefaultSettings(settings);
+}
+
+std::string ReaderFixture::errorOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunError& error) {
+    return error.consoleText;
+  }
+  return "";
+}
+
+std::string ReaderFixture::readControl() {
+  return errorOf([this] {
+    readModelSection(settings);
+    allocateItemStore(settings);
+    switch (settings.model) {
+      case ModelKind::DR: readItemParametersDR(settings); break;
+      case ModelKind::GR:
+      case ModelKind::PC: readItemParametersGRPC(settings); break;
+      case ModelKind::NR: readItemParametersNR(settings); break;
+      case ModelKind::MC: readItemParametersMC(settings); break;
+      case ModelKind::None: break;
+    }
+    readOptionSection(settings);
+  });
+}
+
+void ReaderFixture::addFile(const std::string& name, const std::string& text) const {
+  writeFile(folder_ + "/" + name, text);
+}
+
+std::string echoPart(const std::string& listing) {
+  const std::string marker = "THE FOLLOWINGS WERE READ FROM THE INPUT FILE: \n< ";
+  std::size_t start = listing.find(marker);
+  if (start == std::string::npos) return "";
+  start = listing.find(">\n\n", start);
+  return start == std::string::npos ? "" : listing.substr(start + 3);
+}
+
+}  // namespace varnik::testing

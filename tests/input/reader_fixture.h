@@ -1,0 +1,45 @@
+// Runs the control-file readers on a text held in memory: the listing and the console
+// are captured, files named after FI open from a fresh temporary folder, and the
+// settings stay open to inspection afterwards.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "driver/platform.h"
+#include "driver/run_error.h"
+#include "driver/run_settings.h"
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+
+class ReaderFixture {
+public:
+  explicit ReaderFixture(const std::string& controlText);
+
+  // The console text of the error that ends step, or "" when step returns.
+  std::string errorOf(const std::function<void()>& step);
+  // Everything the readers of a whole control file do, in the run's order; returns
+  // the error text as errorOf does.
+  std::string readControl();
+
+  std::string listing() const { return listing_.text(); }
+  std::string console() const { return console_.text(); }
+  const std::string& folder() const { return folder_; }
+  // Writes a file next to the control text, for FI.
+  void addFile(const std::string& name, const std::string& text) const;
+
+  RunSettings settings;
+
+private:
+  std::string folder_;
+  DiskFileSystem files_;
+  StringInput input_;
+  StringOutput listing_;
+  StringOutput console_;
+};
+
+// The echo of the control file: the listing after the line naming the control file.
+std::string echoPart(const std::string& listing);
+
+}  // namespace varnik::testing
