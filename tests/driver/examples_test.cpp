@@ -59,6 +59,9 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
 
     const std::string listing = readFile(folder + "/" + c.file + ".out");
     EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos);
+    for (const char* unwanted : {"[Warning]", "nan", "inf"}) {
+      EXPECT_EQ(listing.find(unwanted), std::string::npos) << unwanted;
+    }
     for (const char* method : {"Haebara", "Stocking-Lord"}) {
       if (std::string(method) == "Stocking-Lord" && !c.stockingLord) {
         EXPECT_EQ(listing.find("\nStocking-Lord"), std::string::npos);
