@@ -270,7 +270,10 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
       start = previousValue;
       startWord = previous;
     } else {
-      double value = std::strtod(word.c_str(), nullptr);
+      char* end = nullptr;
+      double value = std::strtod(word.c_str(), &end);
+      // A weight word must begin with a number; "abc" would otherwise be a silent 0.
+      if (end == word.c_str()) failDataReading("Expected a number in a list, but read " + quoted(word));
       float stored = static_cast<float>(value);
       if (!std::isfinite(value) || !std::isfinite(stored)) {
         failDataReading("The number " + quoted(word) + " in a list is not a finite real.");
