@@ -57,7 +57,7 @@ bool parseWholeInteger(const std::string& word, int& value) {
   return true;
 }
 
-// [+-] then digits[.digits] or .digits, then an optional exponent [eE][+-]digits.
+// [+-] then digits[.[digits]] or .digits, then an optional exponent [eE][+-]digits.
 bool isRealWord(const std::string& word) {
   std::size_t i = 0;
   const std::size_t n = word.size();
@@ -74,7 +74,7 @@ bool isRealWord(const std::string& word) {
     if (!digits()) return false;
     if (i < n && word[i] == '.') {
       ++i;
-      if (!digits()) return false;
+      digits();  // "1." is a whole number to the single-precision conversion
     }
   }
   if (i < n && (word[i] == 'e' || word[i] == 'E')) {
@@ -276,7 +276,8 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
         failDataReading("The number " + quoted(word) + " in a list is not a finite real.");
       }
       if (previous == "TO") {
-        if (value < start) failDescending(startWord, word);
+        // Compared as floats: 0.3 TO 0.3 is no downward range although 0.3 < 0.3f.
+        if (stored < start) failDescending(startWord, word);
         // c = y - s truncated toward zero: the values s + 1 ... s + c follow s.
         double span = value - start;
         if (static_cast<double>(count) + span >= static_cast<double>(n) + 1.0) {
