@@ -57,7 +57,7 @@ bool parseWholeInteger(const std::string& word, int& value) {
   return true;
 }
 
-// [+-] then digits[.digits] or .digits, then an optional exponent [eE][+-]digits.
+// [+-] then digits[.[digits]] or .digits, then an optional exponent [eE][+-]digits.
 bool isRealWord(const std::string& word) {
   std::size_t i = 0;
   const std::size_t n = word.size();
@@ -74,7 +74,7 @@ bool isRealWord(const std::string& word) {
     if (!digits()) return false;
     if (i < n && word[i] == '.') {
       ++i;
-      if (!digits()) return false;
+      digits();  // "1." is a whole number to the single-precision conversion
     }
   }
   if (i < n && (word[i] == 'e' || word[i] == 'E')) {
@@ -270,13 +270,17 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
       start = previousValue;
       startWord = previous;
     } else {
-      double value = std::strtod(word.c_str(), nullptr);
+      char* end = nullptr;
+      double value = std::strtod(word.c_str(), &end);
+      // A weight word must begin with a number; "abc" would otherwise be a silent 0.
+      if (end == word.c_str()) failDataReading("Expected a number in a list, but read " + quoted(word));
       float stored = static_cast<float>(value);
       if (!std::isfinite(value) || !std::isfinite(stored)) {
         failDataReading("The number " + quoted(word) + " in a list is not a finite real.");
       }
       if (previous == "TO") {
-        if (value < start) failDescending(startWord, word);
+        // Compared as floats: 0.3 TO 0.3 is no downward range although 0.3 < 0.3f.
+        if (stored < start) failDescending(startWord, word);
         // c = y - s truncated toward zero: the values s + 1 ... s + c follow s.
         double span = value - start;
         if (static_cast<double>(count) + span >= static_cast<double>(n) + 1.0) {

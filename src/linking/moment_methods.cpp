@@ -89,15 +89,21 @@ void warnEmpty(TextOutput& out, const Quantity& quantity, const char* method) {
 void decideMeanMean(RunSettings& settings, const Quantity& slope, const Quantity& location,
                     const char* zeroWarning) {
   TextOutput& out = *settings.listingFile;
-  // Both forms of a quantity always have the same count.
-  if (!slope.oldForm.defined() || !location.oldForm.defined()) {
-    warnEmpty(out, slope.oldForm.defined() ? location : slope, "Mean/Mean");
+  // Both forms of a quantity always have the same count. A zero slope mean is
+  // named before missing locations: slopes fixed at 0 also exclude every r pair.
+  if (!slope.oldForm.defined()) {
+    warnEmpty(out, slope, "Mean/Mean");
     out.put(kMeanMeanNotApplied);
     return;
   }
   double meanSlopeOld = slope.oldForm.mean();
   if (meanSlopeOld == 0.0) {
     out.put(zeroWarning);
+    out.put(kMeanMeanNotApplied);
+    return;
+  }
+  if (!location.oldForm.defined()) {
+    warnEmpty(out, location, "Mean/Mean");
     out.put(kMeanMeanNotApplied);
     return;
   }

@@ -1,6 +1,7 @@
 // The command line, the console dialogue, the banner and the run's end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,27 @@ TEST_F(ProgramTest, BannerOpensTheListing) {
   }
   EXPECT_EQ(listing.substr(8 * 73, 73), fixed[0]);
   EXPECT_EQ(listing.substr(4 * 73, 73), listing.substr(6 * 73, 73));
+}
+
+}  // namespace
+}  // namespace varnik::testing
+
+namespace varnik::testing {
+namespace {
+
+// The real executable, its dialogue answered through standard input.
+TEST(ExecutableTest, DialogueThroughStandardInput) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/test.inp", kControl);
+  writeFile(folder + "/answers.txt", "   \ntest.inp\nlisting.txt\n");
+  const std::string command = "cd '" + folder + "' && '" VARNIK_EXECUTABLE
+                              "' < answers.txt > console.txt; echo $? > status.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(folder + "/status.txt"), "1\n");
+  EXPECT_EQ(readFile(folder + "/console.txt"),
+            kUsage + kPrompt + "\nNot a proper name for input file!" + kTryAgain + kPrompt +
+                kOutputPrompt + closingLine("listing.txt"));
+  EXPECT_TRUE(fileExists(folder + "/listing.txt"));
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ TEST(ListTest, RealListsCountTheWholeStepsOfARange) {
       {"0.5 TO 2.5", 3, {0.5f, 1.5f, 2.5f}},
       {"-1 2.25 1e1", 3, {-1.0f, 2.25f, 10.0f}},
       {"0.1 TO 2", 2, {0.1f, 1.1f}},
+      // The double 0.3 lies below the float 0.3f: no values, and no downward range.
+      {"0.3 TO 0.3 0.7", 2, {0.3f, 0.7f}},
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.text);
@@ -166,7 +168,10 @@ TEST(NumberTest, WholeWordsAreReadAsNumbersOrRefused) {
       {"-.25", false, true, -0.25},
       {"2.5E-1", false, true, 0.25},
       {"1e3", false, true, 1000},
-      {"1.", false, false, 0},
+      {"1.", false, true, 1},
+      {"-2.e1", false, true, -20},
+      {"1.x", false, false, 0},
+      {"..5", false, false, 0},
       {"12x", false, false, 0},
       {"+", false, false, 0},
       {"e5", false, false, 0},

@@ -177,6 +177,8 @@ TEST(ErrorReportTest, OptionSection) {
       {kGrItems + "CW AL ( 0 1 2 3 ] BY", delimiterError(')'), "\nCW AL ( 0 1 2 3"},
       {kGrItems + "CW AL ( 0 1 nan 3 ) BY",
        kDataError + "The number \"nan\" in a list is not a finite real.", "( 0 1 nan"},
+      {kGrItems + "CW AL ( 0 1 abc 3 ) BY",
+       kDataError + "Expected a number in a list, but read \"abc\"", "( 0 1 abc"},
       {kNrItems + "MM XX", kDataError + "Check the keyword under the MM (AL or SE)", "\nMM"},
       {kNrItems + "MM SE 0 / 1 BY",
        kDataError + "The number of categories after MM SE must be at least 1, but it is 0.", "\nMM SE 0"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
+#include "support/run_harness.h"
 
 namespace varnik {
 namespace {
@@ -340,7 +343,8 @@ TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
   EXPECT_EQ(seenDuringSearch, setup.history);
   const std::string& history = setup.history->text();
   EXPECT_EQ(history.rfind("===[History of Local Minima Search]===\n\nCenter point:", 0), 0u);
-  const char* pieces[] = {"\n0001  HA", "\n      SL", "[Summary for History of Local Minima Search]",
+  const char* pieces[] = {"\n0001  HA", "\n      SL",
+                          "[Summary for History of Local Minima Search]",
                           "[Final Solutions of Local Minima Search]", "\n0000  SL"};
   std::size_t from = 0;
   for (const char* piece : pieces) {
@@ -389,6 +393,153 @@ TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
   EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, 0.2);
   EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 0.8);
   EXPECT_NE(setup.listing.text().find("\n0001  HA      1.0   0.0  1.100000"), std::string::npos);
+}
+
+
+// Two identical DR items on both forms with a five-point grid: every criterion
+// has its minimum at (1, 0).
+void makeIdenticalDrForms(RunSettings& settings) {
+  settings.model = ModelKind::DR;
+  settings.itemCount = 2;
+  settings.maxCategories = 1;
+  settings.categoryCount.assign(2, 0);
+  for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+    form->a = {1.0f, 0.8f};
+    form->b = {-0.5f, 0.5f};
+    form->c = {0.2f, 0.1f};
+  }
+  for (AbilityGrid* grid : {&settings.newGrid, &settings.oldGrid}) {
+    grid->count = 5;
+    grid->theta = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
+    grid->weight = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  }
+  settings.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
+  settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
+}
+
+// The start columns of history row k: the text after "\n%04d  HA" and its mark,
+// looked for before the summary (whose final solutions use the same label).
+std::string startColumns(const std::string& listing, int k) {
+  char label[16];
+  std::snprintf(label, sizeof label, "\n%04d  HA", k);
+  const std::size_t at = listing.find(label);
+  if (at == std::string::npos || at > listing.find("[Summary for History")) return "";
+  return listing.substr(at + std::strlen(label) + 2, 13);
+}
+
+// Start points from the run's stream with seed -12345 around (0.05, 0), radius 2,
+// worked out separately from the stream's definition; the first accepted
+// candidate had the slope -1.49, listed as 1.5.
+TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
+  SearchSetup setup(ModelKind::DR, 6, 2.0, 1);
+  makeIdenticalDrForms(setup.settings);
+  setup.settings.searchCentreSlope = 0.05;
+  setup.settings.randomSeed = -12345;
+  runLocalMinimaSearch(setup.settings);
+
+  const char* expected[] = {"  1.5   0.8", "  0.5  -0.3", "  1.1  -0.4",
+                            "  0.9   0.9", "  1.5  -0.6", "  0.8  -0.5"};
+  for (int k = 1; k <= 6; ++k) {
+    EXPECT_EQ(startColumns(setup.listing.text(), k), std::string("  ") + expected[k - 1])
+        << "start point " << k;
+  }
+}
+
+// Radius 0 through the real minimizer and criteria: every restart is the same
+// minimization from the centre (slope made non-negative), so all rows agree; the
+// first restart's solution is a new one against the far first solution.
+TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
+  SearchSetup setup(ModelKind::DR, 4, 0.0, 1);
+  makeIdenticalDrForms(setup.settings);
+  setup.settings.searchCentreSlope = -0.8;
+  setup.settings.searchCentreIntercept = 0.4;
+  setup.settings.haebaraFirst = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
+  runLocalMinimaSearch(setup.settings);
+
+  const std::string& listing = setup.listing.text();
+  std::string haebaraValues, stockingLordValues;
+  for (int k = 1; k <= 4; ++k) {
+    char label[16];
+    std::snprintf(label, sizeof label, "\n%04d  HA", k);
+    const std::size_t at = listing.find(label);
+    ASSERT_NE(at, std::string::npos) << k;
+    const std::size_t haEnd = listing.find('\n', at + 1);
+    const std::size_t slEnd = listing.find('\n', haEnd + 1);
+    const std::size_t rowStart = at + std::strlen(label);
+    const std::string haebaraRow = listing.substr(rowStart, haEnd - rowStart);
+    const std::string stockingLordRow = listing.substr(haEnd + 9, slEnd - haEnd - 9);
+    EXPECT_EQ(haebaraRow.substr(0, 2), k == 1 ? " *" : "  ") << k;
+    EXPECT_EQ(haebaraRow.substr(2, 13), "    0.8   0.4") << k;
+    if (k == 1) {
+      haebaraValues = haebaraRow.substr(2);
+      stockingLordValues = stockingLordRow.substr(2);
+    } else {
+      EXPECT_EQ(haebaraRow.substr(2), haebaraValues) << k;
+      EXPECT_EQ(stockingLordRow.substr(2), stockingLordValues) << k;
+    }
+  }
+  EXPECT_NE(listing.find("\nFrequency of Termcode 1: HA = 0004   SL = 0004"), std::string::npos);
+  EXPECT_NEAR(setup.settings.haebaraSearchSolution.slope, 1.0, 1e-4);
+  EXPECT_NEAR(setup.settings.haebaraSearchSolution.intercept, 0.0, 1e-4);
+}
+
+// Whole runs with the harness's fixed clock (seed -1000000000). The start columns
+// were worked out separately from the stream's definition for LM 1.0 0.0 / 5 0.5.
+TEST(LocalMinimaSearchRun, HistoryModesThroughTheControlFile) {
+  const std::string items =
+      "MO DR NI 4\n"
+      "NE DI\n 1.10 -0.90 0.15\n 0.85 -0.10 0.20\n 1.30 0.45 0.12\n 0.95 1.20 0.18\n"
+      "OL DI\n 1.02 -1.25 0.15\n 0.80 -0.36 0.20\n 1.21 0.24 0.12\n 0.88 1.05 0.18\n";
+  const char* expectedStarts[] = {"  0.9   0.1", "  0.7  -0.2", "  1.2  -0.4", "  0.6  -0.0",
+                                  "  1.4   0.1"};
+  struct Case {
+    const char* how;
+    bool rowsInListing;
+    bool historyFile;
+  };
+  const Case cases[] = {{"IN", true, false}, {"NO", false, false}, {"FI run.his", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string folder = testing::makeTempFolder();
+    std::string listing;
+    testing::ProgramRun run = testing::runControlText(
+        folder, items + "LM 1.0 0.0 / 5 0.5 0.001 " + c.how + "\nBY\n", &listing);
+    EXPECT_NE(run.console.find("\nLocal Minima (LM) Search\n\nIteration 1\nIteration 2"
+                               "\nIteration 3\nIteration 4\nIteration 5\nOutputs are saved"),
+              std::string::npos)
+        << run.console;
+
+    const std::string history =
+        c.historyFile ? testing::readFile(folder + "/run.his") : listing;
+    for (int k = 1; k <= 5; ++k) {
+      const std::string columns = startColumns(listing, k);
+      if (c.rowsInListing) {
+        EXPECT_EQ(columns, std::string("  ") + expectedStarts[k - 1]) << k;
+      } else {
+        EXPECT_EQ(columns, "") << k;
+      }
+      if (c.historyFile) {
+        EXPECT_EQ(startColumns(history, k), std::string("  ") + expectedStarts[k - 1]) << k;
+      }
+    }
+    EXPECT_EQ(listing.find("[Summary for History") == std::string::npos, c.historyFile);
+    if (std::string(c.how) == "NO") {
+      // Directly after the Stocking-Lord row of the first solutions.
+      const std::size_t summary = listing.find("\n\n   [Summary for History");
+      ASSERT_NE(summary, std::string::npos);
+      const std::size_t firstRow = listing.rfind("\n      SL    ", summary);
+      ASSERT_NE(firstRow, std::string::npos);
+      EXPECT_EQ(listing.find('\n', firstRow + 1), summary);
+    }
+
+    // The final summary of the listing shows the search's best Haebara record.
+    const std::size_t best = history.find("\n0", history.find("[Final Solutions of Local"));
+    ASSERT_NE(best, std::string::npos);
+    // "\n%04d  HA    %5.1f %5.1f " puts the slope 25 characters after the line end.
+    const std::string summaryLine = "\nHaebara        " + history.substr(best + 25, 9) +
+                                    "   " + history.substr(best + 35, 9);
+    EXPECT_NE(listing.find(summaryLine), std::string::npos) << summaryLine;
+  }
 }
 
 }  // namespace

@@ -353,6 +353,30 @@ TEST(MomentMethodsNR, EmptyPassesAreUndefinedAndBlockBothMethods) {
   }
 }
 
+// A reference category fixed at a = 0 on both forms: the default selection
+// holds only it, so the Old slopes of the second pass have the mean 0 exactly
+// and every r pair is excluded. The zero test still names the reason for
+// Mean/Mean.
+TEST(MomentMethodsNR, ZeroSlopeMeanIsReportedEvenWhenEveryPairIsExcluded) {
+  MomentRun r;
+  setNominal(r.settings, {1, 0, 0});
+  r.settings.newForm.a[0] = r.settings.newForm.a[3] = 0.0f;
+  r.settings.newForm.b[0] = r.settings.newForm.b[3] = 0.0f;
+  r.settings.oldForm.a[0] = r.settings.oldForm.a[3] = 0.0f;
+  r.settings.oldForm.b[0] = r.settings.oldForm.b[3] = 0.0f;
+  r.run();
+  const std::string& text = r.text();
+  EXPECT_EQ(text.substr(text.rfind("\n** Number of excluded pairs")),
+            "\n** Number of excluded pairs of r_jk: 2"
+            "\n[Warning] Mean of a_jk parameters on Old Form is a zero!" +
+                std::string(kMeanMeanNotApplied) +
+                "\n[Warning] No r_jk values enter the Mean/Sigma method (all pairs of r_jk "
+                "excluded)!" +
+                kMeanSigmaNotApplied);
+  EXPECT_EQ(r.settings.meanMeanApplied + r.settings.meanSigmaApplied, 0);
+  expectSolution(r.settings.meanMeanSolution, 0.0, 0.0);
+}
+
 TEST(MomentMethodsNR, NoCategorySelectedWritesUndefinedRows) {
   MomentRun r;
   setNominal(r.settings, {0, 0, 0});

@@ -1,0 +1,127 @@
+// Throughput of the characteristic-curve criteria and of the local-minima search
+// on a 60-item graded-response form with 5 categories and 41-point grids.
+//   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARNIK_BENCHMARK=ON -DVARNIK_TESTS=OFF
+//   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "criteria/criterion.h"
+#include "driver/run_settings.h"
+#include "linking/curve_solutions.h"
+#include "linking/local_minima.h"
+#include "numerics/quadrature.h"
+
+namespace varnik {
+namespace {
+
+constexpr int kItems = 60;
+constexpr int kCategories = 5;
+constexpr int kGridPoints = 41;
+// The Old Form is the New Form placed on the Old scale by these values.
+constexpr double kTrueSlope = 1.1;
+constexpr double kTrueIntercept = -0.3;
+
+// 41 points from -4 to 4 in steps of 0.2 with normal weights (as ND 41 PN 0 1 4).
+AbilityGrid normalGrid41() {
+  AbilityGrid grid;
+  grid.count = kGridPoints;
+  grid.theta.resize(kGridPoints);
+  grid.weight.resize(kGridPoints);
+  normalGrid(grid.theta.data(), grid.weight.data(), kGridPoints, 0.0f, 1.0f, 4.0f);
+  return grid;
+}
+
+// A settings record as the reader would leave it, with deterministic parameters:
+// slopes 0.6 to 1.8, four ordered boundaries per item spread around a location.
+std::unique_ptr<RunSettings> makeGradedSettings() {
+  auto settings = std::make_unique<RunSettings>();
+  RunSettings& s = *settings;
+  s.model = ModelKind::GR;
+  s.itemCount = kItems;
+  s.maxCategories = kCategories;
+  s.categoryCount.assign(kItems, kCategories);
+  s.newForm.a.resize(kItems);
+  s.oldForm.a.resize(kItems);
+  s.newForm.b.assign(kItems * kCategories, 0.0f);
+  s.oldForm.b.assign(kItems * kCategories, 0.0f);
+  s.categoryWeights.resize(kItems * kCategories);
+  for (int j = 0; j < kItems; ++j) {
+    const double slope = 0.6 + 1.2 * ((j * 37) % kItems) / (kItems - 1.0);
+    const double location = -2.0 + 4.0 * ((j * 23) % kItems) / (kItems - 1.0);
+    s.newForm.a[j] = static_cast<float>(slope);
+    s.oldForm.a[j] = static_cast<float>(slope / kTrueSlope);
+    for (int k = 1; k < kCategories; ++k) {
+      const double boundary = location + 0.6 * (k - 2.5);
+      s.newForm.b[j * kCategories + k] = static_cast<float>(boundary);
+      s.oldForm.b[j * kCategories + k] =
+          static_cast<float>(kTrueSlope * boundary + kTrueIntercept);
+    }
+    for (int k = 0; k < kCategories; ++k) {
+      s.categoryWeights[j * kCategories + k] = static_cast<float>(k);
+    }
+  }
+  s.newGrid = normalGrid41();
+  s.oldGrid = normalGrid41();
+  s.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
+  s.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
+  return settings;
+}
+
+const Vector2 kPoint{1.05, -0.2};
+
+void criterionValueBenchmark(benchmark::State& state, CriterionCode code) {
+  auto settings = makeGradedSettings();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(criterionValue(*settings, code, kPoint));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void criterionGradientBenchmark(benchmark::State& state, CriterionCode code) {
+  auto settings = makeGradedSettings();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(criterionGradient(*settings, code, kPoint));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, CriterionCode::GrHaebara);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, CriterionCode::GrHaebara);
+BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, CriterionCode::GrStockingLord);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient,
+                  CriterionCode::GrStockingLord);
+
+// One whole search of 1000 start points (Haebara and Stocking-Lord from each),
+// without history rows, from the same seed every time.
+void localMinimaSearch1000(benchmark::State& state) {
+  auto settings = makeGradedSettings();
+  StringOutput console;
+  settings->console = &console;
+  settings->searchCentreSlope = 1.0;
+  settings->searchCentreIntercept = 0.0;
+  settings->searchCount = 1000;
+  settings->searchRadius = 0.5;
+  settings->searchTolerance = 0.001;
+  settings->historyMode = 0;
+  StringOutput firstListing;
+  settings->listingFile = &firstListing;
+  findFirstSolutions(*settings);
+  for (auto _ : state) {
+    StringOutput listing;
+    settings->listingFile = &listing;
+    settings->randomStream = RandomStream();
+    settings->randomSeed = -20240611;
+    runLocalMinimaSearch(*settings);
+    benchmark::DoNotOptimize(settings->haebaraSearchSolution);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+BENCHMARK(localMinimaSearch1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varnik
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+// The bundled examples run to completion and recover the transformation their
+// New Forms were made with: theta(Old) = 1.08 * theta(New) - 0.25, plus small
+// perturbations of every parameter.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+namespace {
+
+constexpr double kMadeSlope = 1.08;
+constexpr double kMadeIntercept = -0.25;
+// The perturbations move the curve solutions by a few hundredths at most.
+constexpr double kRecovery = 0.06;
+
+// Slope and intercept of one line of the final summary.
+bool summaryLine(const std::string& listing, const std::string& method, double& slope,
+                 double& intercept) {
+  const std::size_t summary = listing.find("===[Final Summary of Solutions by Methods]===");
+  if (summary == std::string::npos) return false;
+  const std::size_t at = listing.find("\n" + method, summary);
+  if (at == std::string::npos) return false;
+  return std::sscanf(listing.c_str() + at + 1 + method.size(), "%lf %lf", &slope, &intercept) == 2;
+}
+
+std::string copyExamples() {
+  const std::string folder = makeTempFolder();
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(VARNIK_SOURCE_DIR) + "/examples")) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".inp" || extension == ".par") {
+      std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
+    }
+  }
+  return folder;
+}
+
+TEST(Examples, EachRunsAndRecoversTheTransformation) {
+  struct Case {
+    const char* file;
+    bool stockingLord;
+  };
+  const Case cases[] = {{"dr_example.inp", true},  {"gr_example.inp", true},
+                        {"pc_example.inp", true},  {"nr_example.inp", false},
+                        {"mc_example.inp", false}, {"options_example.inp", true}};
+  const std::string folder = copyExamples();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ProgramRun run = runProgramIn(folder, {c.file});
+    const std::string closing =
+        std::string("\nOutputs are saved into a file \"") + c.file + ".out\"\n";
+    ASSERT_GE(run.console.size(), closing.size()) << run.console;
+    EXPECT_EQ(run.console.substr(run.console.size() - closing.size()), closing) << run.console;
+    EXPECT_EQ(run.console.find("Error"), std::string::npos) << run.console;
+
+    const std::string listing = readFile(folder + "/" + c.file + ".out");
+    EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos);
+    for (const char* unwanted : {"[Warning]", "nan", "inf"}) {
+      EXPECT_EQ(listing.find(unwanted), std::string::npos) << unwanted;
+    }
+    for (const char* method : {"Haebara", "Stocking-Lord"}) {
+      if (std::string(method) == "Stocking-Lord" && !c.stockingLord) {
+        EXPECT_EQ(listing.find("\nStocking-Lord"), std::string::npos);
+        continue;
+      }
+      double slope = 0.0, intercept = 0.0;
+      ASSERT_TRUE(summaryLine(listing, method, slope, intercept)) << method;
+      EXPECT_NEAR(slope, kMadeSlope, kRecovery) << method;
+      EXPECT_NEAR(intercept, kMadeIntercept, kRecovery) << method;
+    }
+  }
+  const std::string finalSolutions = readFile(folder + "/options_example.fin");
+  EXPECT_EQ(finalSolutions.rfind("===[Final Summary of Solutions by Methods]===", 0), 0u);
+  const std::string history = readFile(folder + "/options_example.his");
+  EXPECT_EQ(history.rfind("===[History of Local Minima Search]===", 0), 0u);
+  EXPECT_NE(history.find("\n0020  HA"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnik::testing
