@@ -28,7 +28,9 @@ namespace {
 
 long long fixedClock() { return 1000000000LL; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string keywordOf(const std::string& word) {
   std::string key = word.substr(0, 2);
@@ -64,7 +66,9 @@ std::string boundWork(const std::string& text) {
     if (key == "IT") cap(k + 1, 100);
     if (key == "LM") {
       std::size_t slash = k + 1;
-      while (slash < words.size() && wordAt(slash).substr(0, 3).find('/') == std::string::npos) ++slash;
+      while (slash < words.size() && wordAt(slash).substr(0, 3).find('/') == std::string::npos) {
+        ++slash;
+      }
       cap(slash + 1, 20);
     }
   }

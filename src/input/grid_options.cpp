@@ -48,8 +48,12 @@ public:
       float width = value("the half-width");
       // A spread or width of zero collapses every point onto the mean and the weights
       // become 0/0; a negative one is no distribution.
-      if (!(sd > 0.0f)) refuse("The standard deviation of option " + keyword_ + " PN must be positive.");
-      if (!(width > 0.0f)) refuse("The half-width of option " + keyword_ + " PN must be positive.");
+      if (!(sd > 0.0f)) {
+        failDataReading("The standard deviation of option " + keyword_ + " PN must be positive.");
+      }
+      if (!(width > 0.0f)) {
+        failDataReading("The half-width of option " + keyword_ + " PN must be positive.");
+      }
       if (count == 1) {
         // One point carries the whole distribution: at the mean.
         theta[0] = mean;
@@ -65,10 +69,12 @@ public:
       // The beta density needs positive shapes and a proper interval; otherwise its
       // powers and log-gamma terms are not numbers.
       if (!(alpha > 0.0f) || !(beta > 0.0f)) {
-        refuse("The shape parameters alpha and beta of option " + keyword_ + " PB must be positive.");
+        failDataReading("The shape parameters alpha and beta of option " + keyword_ +
+                        " PB must be positive.");
       }
       if (!(lower < upper)) {
-        refuse("The lower bound of option " + keyword_ + " PB must be below its upper bound.");
+        failDataReading("The lower bound of option " + keyword_ +
+                        " PB must be below its upper bound.");
       }
       betaGrid(theta, weight, count, alpha, beta, lower, upper);
     } else if (kind == "RN") {
@@ -90,7 +96,7 @@ public:
     // every density to zero (huge shapes); such a grid must not reach the criteria.
     for (int i = 0; i < count; ++i) {
       if (!std::isfinite(theta[i]) || !std::isfinite(weight[i])) {
-        refuse("The grid of option " + keyword_ + " " + kind +
+        failDataReading("The grid of option " + keyword_ + " " + kind +
                " has points or weights that are not numbers; check the values of the option.");
       }
     }
@@ -104,8 +110,6 @@ private:
     listing_.print("%8.4f", v);
     return v;
   }
-
-  [[noreturn]] void refuse(const std::string& detail) { failDataReading(detail); }
 
   void setUnitWeights() {
     for (float& w : grid_.weight) w = 1.0f;
@@ -201,7 +205,8 @@ void warnZeroWeightGrids(RunSettings& settings) {
     const char* option;
   } grids[] = {{settings.newGrid, false, "New", "ND"}, {settings.oldGrid, true, "Old", "OD"}};
   for (const auto& entry : grids) {
-    const bool haebara = divides(settings.standardizeHaebara, settings.symmetryHaebara, entry.oldGrid);
+    const bool haebara =
+        divides(settings.standardizeHaebara, settings.symmetryHaebara, entry.oldGrid);
     const bool sl = stockingLord && divides(settings.standardizeStockingLord,
                                             settings.symmetryStockingLord, entry.oldGrid);
     if (!haebara && !sl) continue;

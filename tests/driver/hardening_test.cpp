@@ -141,8 +141,8 @@ TEST(HardeningTest, ZeroWeightSumUnderStandardizationIsNamedInTheListing) {
     std::string listing;
     ProgramRun run = runControlText(makeTempFolder(), kDrForms + c.options + "BY\n", &listing);
     EXPECT_EQ(run.console, kClosing) << c.options;
-    EXPECT_NE(listing.find("\nBY" + c.warnings + "\n\n===[Item Parameter Means]==="), std::string::npos)
-        << c.options << "\n" << listing;
+    const std::string expected = "\nBY" + c.warnings + "\n\n===[Item Parameter Means]===";
+    EXPECT_NE(listing.find(expected), std::string::npos) << c.options << "\n" << listing;
   }
 }
 
