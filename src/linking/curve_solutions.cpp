@@ -39,17 +39,6 @@ void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criter
   }
 }
 
-SolutionRecord minimizeFrom(const RunSettings& settings, const Vector2& x0) {
-  CriterionObjective objective(settings, settings.criterion);
-  Minimizer minimizer(objective, settings.maxIterations, settings.cubeRootEpsilon,
-                      settings.epsilonTwoThirds);
-  minimizer.maxStepLength = maxStepLengthFor(x0);
-  SolutionRecord record = minimizer.minimizeCriterion(x0);
-  record.iterations = minimizer.iterationCount;
-  record.termCode = minimizer.termCode;
-  return record;
-}
-
 void putSolutionRow(TextOutput& out, const char* lead, const RunSettings& settings,
                     const SolutionRecord& record) {
   out.print("%s%5.1f %5.1f %9f %9f %4d %5d  %9f %9f %13.10f", lead, settings.startSlope,
@@ -128,12 +117,15 @@ void listMomentSolutions(RunSettings& settings) {
 void findFirstSolutions(RunSettings& settings) {
   const bool stockingLord = hasStockingLordCriterion(settings.model);
   const Vector2 x0{settings.startSlope, settings.startIntercept};
+  // Both minimizations start from x0 with the same longest step.
+  const double maxStepLength = maxStepLengthFor(x0);
 
   selectHaebaraCriterion(settings);
-  settings.haebaraFirst = minimizeFrom(settings, x0);
+  settings.haebaraFirst = minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
   if (stockingLord) {
     selectStockingLordCriterion(settings);
-    settings.stockingLordFirst = minimizeFrom(settings, x0);
+    settings.stockingLordFirst =
+        minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
   }
 
   TextOutput& out = *settings.listingFile;
@@ -150,6 +142,18 @@ void findFirstSolutions(RunSettings& settings) {
     out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
             " check option ST.");
   }
+}
+
+SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
+                                 double maxStepLength) {
+  CriterionObjective objective(settings, code);
+  Minimizer minimizer(objective, settings.maxIterations, settings.cubeRootEpsilon,
+                      settings.epsilonTwoThirds);
+  minimizer.maxStepLength = maxStepLength;
+  SolutionRecord record = minimizer.minimizeCriterion(x0);
+  record.iterations = minimizer.iterationCount;
+  record.termCode = minimizer.termCode;
+  return record;
 }
 
 }  // namespace varnik

@@ -13,6 +13,11 @@ void selectStockingLordCriterion(RunSettings& settings);
 // DR, GR and PC have a Stocking-Lord criterion; NR and MC do not.
 bool hasStockingLordCriterion(ModelKind model);
 
+// One minimization of a fixed criterion from x0 with a fresh minimizer, so
+// minimizations share nothing; the record carries iterations and code.
+SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
+                                 double maxStepLength);
+
 // Lists both moment solutions with the criterion values at them; criterion is
 // left at the Stocking-Lord code (NR, MC: the Haebara code).
 void listMomentSolutions(RunSettings& settings);

@@ -219,23 +219,6 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
 
 }  // namespace local_minima_internal
 
-namespace {
-
-// A fresh minimizer on a fixed criterion, so minimizations share nothing.
-SolutionRecord minimizeFrom(const RunSettings& settings, CriterionCode code, const Vector2& x0,
-                            double maxStepLength) {
-  CriterionObjective objective(settings, code);
-  Minimizer minimizer(objective, settings.maxIterations, settings.cubeRootEpsilon,
-                      settings.epsilonTwoThirds);
-  minimizer.maxStepLength = maxStepLength;
-  SolutionRecord outcome = minimizer.minimizeCriterion(x0);
-  outcome.iterations = minimizer.iterationCount;
-  outcome.termCode = minimizer.termCode;
-  return outcome;
-}
-
-}  // namespace
-
 void runLocalMinimaSearch(RunSettings& settings) {
   using local_minima_internal::SearchMethod;
   // Both codes are fixed before the first minimization; selecting Stocking-Lord
@@ -251,7 +234,7 @@ void runLocalMinimaSearch(RunSettings& settings) {
                                                  double maxStepLength) {
         const CriterionCode code =
             method == SearchMethod::Haebara ? haebaraCode : stockingLordCode;
-        return minimizeFrom(settings, code, x0, maxStepLength);
+        return minimizeFromStart(settings, code, x0, maxStepLength);
       });
 }
 

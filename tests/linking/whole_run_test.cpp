@@ -1,10 +1,10 @@
 // A complete small DR run, its listing checked line by line.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/listing_lines.h"
 #include "support/run_harness.h"
 
 namespace varnik {
@@ -121,24 +121,6 @@ const char* const kExpectedListing =
     "\nTermcode 4: Solutions are obtained since iteration limit has been exceeded."
     "\nTermcode 5: Too many large steps, function may be unbounded.";
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-// A gradient that vanishes at the minimum may come out as -0.0; its sign is
-// not part of the result.
-std::string withoutNegativeZeros(std::string text) {
-  for (std::size_t at = text.find("-0.000000 "); at != std::string::npos;
-       at = text.find("-0.000000 ", at)) {
-    text[at] = ' ';
-  }
-  return text;
-}
-
 TEST(WholeRun, SmallDichotomousRunListsEverySection) {
   const std::string folder = testing::makeTempFolder();
   std::string listing;
@@ -146,8 +128,8 @@ TEST(WholeRun, SmallDichotomousRunListsEverySection) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, "\nOutputs are saved into a file \"run.inp.out\"\n");
 
-  const std::vector<std::string> expected = splitLines(kExpectedListing);
-  const std::vector<std::string> actual = splitLines(withoutNegativeZeros(listing));
+  const std::vector<std::string> expected = testing::splitLines(kExpectedListing);
+  const std::vector<std::string> actual = testing::splitLines(testing::withoutNegativeZeros(listing));
   for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
     EXPECT_EQ(actual[i], expected[i]) << "listing line " << i + 1;
   }
