@@ -28,6 +28,12 @@ public:
     return std::make_unique<Writer>(content);
   }
 
+  bool canWrite(const std::string& name) override {
+    if (name.empty()) return false;
+    files_.emplace(normal(name), std::string());
+    return true;
+  }
+
   bool sameFile(const std::string& first, const std::string& second) override {
     return normal(first) == normal(second);
   }

@@ -81,6 +81,15 @@ std::unique_ptr<TextOutput> DiskFileSystem::openWrite(const std::string& name) {
   return std::make_unique<FileOutput>(file);
 }
 
+bool DiskFileSystem::canWrite(const std::string& name) {
+  std::error_code error;
+  if (std::filesystem::is_directory(resolve(name), error)) return false;
+  std::FILE* file = std::fopen(resolve(name).c_str(), "a");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
 bool DiskFileSystem::sameFile(const std::string& first, const std::string& second) {
   namespace fs = std::filesystem;
   std::error_code error;

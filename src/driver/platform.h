@@ -47,6 +47,9 @@ public:
   virtual std::unique_ptr<TextInput> openRead(const std::string& name) = 0;
   // Replaces an existing file; null when the file cannot be created.
   virtual std::unique_ptr<TextOutput> openWrite(const std::string& name) = 0;
+  // True when the file can be written, without replacing what it holds (a missing
+  // file is created empty).
+  virtual bool canWrite(const std::string& name) = 0;
   // True when both names designate one existing file (a.inp and ./a.inp).
   virtual bool sameFile(const std::string& first, const std::string& second) = 0;
 };
@@ -95,6 +98,7 @@ public:
   explicit DiskFileSystem(std::string baseFolder = "") : base_(std::move(baseFolder)) {}
   std::unique_ptr<TextInput> openRead(const std::string& name) override;
   std::unique_ptr<TextOutput> openWrite(const std::string& name) override;
+  bool canWrite(const std::string& name) override;
   bool sameFile(const std::string& first, const std::string& second) override;
   std::string resolve(const std::string& name) const;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "driver/listing_file.h"
 #include "driver/run_error.h"
 #include "driver/run_settings.h"
 #include "input/grid_options.h"
@@ -47,14 +48,37 @@ bool isBlank(const std::string& name) {
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
   if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameNames);
-  settings.listingFileStream = settings.files->openWrite(name);
-  if (!settings.listingFileStream) {
+  if (!settings.files->canWrite(name)) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
     failRun(line);
   }
+  settings.listingFileStream = std::make_unique<DeferredListing>(*settings.files, name);
   settings.listingFile = settings.listingFileStream.get();
   settings.listingFileName = name;
+}
+
+DeferredListing* deferredListing(RunSettings& settings) {
+  return dynamic_cast<DeferredListing*>(settings.listingFileStream.get());
+}
+
+// Once every input file has been read, the listing replaces its file.
+void commitListing(RunSettings& settings) {
+  DeferredListing* listing = deferredListing(settings);
+  if (listing != nullptr && !listing->commit()) {
+    failRun("Can't open output file " + settings.listingFileName);
+  }
+}
+
+// After an error the echo so far is written, unless the listing names a file that
+// the run reads: that file is left as it is.
+void keepListingAfterError(RunSettings& settings) {
+  DeferredListing* listing = deferredListing(settings);
+  if (listing == nullptr || listing->committed()) return;
+  for (const std::string& input : settings.inputFileNames) {
+    if (settings.files->sameFile(settings.listingFileName, input)) return;
+  }
+  listing->commit();
 }
 
 void openFromCommandLine(RunSettings& settings, const std::string& control,
@@ -162,6 +186,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   allocateItemStore(settings);
   readItemParameters(settings);
   readOptionSection(settings);
+  commitListing(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
   if (settings.givenOP == 1) listOptions(settings);
@@ -188,9 +213,11 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     runSequence(settings, arguments, platform);
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
+    keepListingAfterError(settings);
     closeFiles(settings);
   } catch (const std::bad_alloc&) {
     platform.console.put("\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n");
+    keepListingAfterError(settings);
     closeFiles(settings);
   }
   platform.console.flush();

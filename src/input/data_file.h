@@ -22,6 +22,12 @@ public:
   // an input file and makes it the read source; kind names it in reading errors.
   void open(RunSettings& settings, const std::string& name, const std::string& kind,
             const std::string& failText) {
+    // The listing is written only after every input file is read; one that names
+    // an input file would replace it.
+    if (settings.files->sameFile(settings.listingFileName, name)) {
+      settings.inputFileNames.push_back(name);
+      failRun("\nInput file name must be different from Output file name.\n\n");
+    }
     std::unique_ptr<TextInput> file = settings.files->openRead(name);
     if (!file) failRun(failText);
     settings.inputFileNames.push_back(name);

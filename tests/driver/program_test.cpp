@@ -178,3 +178,46 @@ TEST(ExecutableTest, DialogueThroughStandardInput) {
 
 }  // namespace
 }  // namespace varnik::testing
+
+namespace varnik::testing {
+namespace {
+
+// A listing named like a file the run reads is refused before that file is read,
+// and the file keeps its content: the listing is written only after all input.
+TEST(ListingNamesAnInputFile, TheInputFileIsLeftIntact) {
+  struct Case {
+    std::string control;
+    std::string listing;
+    std::string inputName;
+    std::string inputText;
+  };
+  const std::vector<Case> cases = {
+      {"MO DR NI 1 NE FI items.txt OL DI 1 0 0 BY\n", "items.txt", "items.txt", "1 0 0\n"},
+      {"MO DR NI 1 NE DI 1 0 0 OL FI ./items.txt BY\n", "items.txt", "items.txt", "1 0 0\n"},
+      {"MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0 OD 2 SE FI grid.txt BY\n", "./grid.txt", "grid.txt",
+       "-1 1 1 1\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", c.control);
+    writeFile(folder + "/" + c.inputName, c.inputText);
+    ProgramRun result = runProgramIn(folder, {"run.inp", c.listing});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, kSameNames) << c.control;
+    EXPECT_EQ(readFile(folder + "/" + c.inputName), c.inputText) << c.control;
+  }
+}
+
+TEST(ListingNamesAnInputFile, AnErrorAfterTheEchoStillLeavesTheListing) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/run.inp", "MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0 XX BY\n");
+  ProgramRun result = runProgramIn(folder, {"run.inp"});
+  EXPECT_EQ(result.status, 1);
+  const std::string listing = readFile(folder + "/run.inp.out");
+  const std::string tail = "\nOL DI\n#0001:   1.000   0.000   0.000\n";
+  ASSERT_GE(listing.size(), tail.size());
+  EXPECT_EQ(listing.substr(listing.size() - tail.size()), tail);
+}
+
+}  // namespace
+}  // namespace varnik::testing
