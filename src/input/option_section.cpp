@@ -17,7 +17,6 @@ constexpr int kMaxOptions = 12;
 constexpr int kMaxSearchCount = 1000;
 constexpr double kMaxSearchRadius = 1e150;
 
-constexpr const char* kSameInputOutput = "\nInput file name must be different from Output file name.\n\n";
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
 bool isModel(const RunSettings& settings, ModelKind first, ModelKind second) {
@@ -390,9 +389,9 @@ private:
     if (sameName(name, settings_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    if (sameName(name, settings_.controlFileName)) failRun(kSameInputOutput);
+    if (sameName(name, settings_.controlFileName)) failRun(kSameInputOutputText);
     for (const std::string& input : settings_.inputFileNames) {
-      if (sameName(name, input)) failRun(kSameInputOutput);
+      if (sameName(name, input)) failRun(kSameInputOutputText);
     }
   }
 
