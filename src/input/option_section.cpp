@@ -147,9 +147,7 @@ private:
     listing_.print(" %s", layout.c_str());
     std::vector<float> weights;
     if (layout == "AL") {
-      listing_.print(" %c", readDelimiter(settings_, '('));
-      readRealList(settings_, weights, columns);
-      listing_.print(" %c", readDelimiter(settings_, ')'));
+      readWeightList(weights, columns);
       for (int j = 0; j < settings_.itemCount; ++j) {
         for (int k = 0; k < columns; ++k) setWeight(j, k, weights[k]);
       }
@@ -177,7 +175,7 @@ private:
                             " categories!\nCheck the proper number again.");
           }
         }
-        readBlockWeights(weights, categories);
+        readWeightList(weights, categories);
         for (int item : list) {
           assigned[item - 1] = 1;
           for (int k = 0; k < categories; ++k) setWeight(item - 1, k, weights[k]);
@@ -189,7 +187,7 @@ private:
                           " (the largest number of categories), but it is " +
                           std::to_string(categories) + ".");
         }
-        readBlockWeights(weights, categories);
+        readWeightList(weights, categories);
         for (int j = 0; j < settings_.itemCount; ++j) {
           if (assigned[j] != 0) continue;
           for (int k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
@@ -211,7 +209,8 @@ private:
     return items;
   }
 
-  void readBlockWeights(std::vector<float>& weights, int count) {
+  // ( w1 ... wcount ), for AL and for each block of BL.
+  void readWeightList(std::vector<float>& weights, int count) {
     listing_.print(" %c", readDelimiter(settings_, '('));
     readRealList(settings_, weights, count);
     listing_.print(" %c", readDelimiter(settings_, ')'));
