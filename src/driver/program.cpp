@@ -20,7 +20,6 @@ namespace varnik {
 namespace {
 
 constexpr const char* kUsage = "\nGeneral Usage: Program input_file [output_file]\n\n";
-constexpr const char* kSameNames = "\nInput file name must be different from Output file name.\n\n";
 constexpr const char* kTooLong = "\nA file name may have at most 499 characters.\n";
 constexpr int kDialogueAttempts = 3;
 
@@ -47,7 +46,7 @@ bool isBlank(const std::string& name) {
 
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
-  if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameNames);
+  if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameInputOutputText);
   if (!settings.files->canWrite(name)) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
@@ -125,7 +124,7 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
   std::string listing;
   platform.consoleInput.readLine(listing);
   if (isBlank(listing)) listing = settings.controlFileName + ".out";
-  if (listing == settings.controlFileName) failRun(kSameNames);
+  if (listing == settings.controlFileName) failRun(kSameInputOutputText);
   openListing(settings, listing, "Can't open output file \"%s\"");
 }
 
@@ -140,7 +139,7 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
       openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
       break;
     case 2:
-      if (arguments[0] == arguments[1]) failRun(kSameNames);
+      if (arguments[0] == arguments[1]) failRun(kSameInputOutputText);
       openFromCommandLine(settings, arguments[0], arguments[1]);
       break;
     default:
@@ -216,7 +215,7 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     keepListingAfterError(settings);
     closeFiles(settings);
   } catch (const std::bad_alloc&) {
-    platform.console.put("\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n");
+    platform.console.put(kNoMemoryText);
     keepListingAfterError(settings);
     closeFiles(settings);
   }

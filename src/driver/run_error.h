@@ -7,6 +7,12 @@
 
 namespace varnik {
 
+// Console texts with which several places end a run.
+constexpr const char* kSameInputOutputText =
+    "\nInput file name must be different from Output file name.\n\n";
+constexpr const char* kNoMemoryText =
+    "\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n";
+
 struct RunError {
   std::string consoleText;
 };

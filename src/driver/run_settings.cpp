@@ -10,7 +10,7 @@ namespace varnik {
 namespace {
 
 [[noreturn]] void failMemory() {
-  failRun("\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n");
+  failRun(kNoMemoryText);
 }
 
 template <typename T>

@@ -26,7 +26,7 @@ public:
     // an input file would replace it.
     if (settings.files->sameFile(settings.listingFileName, name)) {
       settings.inputFileNames.push_back(name);
-      failRun("\nInput file name must be different from Output file name.\n\n");
+      failRun(kSameInputOutputText);
     }
     std::unique_ptr<TextInput> file = settings.files->openRead(name);
     if (!file) failRun(failText);

@@ -17,7 +17,6 @@ constexpr int kMaxOptions = 12;
 constexpr int kMaxSearchCount = 1000;
 constexpr double kMaxSearchRadius = 1e150;
 
-constexpr const char* kSameInputOutput = "\nInput file name must be different from Output file name.\n\n";
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
 bool isModel(const RunSettings& settings, ModelKind first, ModelKind second) {
@@ -148,9 +147,7 @@ private:
     listing_.print(" %s", layout.c_str());
     std::vector<float> weights;
     if (layout == "AL") {
-      listing_.print(" %c", readDelimiter(settings_, '('));
-      readRealList(settings_, weights, columns);
-      listing_.print(" %c", readDelimiter(settings_, ')'));
+      readWeightList(weights, columns);
       for (int j = 0; j < settings_.itemCount; ++j) {
         for (int k = 0; k < columns; ++k) setWeight(j, k, weights[k]);
       }
@@ -178,7 +175,7 @@ private:
                             " categories!\nCheck the proper number again.");
           }
         }
-        readBlockWeights(weights, categories);
+        readWeightList(weights, categories);
         for (int item : list) {
           assigned[item - 1] = 1;
           for (int k = 0; k < categories; ++k) setWeight(item - 1, k, weights[k]);
@@ -190,7 +187,7 @@ private:
                           " (the largest number of categories), but it is " +
                           std::to_string(categories) + ".");
         }
-        readBlockWeights(weights, categories);
+        readWeightList(weights, categories);
         for (int j = 0; j < settings_.itemCount; ++j) {
           if (assigned[j] != 0) continue;
           for (int k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
@@ -212,7 +209,8 @@ private:
     return items;
   }
 
-  void readBlockWeights(std::vector<float>& weights, int count) {
+  // ( w1 ... wcount ), for AL and for each block of BL.
+  void readWeightList(std::vector<float>& weights, int count) {
     listing_.print(" %c", readDelimiter(settings_, '('));
     readRealList(settings_, weights, count);
     listing_.print(" %c", readDelimiter(settings_, ')'));
@@ -390,9 +388,9 @@ private:
     if (sameName(name, settings_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    if (sameName(name, settings_.controlFileName)) failRun(kSameInputOutput);
+    if (sameName(name, settings_.controlFileName)) failRun(kSameInputOutputText);
     for (const std::string& input : settings_.inputFileNames) {
-      if (sameName(name, input)) failRun(kSameInputOutput);
+      if (sameName(name, input)) failRun(kSameInputOutputText);
     }
   }
 

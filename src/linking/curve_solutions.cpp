@@ -39,13 +39,7 @@ void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criter
   }
 }
 
-void putSolutionRow(TextOutput& out, const char* lead, const RunSettings& settings,
-                    const SolutionRecord& record) {
-  out.print("%s%5.1f %5.1f %9f %9f %4d %5d  %9f %9f %13.10f", lead, settings.startSlope,
-            settings.startIntercept, record.slope, record.intercept,
-            static_cast<int>(record.iterations), static_cast<int>(record.termCode),
-            record.gradientSlope, record.gradientIntercept, record.criterionAtSolution);
-}
+}  // namespace
 
 bool isFinite(const SolutionRecord& record) {
   return std::isfinite(record.slope) && std::isfinite(record.intercept) &&
@@ -53,7 +47,17 @@ bool isFinite(const SolutionRecord& record) {
          std::isfinite(record.criterionAtSolution);
 }
 
-}  // namespace
+void putSolutionHeading(TextOutput& out) {
+  out.put("\n\nNumb. Meth. 1st.S 1st.I    Slope  Intercept  Iter#"
+          " TermC  Grad.S    Grad.I      Func.V");
+}
+
+void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record) {
+  out.print("  %5.1f %5.1f %9f %9f %4d %5d  %9f %9f %13.10f", start[0], start[1], record.slope,
+            record.intercept, static_cast<int>(record.iterations),
+            static_cast<int>(record.termCode), record.gradientSlope, record.gradientIntercept,
+            record.criterionAtSolution);
+}
 
 void selectHaebaraCriterion(RunSettings& settings) {
   switch (settings.model) {
@@ -130,10 +134,13 @@ void findFirstSolutions(RunSettings& settings) {
 
   TextOutput& out = *settings.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
-  out.put("\n\nNumb. Meth. 1st.S 1st.I    Slope  Intercept  Iter#");
-  out.put(" TermC  Grad.S    Grad.I      Func.V");
-  putSolutionRow(out, "\n0000  HA    ", settings, settings.haebaraFirst);
-  if (stockingLord) putSolutionRow(out, "\n      SL    ", settings, settings.stockingLordFirst);
+  putSolutionHeading(out);
+  out.put("\n0000  HA  ");
+  putSolutionColumns(out, x0, settings.haebaraFirst);
+  if (stockingLord) {
+    out.put("\n      SL  ");
+    putSolutionColumns(out, x0, settings.stockingLordFirst);
+  }
   if (!isFinite(settings.haebaraFirst)) {
     out.put("\n[Warning] The Haebara criterion is not finite at its first solution;"
             " check option ST.");

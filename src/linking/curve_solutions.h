@@ -13,6 +13,14 @@ void selectStockingLordCriterion(RunSettings& settings);
 // DR, GR and PC have a Stocking-Lord criterion; NR and MC do not.
 bool hasStockingLordCriterion(ModelKind model);
 
+// True when the solution, its gradient and the criterion value are all finite.
+bool isFinite(const SolutionRecord& record);
+
+// The column heading of solution rows, and a row's columns after its number,
+// method and mark: start point and outcome. First solutions and the search share both.
+void putSolutionHeading(TextOutput& out);
+void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record);
+
 // One minimization of a fixed criterion from x0 with a fresh minimizer, so
 // minimizations share nothing; the record carries iterations and code.
 SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,

@@ -14,11 +14,6 @@ namespace local_minima_internal {
 
 namespace {
 
-constexpr const char* kColumnHeader =
-    "\n\nNumb. Meth. 1st.S 1st.I    Slope  Intercept  Iter#"
-    " TermC  Grad.S    Grad.I      Func.V";
-// Start point and outcome, after the number, method and mark columns.
-constexpr const char* kRowValues = "  %5.1f %5.1f %9f %9f %4d %5d  %9f %9f %13.10f";
 constexpr int kTermCodes = 5;
 
 // What the search keeps for one method.
@@ -59,12 +54,6 @@ bool isLowerValue(double candidate, double best) {
   return std::isnan(best) || candidate < best;
 }
 
-void printRowValues(TextOutput& out, const Vector2& start, const SolutionRecord& outcome) {
-  out.print(kRowValues, start[0], start[1], outcome.slope, outcome.intercept,
-            static_cast<int>(outcome.iterations), static_cast<int>(outcome.termCode),
-            outcome.gradientSlope, outcome.gradientIntercept, outcome.criterionAtSolution);
-}
-
 // Counts the code, extends the distinct list and the best record, and writes the
 // history row when asked for.
 void recordOutcome(MethodTrack& track, int number, const Vector2& start,
@@ -72,11 +61,7 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
   const int code = static_cast<int>(outcome.termCode);
   assert(code >= 1 && code <= kTermCodes);
   if (code >= 1 && code <= kTermCodes) track.frequency[code - 1] += 1;
-  if (!std::isfinite(outcome.slope) || !std::isfinite(outcome.intercept) ||
-      !std::isfinite(outcome.gradientSlope) || !std::isfinite(outcome.gradientIntercept) ||
-      !std::isfinite(outcome.criterionAtSolution)) {
-    track.notFinite += 1;
-  }
+  if (!isFinite(outcome)) track.notFinite += 1;
 
   bool isNew = false;
   if (code == 1 && isNewSolution(track.count, tolerance, track.slopes.data(),
@@ -94,7 +79,7 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
       history->put("\n      SL");
     }
     history->put(isNew ? " *" : "  ");
-    printRowValues(*history, start, outcome);
+    putSolutionColumns(*history, start, outcome);
   }
   if (isLowerValue(outcome.criterionAtSolution, track.best.criterionAtSolution)) {
     track.bestNumber = number;
@@ -105,7 +90,7 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
 
 void printBest(TextOutput& out, const MethodTrack& track) {
   out.print("\n%04d  %s  ", static_cast<int>(track.bestNumber), track.label);
-  printRowValues(out, track.bestStart, track.best);
+  putSolutionColumns(out, track.bestStart, track.best);
 }
 
 // Points the listing at the history file for the search and back afterwards,
@@ -124,10 +109,6 @@ private:
   RunSettings& settings_;
   TextOutput* saved_;
 };
-
-bool hasStockingLord(ModelKind model) {
-  return model == ModelKind::DR || model == ModelKind::GR || model == ModelKind::PC;
-}
 
 }  // namespace
 
@@ -153,7 +134,7 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 
 void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
   const int searches = static_cast<int>(settings.searchCount);
-  const bool withStockingLord = hasStockingLord(settings.model);
+  const bool withStockingLord = hasStockingLordCriterion(settings.model);
   const Vector2 firstStart{settings.startSlope, settings.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.haebaraFirst);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
@@ -177,7 +158,7 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
     out.print("\nNumber of search: %d", searches);
     out.print("\nRadius of search: %f", settings.searchRadius);
     out.print("\nTolerance limit for minimum solutions: %f", settings.searchTolerance);
-    out.put(kColumnHeader);
+    putSolutionHeading(out);
   }
   settings.console->put("\nLocal Minima (LM) Search\n");
 
@@ -201,7 +182,7 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   out.print("\nNumber of Possible Other Local Minima: HA = %04d", haebara.count);
   if (withStockingLord) out.print("   SL = %04d", stockingLord.count);
   out.put("\n\n   [Final Solutions of Local Minima Search]");
-  out.put(kColumnHeader);
+  putSolutionHeading(out);
   printBest(out, haebara);
   if (withStockingLord) printBest(out, stockingLord);
   // The rows above may show values that are not numbers; say so once per method.

@@ -6,12 +6,12 @@
 
 #include "criteria/criterion.h"
 #include "criteria/criterion_builder.h"
+#include "criteria/intercept_shift_check.h"
 
 namespace varnik::testing {
 namespace {
 
 constexpr double kHandValue = 1e-12;  // relative
-constexpr double kShiftedAgreement = 1e-9;
 
 // One item with the extra category 0 and two observed categories, one grid
 // point per form, no standardization, at (1.2, 0.3). Placement as for the
@@ -66,38 +66,7 @@ TEST(MultipleChoiceCriterion, CategoryZeroEntersOnlyThroughDenominatorsAndPropor
 // numerators and denominator alike: 705 passes the shifting bound with the
 // direct formula finite, 800 overflows and -800 underflows every exponential.
 TEST(MultipleChoiceCriterion, CommonInterceptShiftLeavesTheCriterionUnchanged) {
-  // Item 1 gets intercepts of few bits, so that every shifted value below is exact in float.
-  auto prepared = [] {
-    RunSettings settings = sampleSettings(CriterionCode::McHaebara);
-    const float newIntercepts[] = {0.25f, -0.5f, 0.375f, -0.125f};
-    const float oldIntercepts[] = {0.125f, -0.375f, 0.5f, 0.0f};
-    for (int h = 0; h <= settings.categoryCount[1]; ++h) {
-      entry(settings.newForm.b, settings, 1, h) = newIntercepts[h];
-      entry(settings.oldForm.b, settings, 1, h) = oldIntercepts[h];
-    }
-    return settings;
-  };
-  const RunSettings reference = prepared();
-  const Vector2 points[] = {{1.0, 0.0}, {0.75, 0.4}, {1.3, -0.2}};
-  for (const float shift : {0.75f, 705.0f, 800.0f, -800.0f, 1e5f}) {
-    for (int form = 0; form < 2; ++form) {
-      RunSettings settings = prepared();
-      FormParameters& shifted = form == 0 ? settings.newForm : settings.oldForm;
-      for (int h = 0; h <= settings.categoryCount[1]; ++h) entry(shifted.b, settings, 1, h) += shift;
-      for (const Vector2& x : points) {
-        const double expected = criterionValue(reference, CriterionCode::McHaebara, x);
-        EXPECT_NEAR(criterionValue(settings, CriterionCode::McHaebara, x), expected,
-                    kShiftedAgreement * expected)
-            << "shift " << shift << " on form " << form;
-        const Vector2 g = criterionGradient(settings, CriterionCode::McHaebara, x);
-        const Vector2 gExpected = criterionGradient(reference, CriterionCode::McHaebara, x);
-        for (int i = 0; i < 2; ++i) {
-          EXPECT_NEAR(g[i], gExpected[i], kShiftedAgreement * std::fabs(gExpected[i]))
-              << "shift " << shift << " on form " << form << ", component " << i;
-        }
-      }
-    }
-  }
+  expectInterceptShiftLeavesCriterion(CriterionCode::McHaebara);
 }
 
 }  // namespace
