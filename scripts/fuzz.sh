@@ -9,7 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 jobs="${FUZZ_JOBS:-1}"
-command -v clang++ >/dev/null || { apt-get update -qq && apt-get install -y -qq clang >/dev/null; }
+# clang and its fuzzer runtime come with this kind of machine; install them where they do not.
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev >/dev/null
+fi
 CXX=clang++ cmake -S . -B build-fuzz -DVARNIK_FUZZ=ON -DVARNIK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j4 --target varnik_fuzz >/dev/null
 mkdir -p build-fuzz/corpus build-fuzz/findings
