@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "criteria/criterion.h"
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "numerics/quadrature.h"

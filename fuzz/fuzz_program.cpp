@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "driver/program.h"
-#include "memory_file_system.h"
+#include "platform/memory_file_system.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // CriterionCode, at x = (A, B). Pure functions of x and the settings.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 #include "numerics/minimizer.h"
 
 namespace varnik {

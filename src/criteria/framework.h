@@ -10,7 +10,7 @@
 // dB are the derivatives of the transformed curve with respect to A and B.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 #include "numerics/vector2.h"
 
 namespace varnik {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "driver/program.h"
 
 int main(int argc, char** argv) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <new>
 
-#include "driver/listing_file.h"
-#include "driver/run_error.h"
-#include "driver/run_settings.h"
+#include "platform/listing_file.h"
+#include "core/run_error.h"
+#include "core/run_settings.h"
 #include "input/grid_options.h"
 #include "input/item_parameters.h"
 #include "input/model_section.h"

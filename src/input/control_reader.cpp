@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/run_error.h"
+#include "core/run_error.h"
 
 namespace varnik {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/run_error.h"
-#include "driver/run_settings.h"
+#include "core/run_error.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/run_error.h"
+#include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
 #include "numerics/quadrature.h"
@@ -41,7 +41,9 @@ public:
     float* weight = grid_.weight.data();
 
     if (kind == "GH") {
-      gaussHermiteGrid(theta, weight, count);
+      if (!gaussHermiteGrid(theta, weight, count)) {
+        failRun("too many iterations in Gauss-Hermite Quadrature Procedure");
+      }
     } else if (kind == "PN") {
       float mean = value("the mean");
       float sd = value("the standard deviation");
@@ -80,12 +82,13 @@ public:
     } else if (kind == "RN") {
       float mean = value("the mean");
       float sd = value("the standard deviation");
-      normalRandomGrid(settings_, theta, count, mean, sd);
+      normalRandomGrid(settings_.randomStream, settings_.randomSeed, theta, count, mean, sd);
       setUnitWeights();
     } else if (kind == "RU") {
       float lower = value("the lower bound");
       float upper = value("the upper bound");
-      uniformRandomGrid(settings_, theta, count, lower, upper);
+      uniformRandomGrid(settings_.randomStream, settings_.randomSeed, theta, count, lower,
+                        upper);
       setUnitWeights();
     } else if (kind == "ED") {
       readEquallySpaced();

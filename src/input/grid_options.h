@@ -1,7 +1,7 @@
 // The ability-distribution options ND (New Form grid) and OD (Old Form grid).
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "driver/run_error.h"
+#include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
 

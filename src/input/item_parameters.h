@@ -1,7 +1,7 @@
 // The NE and OL blocks: both forms' item parameters, given directly (DI) or in a file (FI).
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/run_error.h"
+#include "core/run_error.h"
 #include "input/control_reader.h"
 
 namespace varnik {

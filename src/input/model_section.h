@@ -1,7 +1,7 @@
 // The model section (MO, NI, NC) and the item-parameter store it sizes.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/run_error.h"
+#include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
 

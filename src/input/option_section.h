@@ -1,7 +1,7 @@
 // The option section: up to twelve options ended by BY.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

@@ -2,7 +2,7 @@
 // characteristic-curve solutions from the start point.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

@@ -1,7 +1,7 @@
 // The local-minima search from random start points around a centre.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

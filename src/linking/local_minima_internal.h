@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik::local_minima_internal {
 

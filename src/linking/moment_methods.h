@@ -1,7 +1,7 @@
 // Parameter means and standard deviations, and the Mean/Mean and Mean/Sigma solutions.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

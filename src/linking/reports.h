@@ -1,7 +1,7 @@
 // The option echo, the final summary (also into the FO file) and the termcode guide.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik {
 

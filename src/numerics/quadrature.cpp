@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/run_error.h"
 
 namespace varnik {
 
@@ -32,8 +31,8 @@ void exchangeSort(std::vector<float>& values) {
 
 }  // namespace
 
-void gaussHermiteGrid(float* theta, float* weight, int count) {
-  if (count <= 0) return;
+bool gaussHermiteGrid(float* theta, float* weight, int count) {
+  if (count <= 0) return true;
   const int n = count;
   const int m = (n + 1) / 2;
   const double sqrtTwo = std::sqrt(2.0);
@@ -69,7 +68,7 @@ void gaussHermiteGrid(float* theta, float* weight, int count) {
       z = z1 - p1 / pp;
       converged = std::fabs(z - z1) <= kRootTolerance;
     }
-    if (!converged) failRun("too many iterations in Gauss-Hermite Quadrature Procedure");
+    if (!converged) return false;
 
     // x_i = z sits at n - i in ascending order, x_(n+1-i) = -z at i - 1 (the
     // middle root of an odd rule is written twice and ends as -z).
@@ -84,6 +83,7 @@ void gaussHermiteGrid(float* theta, float* weight, int count) {
     rootBeforeLast = rootLast;
     rootLast = z;
   }
+  return true;
 }
 
 void normalGrid(float* theta, float* weight, int count, float mean, float sd, float width) {
@@ -123,24 +123,24 @@ void betaGrid(float* theta, float* weight, int count, float alpha, float beta, f
   }
 }
 
-void normalRandomGrid(RunSettings& settings, float* theta, int count, float mean, float sd) {
+void normalRandomGrid(RandomStream& stream, int& seed, float* theta, int count, float mean,
+                      float sd) {
   if (count <= 0) return;
-  std::vector<float> draws = allocateFloats(settings, static_cast<std::size_t>(count));
+  std::vector<float> draws(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    draws[i] = static_cast<float>(settings.randomStream.normalDeviate(settings.randomSeed) * sd +
-                                  mean);
+    draws[i] = static_cast<float>(stream.normalDeviate(seed) * sd + mean);
   }
   exchangeSort(draws);
   for (int i = 0; i < count; ++i) theta[i] = draws[i];
 }
 
-void uniformRandomGrid(RunSettings& settings, float* theta, int count, float lower, float upper) {
+void uniformRandomGrid(RandomStream& stream, int& seed, float* theta, int count, float lower,
+                       float upper) {
   if (count <= 0) return;
   const float range = static_cast<float>(double(upper) - lower);
-  std::vector<float> draws = allocateFloats(settings, static_cast<std::size_t>(count));
+  std::vector<float> draws(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    draws[i] = static_cast<float>(
-        lower + settings.randomStream.uniformDeviate(settings.randomSeed) * range);
+    draws[i] = static_cast<float>(lower + stream.uniformDeviate(seed) * range);
   }
   exchangeSort(draws);
   for (int i = 0; i < count; ++i) theta[i] = draws[i];

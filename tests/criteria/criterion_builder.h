@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 namespace varnik::testing {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "driver/platform.h"
-#include "driver/run_error.h"
-#include "driver/run_settings.h"
+#include "platform/platform.h"
+#include "core/run_error.h"
+#include "core/run_settings.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_error.h"
 
 namespace varnik {
 namespace {
@@ -65,31 +64,27 @@ TEST(GaussHermiteGrid, LargestEvenRuleIsAscendingSymmetricAndSumsToOne) {
   EXPECT_NEAR(total, 1.0, 1e-5);
 }
 
-TEST(GaussHermiteGrid, NewtonFailureEndsTheRun) {
+TEST(GaussHermiteGrid, NewtonFailureIsReported) {
   // For 212 points the Newton iteration for the second root does not settle.
   Grid g(212);
-  try {
-    gaussHermiteGrid(g.theta.data(), g.weight.data(), 212);
-    FAIL() << "expected the run to end";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.consoleText, "too many iterations in Gauss-Hermite Quadrature Procedure");
-  }
+  EXPECT_FALSE(gaussHermiteGrid(g.theta.data(), g.weight.data(), 212));
+  EXPECT_TRUE(gaussHermiteGrid(g.theta.data(), g.weight.data(), 180));
 }
 
 TEST(Grids, CountOfZeroOrLessWritesNothing) {
   Grid g(1);
-  RunSettings settings;
-  settings.randomSeed = -5;
+  RandomStream stream;
+  int seed = -5;
   for (int count : {0, -4}) {
     gaussHermiteGrid(g.theta.data(), g.weight.data(), count);
     normalGrid(g.theta.data(), g.weight.data(), count, 0.0f, 1.0f, 4.0f);
     betaGrid(g.theta.data(), g.weight.data(), count, 1.0f, 1.0f, 0.0f, 1.0f);
-    normalRandomGrid(settings, g.theta.data(), count, 0.0f, 1.0f);
-    uniformRandomGrid(settings, g.theta.data(), count, 0.0f, 1.0f);
+    normalRandomGrid(stream, seed, g.theta.data(), count, 0.0f, 1.0f);
+    uniformRandomGrid(stream, seed, g.theta.data(), count, 0.0f, 1.0f);
   }
   EXPECT_EQ(g.theta[0], -99.0f);
   EXPECT_EQ(g.weight[0], -99.0f);
-  EXPECT_EQ(settings.randomSeed, -5) << "no deviate may be drawn";
+  EXPECT_EQ(seed, -5) << "no deviate may be drawn";
 }
 
 // Weights are normal densities at the points normalized to sum 1, so for
@@ -151,11 +146,11 @@ TEST(BetaFunctions, KnownValues) {
 // Reference draws worked out from the generator's description by a separate
 // implementation; the second grid continues the stream of the first.
 TEST(RandomGrids, DrawFromOneStreamAndComeOutSorted) {
-  RunSettings settings;
-  settings.randomSeed = -1000000000;
+  RandomStream stream;
+  int seed = -1000000000;
   std::vector<float> uniform(6), normal(5);
-  uniformRandomGrid(settings, uniform.data(), 6, -2.0f, 3.0f);
-  normalRandomGrid(settings, normal.data(), 5, 1.0f, 2.0f);
+  uniformRandomGrid(stream, seed, uniform.data(), 6, -2.0f, 3.0f);
+  normalRandomGrid(stream, seed, normal.data(), 5, 1.0f, 2.0f);
   // Drawn as -0.2134, 1.0511, -1.1758, -0.3142, -1.9699, -1.6869.
   const std::vector<float> expectedUniform = {-1.9698505401611328f, -1.6869456768035889f,
                                               -1.1757739782333374f, -0.314200758934021f,

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "driver/program.h"
 
 namespace varnik::testing {

@@ -1,4 +1,4 @@
-#include "driver/listing_file.h"
+#include "platform/listing_file.h"
 
 namespace varnik {
 

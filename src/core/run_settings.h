@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "numerics/random_stream.h"
 #include "numerics/vector2.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace varnik {
 

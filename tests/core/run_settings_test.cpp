@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 #include "input/control_texts.h"
 #include "input/reader_fixture.h"
 

@@ -1,9 +1,9 @@
-#include "driver/run_settings.h"
+#include "core/run_settings.h"
 
 #include <limits>
 #include <new>
 
-#include "driver/run_error.h"
+#include "core/run_error.h"
 
 namespace varnik {
 
