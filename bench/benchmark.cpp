@@ -38,32 +38,32 @@ AbilityGrid normalGrid41() {
 std::unique_ptr<RunSettings> makeGradedSettings() {
   auto settings = std::make_unique<RunSettings>();
   RunSettings& s = *settings;
-  s.model = ModelKind::GR;
-  s.itemCount = kItems;
-  s.maxCategories = kCategories;
-  s.categoryCount.assign(kItems, kCategories);
-  s.newForm.a.resize(kItems);
-  s.oldForm.a.resize(kItems);
-  s.newForm.b.assign(kItems * kCategories, 0.0f);
-  s.oldForm.b.assign(kItems * kCategories, 0.0f);
-  s.categoryWeights.resize(kItems * kCategories);
+  s.problem.model = ModelKind::GR;
+  s.problem.itemCount = kItems;
+  s.problem.maxCategories = kCategories;
+  s.problem.categoryCount.assign(kItems, kCategories);
+  s.problem.newForm.a.resize(kItems);
+  s.problem.oldForm.a.resize(kItems);
+  s.problem.newForm.b.assign(kItems * kCategories, 0.0f);
+  s.problem.oldForm.b.assign(kItems * kCategories, 0.0f);
+  s.problem.categoryWeights.resize(kItems * kCategories);
   for (int j = 0; j < kItems; ++j) {
     const double slope = 0.6 + 1.2 * ((j * 37) % kItems) / (kItems - 1.0);
     const double location = -2.0 + 4.0 * ((j * 23) % kItems) / (kItems - 1.0);
-    s.newForm.a[j] = static_cast<float>(slope);
-    s.oldForm.a[j] = static_cast<float>(slope / kTrueSlope);
+    s.problem.newForm.a[j] = static_cast<float>(slope);
+    s.problem.oldForm.a[j] = static_cast<float>(slope / kTrueSlope);
     for (int k = 1; k < kCategories; ++k) {
       const double boundary = location + 0.6 * (k - 2.5);
-      s.newForm.b[j * kCategories + k] = static_cast<float>(boundary);
-      s.oldForm.b[j * kCategories + k] =
+      s.problem.newForm.b[j * kCategories + k] = static_cast<float>(boundary);
+      s.problem.oldForm.b[j * kCategories + k] =
           static_cast<float>(kTrueSlope * boundary + kTrueIntercept);
     }
     for (int k = 0; k < kCategories; ++k) {
-      s.categoryWeights[j * kCategories + k] = static_cast<float>(k);
+      s.problem.categoryWeights[j * kCategories + k] = static_cast<float>(k);
     }
   }
-  s.newGrid = normalGrid41();
-  s.oldGrid = normalGrid41();
+  s.problem.newGrid = normalGrid41();
+  s.problem.oldGrid = normalGrid41();
   s.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
   s.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
   return settings;

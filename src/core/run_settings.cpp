@@ -59,16 +59,16 @@ void requireStorage(const RunSettings& settings, std::size_t count) {
 }
 
 void setDefaultSettings(RunSettings& settings) {
-  settings.itemCount = 0;
-  settings.maxCategories = 0;
-  settings.newLayoutLC = 0;
-  settings.oldLayoutLC = 0;
+  settings.problem.itemCount = 0;
+  settings.problem.maxCategories = 0;
+  settings.problem.newLayoutLC = false;
+  settings.problem.oldLayoutLC = false;
   settings.givenSC = settings.givenST = settings.givenIT = settings.givenOD = 0;
   settings.givenND = settings.givenCW = settings.givenMM = settings.givenFS = 0;
   settings.givenSY = settings.givenLM = settings.givenOP = settings.givenFO = 0;
   settings.startSlope = 1.0;
   settings.startIntercept = 0.0;
-  settings.scaleConstant = 1.7f;
+  settings.problem.scaleConstant = 1.7f;
   settings.standardizeHaebara = 1;
   settings.standardizeStockingLord = 1;
   settings.historyMode = 0;
@@ -88,8 +88,8 @@ void setDefaultSettings(RunSettings& settings) {
 }
 
 void setDefaultAbilityGrids(RunSettings& settings) {
-  if (settings.givenND == 0) buildDefaultGrid(settings, settings.newGrid);
-  if (settings.givenOD == 0) buildDefaultGrid(settings, settings.oldGrid);
+  if (settings.givenND == 0) buildDefaultGrid(settings, settings.problem.newGrid);
+  if (settings.givenOD == 0) buildDefaultGrid(settings, settings.problem.oldGrid);
 }
 
 }  // namespace varnik

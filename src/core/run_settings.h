@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/linking_problem.h"
 #include "platform/platform.h"
 #include "numerics/random_stream.h"
 #include "numerics/vector2.h"
 
 namespace varnik {
-
-enum class ModelKind : int { None = 0, DR = 1, GR = 2, PC = 3, NR = 4, MC = 5 };
 
 enum class CriterionCode : int {
   None = 0,
@@ -25,20 +24,6 @@ enum class CriterionCode : int {
   PcStockingLord = 35,
   NrHaebara = 40,
   McHaebara = 50,
-};
-
-// The three parameter arrays of one form, item-major (layout per model: see
-// allocateItemStore). Arrays a model does not use stay empty.
-struct FormParameters {
-  std::vector<float> a;
-  std::vector<float> b;
-  std::vector<float> c;
-};
-
-struct AbilityGrid {
-  int count = 0;
-  std::vector<float> theta;
-  std::vector<float> weight;
 };
 
 // File names hold at most this many characters.
@@ -68,23 +53,14 @@ struct RunSettings {
   FileSystem* files = nullptr;
   std::size_t allocationLimit = std::size_t(1) << 30;
 
-  // Model description.
-  ModelKind model = ModelKind::None;
+  // Model, forms, category weights, grids and D.
+  LinkingProblem problem;
   CriterionCode criterion = CriterionCode::None;
-  int itemCount = 0;
-  int maxCategories = 0;
-  std::vector<int> categoryCount;
-  int newLayoutLC = 0;
-  int oldLayoutLC = 0;
-  FormParameters newForm;
-  FormParameters oldForm;
 
   // Category options.
-  std::vector<float> categoryWeights;       // GR, PC: itemCount * maxCategories
   std::vector<int> momentCategorySelection;  // NR: maxCategories; MC: maxCategories + 1
 
   // Numerical options.
-  float scaleConstant = 1.7f;
   double startSlope = 1.0;
   double startIntercept = 0.0;
   int maxIterations = 20;
@@ -92,10 +68,6 @@ struct RunSettings {
   int standardizeStockingLord = 1;
   int symmetryHaebara = 0;
   int symmetryStockingLord = 1;
-
-  // Ability grids.
-  AbilityGrid newGrid;
-  AbilityGrid oldGrid;
 
   // Local-minima search options.
   double searchCentreSlope = 0.0;

@@ -39,8 +39,8 @@ Frame makeFrame(const RunSettings& settings, int symmetry, int standardize, doub
   double d1 = 1.0;
   double d2 = 1.0;
   if (standardize == 1) {
-    if (frame.useOld) d1 = termsPerPoint * weightSum(settings.oldGrid);
-    if (frame.useNew) d2 = termsPerPoint * weightSum(settings.newGrid);
+    if (frame.useOld) d1 = termsPerPoint * weightSum(settings.problem.oldGrid);
+    if (frame.useNew) d2 = termsPerPoint * weightSum(settings.problem.newGrid);
   }
   frame.factorOld = frame.useOld ? s.s1 / d1 : 0.0;
   frame.factorNew = frame.useNew ? s.s2 / d2 : 0.0;
@@ -59,7 +59,7 @@ Frame stockingLordFrame(const RunSettings& settings) {
 
 double categoryTermCount(const RunSettings& settings) {
   long long terms = 0;
-  for (int j = 0; j < settings.itemCount; ++j) terms += settings.categoryCount[j];
+  for (int j = 0; j < settings.problem.itemCount; ++j) terms += settings.problem.categoryCount[j];
   return static_cast<double>(terms);
 }
 

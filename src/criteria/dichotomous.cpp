@@ -29,13 +29,13 @@ double derivativeFactor(double P, double c) {
 class OldGridCurves {
 public:
   OldGridCurves(const RunSettings& settings, const Vector2& x)
-      : settings_(settings), D_(settings.scaleConstant), A_(x[0]), B_(x[1]) {}
+      : settings_(settings), D_(settings.problem.scaleConstant), A_(x[0]), B_(x[1]) {}
 
   template <class Sink>
   void values(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.oldForm;
-    const FormParameters& newForm = settings_.newForm;
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    const FormParameters& oldForm = settings_.problem.oldForm;
+    const FormParameters& newForm = settings_.problem.newForm;
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       const double target = threeParameterCurve(D_, oldForm.a[j], theta, oldForm.b[j], oldForm.c[j]);
       const double alpha = newForm.a[j] / A_;
       const double transformed =
@@ -46,11 +46,11 @@ public:
 
   template <class Sink>
   void derivatives(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.oldForm;
-    const FormParameters& newForm = settings_.newForm;
+    const FormParameters& oldForm = settings_.problem.oldForm;
+    const FormParameters& newForm = settings_.problem.newForm;
     // theta* = (theta - B) / A, once per grid point.
     const double thetaStar = (theta - B_) / A_;
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       const double target = threeParameterCurve(D_, oldForm.a[j], theta, oldForm.b[j], oldForm.c[j]);
       const double alpha = newForm.a[j] / A_;
       const double transformed =
@@ -74,13 +74,13 @@ private:
 class NewGridCurves {
 public:
   NewGridCurves(const RunSettings& settings, const Vector2& x)
-      : settings_(settings), D_(settings.scaleConstant), A_(x[0]), B_(x[1]) {}
+      : settings_(settings), D_(settings.problem.scaleConstant), A_(x[0]), B_(x[1]) {}
 
   template <class Sink>
   void values(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.oldForm;
-    const FormParameters& newForm = settings_.newForm;
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    const FormParameters& oldForm = settings_.problem.oldForm;
+    const FormParameters& newForm = settings_.problem.newForm;
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       const double target = threeParameterCurve(D_, newForm.a[j], theta, newForm.b[j], newForm.c[j]);
       const double transformed = threeParameterCurve(D_, A_ * oldForm.a[j], theta,
                                                      (oldForm.b[j] - B_) / A_, oldForm.c[j]);
@@ -90,9 +90,9 @@ public:
 
   template <class Sink>
   void derivatives(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.oldForm;
-    const FormParameters& newForm = settings_.newForm;
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    const FormParameters& oldForm = settings_.problem.oldForm;
+    const FormParameters& newForm = settings_.problem.newForm;
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       const double target = threeParameterCurve(D_, newForm.a[j], theta, newForm.b[j], newForm.c[j]);
       const double transformed = threeParameterCurve(D_, A_ * oldForm.a[j], theta,
                                                      (oldForm.b[j] - B_) / A_, oldForm.c[j]);
@@ -115,13 +115,13 @@ private:
 
 // Haebara divides by n terms per grid point: one squared difference per item.
 double drHaebaraValue(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::haebaraFrame(settings, settings.itemCount);
+  const criteria::Frame frame = criteria::haebaraFrame(settings, settings.problem.itemCount);
   return criteria::frameValue<HaebaraError>(settings, frame, OldGridCurves(settings, x),
                                             NewGridCurves(settings, x));
 }
 
 Vector2 drHaebaraGradient(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::haebaraFrame(settings, settings.itemCount);
+  const criteria::Frame frame = criteria::haebaraFrame(settings, settings.problem.itemCount);
   return criteria::frameGradient<HaebaraError>(settings, frame, OldGridCurves(settings, x),
                                                NewGridCurves(settings, x));
 }

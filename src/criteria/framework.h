@@ -142,12 +142,12 @@ template <class Error, class OldCurves, class NewCurves>
 double frameValue(const RunSettings& settings, const Frame& frame, const OldCurves& oldCurves,
                   const NewCurves& newCurves) {
   if (frame.useOld && frame.useNew) {
-    const double f1 = gridValue<Error>(settings.oldGrid, oldCurves);
-    const double f2 = gridValue<Error>(settings.newGrid, newCurves);
+    const double f1 = gridValue<Error>(settings.problem.oldGrid, oldCurves);
+    const double f2 = gridValue<Error>(settings.problem.newGrid, newCurves);
     return frame.factorOld * f1 + frame.factorNew * f2;
   }
-  if (frame.useOld) return frame.factorOld * gridValue<Error>(settings.oldGrid, oldCurves);
-  if (frame.useNew) return frame.factorNew * gridValue<Error>(settings.newGrid, newCurves);
+  if (frame.useOld) return frame.factorOld * gridValue<Error>(settings.problem.oldGrid, oldCurves);
+  if (frame.useNew) return frame.factorNew * gridValue<Error>(settings.problem.newGrid, newCurves);
   return 0.0;
 }
 
@@ -156,17 +156,17 @@ template <class Error, class OldCurves, class NewCurves>
 Vector2 frameGradient(const RunSettings& settings, const Frame& frame, const OldCurves& oldCurves,
                       const NewCurves& newCurves) {
   if (frame.useOld && frame.useNew) {
-    const Vector2 g1 = gridGradient<Error>(settings.oldGrid, oldCurves);
-    const Vector2 g2 = gridGradient<Error>(settings.newGrid, newCurves);
+    const Vector2 g1 = gridGradient<Error>(settings.problem.oldGrid, oldCurves);
+    const Vector2 g2 = gridGradient<Error>(settings.problem.newGrid, newCurves);
     return Vector2{-2.0 * frame.factorOld * g1[0] - 2.0 * frame.factorNew * g2[0],
                    -2.0 * frame.factorOld * g1[1] - 2.0 * frame.factorNew * g2[1]};
   }
   if (frame.useOld) {
-    const Vector2 g1 = gridGradient<Error>(settings.oldGrid, oldCurves);
+    const Vector2 g1 = gridGradient<Error>(settings.problem.oldGrid, oldCurves);
     return Vector2{-2.0 * frame.factorOld * g1[0], -2.0 * frame.factorOld * g1[1]};
   }
   if (frame.useNew) {
-    const Vector2 g2 = gridGradient<Error>(settings.newGrid, newCurves);
+    const Vector2 g2 = gridGradient<Error>(settings.problem.newGrid, newCurves);
     return Vector2{-2.0 * frame.factorNew * g2[0], -2.0 * frame.factorNew * g2[1]};
   }
   return Vector2{0.0, 0.0};

@@ -59,10 +59,10 @@ public:
   template <class Sink>
   void values(double theta, Sink&& sink) const {
     const double D = placement_.D;
-    const int stride = settings_.maxCategories;
-    const float* weights = settings_.categoryWeights.data();
-    for (int j = 0; j < settings_.itemCount; ++j) {
-      const int K = settings_.categoryCount[j];
+    const int stride = settings_.problem.maxCategories;
+    const float* weights = settings_.problem.categoryWeights.data();
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
+      const int K = settings_.problem.categoryCount[j];
       const int row = j * stride;
       const double targetSlope = target_.a[j];
       const double slope = placement_.slope(source_.a[j]);
@@ -85,11 +85,11 @@ public:
   template <class Sink>
   void derivatives(double theta, Sink&& sink) const {
     const double D = placement_.D;
-    const int stride = settings_.maxCategories;
-    const float* weights = settings_.categoryWeights.data();
+    const int stride = settings_.problem.maxCategories;
+    const float* weights = settings_.problem.categoryWeights.data();
     const double factor = placement_.abilityFactor(theta);  // once per grid point
-    for (int j = 0; j < settings_.itemCount; ++j) {
-      const int K = settings_.categoryCount[j];
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
+      const int K = settings_.problem.categoryCount[j];
       const int row = j * stride;
       const double targetSlope = target_.a[j];
       const double storedSlope = source_.a[j];
@@ -128,13 +128,13 @@ private:
 };
 
 GradedCurves<NewToOld> oldGridCurves(const RunSettings& settings, const Vector2& x) {
-  return GradedCurves<NewToOld>(settings, settings.oldForm, settings.newForm,
-                                NewToOld{settings.scaleConstant, x[0], x[1]});
+  return GradedCurves<NewToOld>(settings, settings.problem.oldForm, settings.problem.newForm,
+                                NewToOld{settings.problem.scaleConstant, x[0], x[1]});
 }
 
 GradedCurves<OldToNew> newGridCurves(const RunSettings& settings, const Vector2& x) {
-  return GradedCurves<OldToNew>(settings, settings.newForm, settings.oldForm,
-                                OldToNew{settings.scaleConstant, x[0], x[1]});
+  return GradedCurves<OldToNew>(settings, settings.problem.newForm, settings.problem.oldForm,
+                                OldToNew{settings.problem.scaleConstant, x[0], x[1]});
 }
 
 }  // namespace

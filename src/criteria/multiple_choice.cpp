@@ -28,17 +28,17 @@ class MultipleChoiceCurves {
 public:
   MultipleChoiceCurves(const RunSettings& settings, const Vector2& x, bool oldGrid)
       : settings_(settings),
-        target_(oldGrid ? settings.oldForm : settings.newForm),
-        source_(oldGrid ? settings.newForm : settings.oldForm),
+        target_(oldGrid ? settings.problem.oldForm : settings.problem.newForm),
+        source_(oldGrid ? settings.problem.newForm : settings.problem.oldForm),
         oldGrid_(oldGrid),
         A_(x[0]),
         B_(x[1]) {}
 
   template <class Sink>
   void values(double theta, Sink&& sink) const {
-    const int stride = settings_.maxCategories + 1;
-    for (int j = 0; j < settings_.itemCount; ++j) {
-      const int K = settings_.categoryCount[j];
+    const int stride = settings_.problem.maxCategories + 1;
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
+      const int K = settings_.problem.categoryCount[j];
       const int row = j * stride;
       const LinearExponents target = targetExponents(row);
       const LinearExponents transformed = transformedExponents(row);
@@ -63,10 +63,10 @@ public:
   // dP_k/dA = theta dP_k/dB; Q_k = m_k E_k + m_0 d_k E_0 - P_k S with S = sum_h m_h E_h.
   template <class Sink>
   void derivatives(double theta, Sink&& sink) const {
-    const int stride = settings_.maxCategories + 1;
+    const int stride = settings_.problem.maxCategories + 1;
     const double factor = oldGrid_ ? (theta - B_) / A_ : theta;  // theta* once per grid point
-    for (int j = 0; j < settings_.itemCount; ++j) {
-      const int K = settings_.categoryCount[j];
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
+      const int K = settings_.problem.categoryCount[j];
       const int row = j * stride;
       const LinearExponents target = targetExponents(row);
       const LinearExponents transformed = transformedExponents(row);

@@ -47,15 +47,15 @@ class NominalCurves {
 public:
   NominalCurves(const RunSettings& settings, const Vector2& x, bool oldGrid)
       : settings_(settings),
-        target_(oldGrid ? settings.oldForm : settings.newForm),
-        source_(oldGrid ? settings.newForm : settings.oldForm),
+        target_(oldGrid ? settings.problem.oldForm : settings.problem.newForm),
+        source_(oldGrid ? settings.problem.newForm : settings.problem.oldForm),
         oldGrid_(oldGrid),
         A_(x[0]),
         B_(x[1]) {}
 
   template <class Sink>
   void values(double theta, Sink&& sink) const {
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       NominalItem item = makeItem(j, theta);
       criteria::softmaxValues(item, sink);
     }
@@ -64,7 +64,7 @@ public:
   template <class Sink>
   void derivatives(double theta, Sink&& sink) const {
     const double factor = oldGrid_ ? (theta - B_) / A_ : theta;  // theta* once per grid point
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       NominalItem item = makeItem(j, theta);
       criteria::softmaxDerivatives(item, oldGrid_, factor, sink);
     }
@@ -72,11 +72,11 @@ public:
 
 private:
   NominalItem makeItem(int j, double theta) const {
-    const int row = j * settings_.maxCategories;
+    const int row = j * settings_.problem.maxCategories;
     const LinearExponents target(&target_.a[row], &target_.b[row], Placement::AsStored, A_, B_);
     const LinearExponents transformed(&source_.a[row], &source_.b[row],
                                       oldGrid_ ? Placement::NewToOld : Placement::OldToNew, A_, B_);
-    return NominalItem(settings_.categoryCount[j], theta, target, transformed);
+    return NominalItem(settings_.problem.categoryCount[j], theta, target, transformed);
   }
 
   const RunSettings& settings_;

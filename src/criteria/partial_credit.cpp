@@ -77,17 +77,17 @@ class PartialCreditCurves {
 public:
   PartialCreditCurves(const RunSettings& settings, const Vector2& x, bool oldGrid)
       : settings_(settings),
-        target_(oldGrid ? settings.oldForm : settings.newForm),
-        source_(oldGrid ? settings.newForm : settings.oldForm),
+        target_(oldGrid ? settings.problem.oldForm : settings.problem.newForm),
+        source_(oldGrid ? settings.problem.newForm : settings.problem.oldForm),
         oldGrid_(oldGrid),
-        D_(settings.scaleConstant),
+        D_(settings.problem.scaleConstant),
         A_(x[0]),
         B_(x[1]) {}
 
   template <class Sink>
   void values(double theta, Sink&& sink) const {
     const double ability = transformedAbility(theta);
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       PartialCreditItem item = makeItem(j, theta, ability);
       criteria::softmaxValues(item, sink);
     }
@@ -97,7 +97,7 @@ public:
   void derivatives(double theta, Sink&& sink) const {
     const double ability = transformedAbility(theta);
     const double factor = oldGrid_ ? (theta - B_) / A_ : theta;  // theta* once per grid point
-    for (int j = 0; j < settings_.itemCount; ++j) {
+    for (int j = 0; j < settings_.problem.itemCount; ++j) {
       PartialCreditItem item = makeItem(j, theta, ability);
       criteria::softmaxDerivatives(item, oldGrid_, factor, sink);
     }
@@ -107,11 +107,11 @@ private:
   double transformedAbility(double theta) const { return oldGrid_ ? theta - B_ : A_ * theta + B_; }
 
   PartialCreditItem makeItem(int j, double theta, double ability) const {
-    const int row = j * settings_.maxCategories;
+    const int row = j * settings_.problem.maxCategories;
     const StepExponents target(D_, target_.a[j], 1.0, theta, &target_.b[row]);
     const StepExponents transformed(D_, source_.a[j], oldGrid_ ? A_ : 1.0, ability, &source_.b[row]);
-    return PartialCreditItem(settings_.categoryCount[j], target, transformed,
-                             settings_.categoryWeights.data() + row);
+    return PartialCreditItem(settings_.problem.categoryCount[j], target, transformed,
+                             settings_.problem.categoryWeights.data() + row);
   }
 
   const RunSettings& settings_;

@@ -148,7 +148,7 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
 }
 
 void readItemParameters(RunSettings& settings) {
-  switch (settings.model) {
+  switch (settings.problem.model) {
     case ModelKind::DR: readItemParametersDR(settings); break;
     case ModelKind::GR:
     case ModelKind::PC: readItemParametersGRPC(settings); break;

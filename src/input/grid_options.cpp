@@ -190,13 +190,13 @@ private:
 
 }  // namespace
 
-void readNewGridOption(RunSettings& settings) { GridReader(settings, settings.newGrid, "ND").read(); }
+void readNewGridOption(RunSettings& settings) { GridReader(settings, settings.problem.newGrid, "ND").read(); }
 
-void readOldGridOption(RunSettings& settings) { GridReader(settings, settings.oldGrid, "OD").read(); }
+void readOldGridOption(RunSettings& settings) { GridReader(settings, settings.problem.oldGrid, "OD").read(); }
 
 void warnZeroWeightGrids(RunSettings& settings) {
-  const bool stockingLord = settings.model == ModelKind::DR || settings.model == ModelKind::GR ||
-                            settings.model == ModelKind::PC;
+  const bool stockingLord = settings.problem.model == ModelKind::DR || settings.problem.model == ModelKind::GR ||
+                            settings.problem.model == ModelKind::PC;
   // Symmetry 0 sums both directions, 1 only New to Old (Old grid), 2 only Old to New.
   auto divides = [](int standardize, int symmetry, bool oldGrid) {
     return standardize == 1 && (symmetry == 0 || symmetry == (oldGrid ? 1 : 2));
@@ -206,7 +206,7 @@ void warnZeroWeightGrids(RunSettings& settings) {
     bool oldGrid;
     const char* form;
     const char* option;
-  } grids[] = {{settings.newGrid, false, "New", "ND"}, {settings.oldGrid, true, "Old", "OD"}};
+  } grids[] = {{settings.problem.newGrid, false, "New", "ND"}, {settings.problem.oldGrid, true, "Old", "OD"}};
   for (const auto& entry : grids) {
     const bool haebara =
         divides(settings.standardizeHaebara, settings.symmetryHaebara, entry.oldGrid);

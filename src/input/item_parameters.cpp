@@ -17,7 +17,7 @@ struct FormBlock {
   const char* keyword;
   const char* formName;
   FormParameters& form;
-  int& layoutFlag;
+  bool& layoutLC;
 };
 
 // Echo of one row of an item's values: "%8.3f" each, and a line break with six blanks
@@ -80,7 +80,7 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
     }
     listing.print(" %s", layout.c_str());
     layoutLC = layout == "LC";
-    block.layoutFlag = layoutLC ? 1 : 0;
+    block.layoutLC = layoutLC;
   }
   std::string source = readKeyword(settings);
   if (source != "DI" && source != "FI") {
@@ -95,7 +95,7 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
     file.open(settings, name, "item-parameter file",
               "Can't open input file " + name + "\nCheck the file name or its path");
   }
-  for (int j = 0; j < settings.itemCount; ++j) {
+  for (int j = 0; j < settings.problem.itemCount; ++j) {
     listing.print("\n#%04d:", j + 1);
     ItemReader values(settings, block, j + 1);
     readItem(values, j, layoutLC);
@@ -106,8 +106,8 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
 void readBothForms(RunSettings& settings, bool hasLayout,
                    void (*readItem)(RunSettings&, FormParameters&, ItemReader&, int, bool)) {
   const FormBlock blocks[] = {
-      {"NE", "New Form", settings.newForm, settings.newLayoutLC},
-      {"OL", "Old Form", settings.oldForm, settings.oldLayoutLC},
+      {"NE", "New Form", settings.problem.newForm, settings.problem.newLayoutLC},
+      {"OL", "Old Form", settings.problem.oldForm, settings.problem.oldLayoutLC},
   };
   for (const FormBlock& block : blocks) {
     readFormBlock(settings, block, hasLayout, [&](ItemReader& values, int j, bool layoutLC) {
@@ -131,8 +131,8 @@ void readItemDR(RunSettings& settings, FormParameters& form, ItemReader& values,
 // column 0, then c_k:j, stored combined as b_j - c_k:j.
 void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& values, int j,
                   bool layoutLC) {
-  const int categories = settings.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * settings.maxCategories;
+  const int categories = settings.problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
   RowEcho echo(*settings.listingFile, layoutLC ? categories + 1 : categories);
   form.a[j] = values.next("a");
   echo.value(form.a[j]);
@@ -158,8 +158,8 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
 }
 
 void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  const int categories = settings.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * settings.maxCategories;
+  const int categories = settings.problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
   RowEcho slopes(*settings.listingFile, categories);
   for (int k = 0; k < categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k + 1));
@@ -176,8 +176,8 @@ void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values,
 // K + 1 slopes and intercepts (categories 0 ... K), then K values d_j1 ... d_jK; the d
 // row is indented so that d_j1 stands under a_j1.
 void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  const int categories = settings.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * (settings.maxCategories + 1);
+  const int categories = settings.problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * (settings.problem.maxCategories + 1);
   TextOutput& listing = *settings.listingFile;
   RowEcho slopes(listing, categories + 1);
   for (int k = 0; k <= categories; ++k) {

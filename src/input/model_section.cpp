@@ -28,7 +28,7 @@ void readCategoryBlocks(RunSettings& settings) {
     int categories = readInteger(settings, "the number of categories of " + blockText(block));
     listing.print("%d", categories);
     requireCategories(categories, blockText(block));
-    if (categories > settings.maxCategories) settings.maxCategories = categories;
+    if (categories > settings.problem.maxCategories) settings.problem.maxCategories = categories;
     std::string itemsWord;
     int items =
         readLeadingInteger(settings, "the number of items of " + blockText(block), itemsWord);
@@ -38,21 +38,21 @@ void readCategoryBlocks(RunSettings& settings) {
       std::vector<int> list;
       readItemList(settings, list, items);
       for (int item : list) {
-        if (item > settings.itemCount) {
+        if (item > settings.problem.itemCount) {
           failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
-                          " is above the number of items, " + std::to_string(settings.itemCount) +
+                          " is above the number of items, " + std::to_string(settings.problem.itemCount) +
                           ".");
         }
-        settings.categoryCount[item - 1] = categories;
+        settings.problem.categoryCount[item - 1] = categories;
       }
     } else if (items == 0) {
-      for (int& count : settings.categoryCount) {
+      for (int& count : settings.problem.categoryCount) {
         if (count == 0) count = categories;
       }
     }
   }
-  for (int j = 0; j < settings.itemCount; ++j) {
-    if (settings.categoryCount[j] == 0) {
+  for (int j = 0; j < settings.problem.itemCount; ++j) {
+    if (settings.problem.categoryCount[j] == 0) {
       failDataReading("Item " + std::to_string(j + 1) +
                       " has no number of categories: no block of NC BL names it.");
     }
@@ -79,19 +79,19 @@ void readModelSection(RunSettings& settings) {
   }
   if (model == 0) failDataReading("Check the keyword for the MODEL (DR, GR, PC, NR, MC)");
   listing.print("%s", name.c_str());
-  settings.model = static_cast<ModelKind>(model);
+  settings.problem.model = static_cast<ModelKind>(model);
 
   keyword = readKeyword(settings);
   expectKeyword(keyword, "NI");
   listing.print("\n%s ", keyword.c_str());
-  settings.itemCount = readInteger(settings, "the number of items (NI)");
-  listing.print("%d", settings.itemCount);
-  if (settings.itemCount < 1) {
+  settings.problem.itemCount = readInteger(settings, "the number of items (NI)");
+  listing.print("%d", settings.problem.itemCount);
+  if (settings.problem.itemCount < 1) {
     failDataReading("The number of items after NI must be at least 1, but it is " +
-                    std::to_string(settings.itemCount) + ".");
+                    std::to_string(settings.problem.itemCount) + ".");
   }
-  settings.categoryCount = allocateInts(settings, static_cast<std::size_t>(settings.itemCount));
-  if (settings.model == ModelKind::DR) return;
+  settings.problem.categoryCount = allocateInts(settings, static_cast<std::size_t>(settings.problem.itemCount));
+  if (settings.problem.model == ModelKind::DR) return;
 
   keyword = readKeyword(settings);
   expectKeyword(keyword, "NC");
@@ -103,20 +103,20 @@ void readModelSection(RunSettings& settings) {
     int categories = readInteger(settings, "the number of categories (NC AL)");
     listing.print(" %d", categories);
     requireCategories(categories, "NC AL");
-    settings.maxCategories = categories;
-    for (int& count : settings.categoryCount) count = categories;
+    settings.problem.maxCategories = categories;
+    for (int& count : settings.problem.categoryCount) count = categories;
   } else {
     readCategoryBlocks(settings);
   }
 }
 
 void allocateItemStore(RunSettings& settings) {
-  const std::size_t n = static_cast<std::size_t>(settings.itemCount);
-  const std::size_t columns = static_cast<std::size_t>(settings.maxCategories);
+  const std::size_t n = static_cast<std::size_t>(settings.problem.itemCount);
+  const std::size_t columns = static_cast<std::size_t>(settings.problem.maxCategories);
   // Each array may fit the allocation limit while the store as a whole (with the
   // category counts) does not; refuse it before any of it is filled.
   std::size_t storeSize = n;
-  switch (settings.model) {
+  switch (settings.problem.model) {
     case ModelKind::DR: storeSize = checkedSum(storeSize, checkedProduct(n, 6)); break;
     case ModelKind::GR:
     case ModelKind::PC:
@@ -132,10 +132,10 @@ void allocateItemStore(RunSettings& settings) {
     case ModelKind::None: break;
   }
   requireStorage(settings, storeSize);
-  switch (settings.model) {
+  switch (settings.problem.model) {
     case ModelKind::DR:
-      settings.maxCategories = 1;
-      for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+      settings.problem.maxCategories = 1;
+      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
         form->a = allocateFloats(settings, n);
         form->b = allocateFloats(settings, n);
         form->c = allocateFloats(settings, n);
@@ -144,22 +144,22 @@ void allocateItemStore(RunSettings& settings) {
     case ModelKind::GR:
     case ModelKind::PC: {
       const std::size_t size = checkedProduct(n, columns);
-      for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
         form->a = allocateFloats(settings, n);
         form->b = allocateFloats(settings, size);
       }
       // Default weight of category k is k.
-      settings.categoryWeights = allocateFloats(settings, size);
+      settings.problem.categoryWeights = allocateFloats(settings, size);
       for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t k = 0; k < columns; ++k) {
-          settings.categoryWeights[j * columns + k] = static_cast<float>(k);
+          settings.problem.categoryWeights[j * columns + k] = static_cast<float>(k);
         }
       }
       break;
     }
     case ModelKind::NR: {
       const std::size_t size = checkedProduct(n, columns);
-      for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
         form->a = allocateFloats(settings, size);
         form->b = allocateFloats(settings, size);
       }
@@ -170,7 +170,7 @@ void allocateItemStore(RunSettings& settings) {
     case ModelKind::MC: {
       // Column 0 is the extra category 0 of the multiple-choice model.
       const std::size_t size = checkedProduct(n, columns + 1);
-      for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
         form->a = allocateFloats(settings, size);
         form->b = allocateFloats(settings, size);
         form->c = allocateFloats(settings, size);

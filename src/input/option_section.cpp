@@ -20,7 +20,7 @@ constexpr double kMaxSearchRadius = 1e150;
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
 bool isModel(const RunSettings& settings, ModelKind first, ModelKind second) {
-  return settings.model == first || settings.model == second;
+  return settings.problem.model == first || settings.problem.model == second;
 }
 
 class OptionReader {
@@ -76,8 +76,8 @@ private:
     listing_.print("\n%s", keyword.c_str());
     if (keyword == "SC") {
       settings_.givenSC = 1;
-      settings_.scaleConstant = readFloat(settings_, "the scaling constant of option SC");
-      listing_.print(" %g", static_cast<double>(settings_.scaleConstant));
+      settings_.problem.scaleConstant = readFloat(settings_, "the scaling constant of option SC");
+      listing_.print(" %g", static_cast<double>(settings_.problem.scaleConstant));
     } else if (keyword == "ST") {
       settings_.givenST = 1;
       settings_.startSlope = readDouble(settings_, "the start slope of option ST");
@@ -141,14 +141,14 @@ private:
   }
 
   void readCategoryWeights() {
-    const int columns = settings_.maxCategories;
+    const int columns = settings_.problem.maxCategories;
     std::string layout = readKeyword(settings_);
     if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the CW (AL or BL)");
     listing_.print(" %s", layout.c_str());
     std::vector<float> weights;
     if (layout == "AL") {
       readWeightList(weights, columns);
-      for (int j = 0; j < settings_.itemCount; ++j) {
+      for (int j = 0; j < settings_.problem.itemCount; ++j) {
         for (int k = 0; k < columns; ++k) setWeight(j, k, weights[k]);
       }
       return;
@@ -156,7 +156,7 @@ private:
     const int blocks = readInteger(settings_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
     // Items given weights by a block with a list; a block for the rest skips them.
-    std::vector<int> assigned = allocateInts(settings_, static_cast<std::size_t>(settings_.itemCount));
+    std::vector<int> assigned = allocateInts(settings_, static_cast<std::size_t>(settings_.problem.itemCount));
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
@@ -164,12 +164,12 @@ private:
         std::vector<int> list;
         readItemList(settings_, list, items);
         for (int item : list) {
-          if (item > settings_.itemCount) {
+          if (item > settings_.problem.itemCount) {
             failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
                             " is above the number of items, " +
-                            std::to_string(settings_.itemCount) + ".");
+                            std::to_string(settings_.problem.itemCount) + ".");
           }
-          if (settings_.categoryCount[item - 1] != categories) {
+          if (settings_.problem.categoryCount[item - 1] != categories) {
             failDataReading("\nThe item  " + std::to_string(item) + " does  not have  " +
                             std::to_string(categories) +
                             " categories!\nCheck the proper number again.");
@@ -188,7 +188,7 @@ private:
                           std::to_string(categories) + ".");
         }
         readWeightList(weights, categories);
-        for (int j = 0; j < settings_.itemCount; ++j) {
+        for (int j = 0; j < settings_.problem.itemCount; ++j) {
           if (assigned[j] != 0) continue;
           for (int k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
         }
@@ -217,7 +217,7 @@ private:
   }
 
   void setWeight(int item, int column, float weight) {
-    settings_.categoryWeights[static_cast<std::size_t>(item) * settings_.maxCategories + column] =
+    settings_.problem.categoryWeights[static_cast<std::size_t>(item) * settings_.problem.maxCategories + column] =
         weight;
   }
 
@@ -261,7 +261,7 @@ private:
   }
 
   void readMomentCategories() {
-    const bool multipleChoice = settings_.model == ModelKind::MC;
+    const bool multipleChoice = settings_.problem.model == ModelKind::MC;
     std::string choice = readKeyword(settings_);
     if (choice != "AL" && choice != "SE") failDataReading("Check the keyword under the MM (AL or SE)");
     listing_.print(" %s", choice.c_str());
@@ -273,7 +273,7 @@ private:
     std::vector<int> list = readSelectedCategories();
     // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
     const int lowest = multipleChoice ? 0 : 1;
-    const int highest = settings_.maxCategories;
+    const int highest = settings_.problem.maxCategories;
     for (int& selected : selection) selected = 0;
     for (int category : list) {
       if (category < lowest || category > highest) {

@@ -60,7 +60,7 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
 }
 
 void selectHaebaraCriterion(RunSettings& settings) {
-  switch (settings.model) {
+  switch (settings.problem.model) {
     case ModelKind::DR: settings.criterion = CriterionCode::DrHaebara; break;
     case ModelKind::GR: settings.criterion = CriterionCode::GrHaebara; break;
     case ModelKind::PC: settings.criterion = CriterionCode::PcHaebara; break;
@@ -71,7 +71,7 @@ void selectHaebaraCriterion(RunSettings& settings) {
 }
 
 void selectStockingLordCriterion(RunSettings& settings) {
-  switch (settings.model) {
+  switch (settings.problem.model) {
     case ModelKind::DR: settings.criterion = CriterionCode::DrStockingLord; break;
     case ModelKind::GR: settings.criterion = CriterionCode::GrStockingLord; break;
     case ModelKind::PC: settings.criterion = CriterionCode::PcStockingLord; break;
@@ -86,7 +86,7 @@ bool hasStockingLordCriterion(ModelKind model) {
 }
 
 void listMomentSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.model);
+  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
   const Vector2 meanMean{settings.meanMeanSolution.slope, settings.meanMeanSolution.intercept};
   const Vector2 meanSigma{settings.meanSigmaSolution.slope, settings.meanSigmaSolution.intercept};
 
@@ -119,7 +119,7 @@ void listMomentSolutions(RunSettings& settings) {
 }
 
 void findFirstSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.model);
+  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
   const Vector2 x0{settings.startSlope, settings.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);

@@ -134,7 +134,7 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 
 void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
   const int searches = static_cast<int>(settings.searchCount);
-  const bool withStockingLord = hasStockingLordCriterion(settings.model);
+  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
   const Vector2 firstStart{settings.startSlope, settings.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.haebaraFirst);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,

@@ -139,9 +139,9 @@ void computeDR(RunSettings& settings) {
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_j parameters", "no items"};
   Statistic cNew, cOld;
-  const FormParameters& newForm = settings.newForm;
-  const FormParameters& oldForm = settings.oldForm;
-  for (int j = 0; j < settings.itemCount; ++j) {
+  const FormParameters& newForm = settings.problem.newForm;
+  const FormParameters& oldForm = settings.problem.oldForm;
+  for (int j = 0; j < settings.problem.itemCount; ++j) {
     a.newForm.add(newForm.a[j]);
     b.newForm.add(newForm.b[j]);
     cNew.add(newForm.c[j]);
@@ -164,9 +164,9 @@ void computeGRPC(RunSettings& settings) {
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_jk parameters", whyNoBoundaries};
   Statistic locationNew, locationOld, categoryNew, categoryOld;
-  const int stride = settings.maxCategories;
-  const bool newLC = settings.newLayoutLC == 1;
-  const bool oldLC = settings.oldLayoutLC == 1;
+  const int stride = settings.problem.maxCategories;
+  const bool newLC = settings.problem.newLayoutLC;
+  const bool oldLC = settings.problem.oldLayoutLC;
   struct Form {
     const FormParameters& parameters;
     bool layoutLC;
@@ -175,17 +175,17 @@ void computeGRPC(RunSettings& settings) {
     Statistic& location;
     Statistic& category;
   };
-  Form forms[] = {{settings.newForm, newLC, a.newForm, b.newForm, locationNew, categoryNew},
-                  {settings.oldForm, oldLC, a.oldForm, b.oldForm, locationOld, categoryOld}};
+  Form forms[] = {{settings.problem.newForm, newLC, a.newForm, b.newForm, locationNew, categoryNew},
+                  {settings.problem.oldForm, oldLC, a.oldForm, b.oldForm, locationOld, categoryOld}};
   for (Form& form : forms) {
-    for (int j = 0; j < settings.itemCount; ++j) {
+    for (int j = 0; j < settings.problem.itemCount; ++j) {
       const float* row = &form.parameters.b[static_cast<std::size_t>(j) * stride];
       form.a.add(form.parameters.a[j]);
-      for (int k = 1; k < settings.categoryCount[j]; ++k) form.b.add(row[k]);
+      for (int k = 1; k < settings.problem.categoryCount[j]; ++k) form.b.add(row[k]);
       if (!form.layoutLC) continue;
       double location = row[0];
       form.location.add(location);
-      for (int k = 1; k < settings.categoryCount[j]; ++k) {
+      for (int k = 1; k < settings.problem.categoryCount[j]; ++k) {
         form.category.add(location - static_cast<double>(row[k]));
       }
     }
@@ -215,17 +215,17 @@ struct CategoryPass {
 // extra category 0 that has no d_jk. selected == nullptr lets every category enter.
 CategoryPass runCategoryPass(const RunSettings& settings, const int* selected,
                              const char* whyEmpty) {
-  const bool multipleChoice = settings.model == ModelKind::MC;
-  const int stride = multipleChoice ? settings.maxCategories + 1 : settings.maxCategories;
+  const bool multipleChoice = settings.problem.model == ModelKind::MC;
+  const int stride = multipleChoice ? settings.problem.maxCategories + 1 : settings.problem.maxCategories;
   CategoryPass pass;
   pass.a = {{}, {}, "a_jk parameters", whyEmpty};
   pass.b = {{}, {}, "b_jk parameters", whyEmpty};
   pass.d = {{}, {}, "d_jk parameters", whyEmpty};
   pass.r = {{}, {}, "r_jk values", whyEmpty};
-  const FormParameters& newForm = settings.newForm;
-  const FormParameters& oldForm = settings.oldForm;
-  for (int j = 0; j < settings.itemCount; ++j) {
-    const int columns = multipleChoice ? settings.categoryCount[j] + 1 : settings.categoryCount[j];
+  const FormParameters& newForm = settings.problem.newForm;
+  const FormParameters& oldForm = settings.problem.oldForm;
+  for (int j = 0; j < settings.problem.itemCount; ++j) {
+    const int columns = multipleChoice ? settings.problem.categoryCount[j] + 1 : settings.problem.categoryCount[j];
     for (int k = 0; k < columns; ++k) {
       if (selected != nullptr && selected[k] == 0) continue;
       const std::size_t at = static_cast<std::size_t>(j) * stride + k;
@@ -276,7 +276,7 @@ void putSelectionList(TextOutput& out, const std::vector<int>& selection, int fi
 }
 
 void computeNRMC(RunSettings& settings) {
-  const bool multipleChoice = settings.model == ModelKind::MC;
+  const bool multipleChoice = settings.problem.model == ModelKind::MC;
   TextOutput& out = *settings.listingFile;
 
   out.put("\n\n   [ FOR ALL CATEGORIES ]");
@@ -309,7 +309,7 @@ void computeNRMC(RunSettings& settings) {
 void computeMomentSolutions(RunSettings& settings) {
   settings.meanMeanApplied = 0;
   settings.meanSigmaApplied = 0;
-  switch (settings.model) {
+  switch (settings.problem.model) {
     case ModelKind::DR: computeDR(settings); break;
     case ModelKind::GR:
     case ModelKind::PC: computeGRPC(settings); break;

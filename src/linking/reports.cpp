@@ -30,11 +30,11 @@ void putGrid(TextOutput& out, const char* heading, int given, const char* title,
 
 // Ten weights per line: a break after the 10th, 20th, ... value of an item.
 void putCategoryWeights(TextOutput& out, const RunSettings& settings) {
-  for (int j = 1; j <= settings.itemCount; ++j) {
+  for (int j = 1; j <= settings.problem.itemCount; ++j) {
     out.print("\n   #%04d: ", j);
-    const std::size_t row = static_cast<std::size_t>(j - 1) * settings.maxCategories;
-    for (int c = 0; c < settings.categoryCount[j - 1]; ++c) {
-      out.print("%7.2f", static_cast<double>(settings.categoryWeights[row + c]));
+    const std::size_t row = static_cast<std::size_t>(j - 1) * settings.problem.maxCategories;
+    for (int c = 0; c < settings.problem.categoryCount[j - 1]; ++c) {
+      out.print("%7.2f", static_cast<double>(settings.problem.categoryWeights[row + c]));
       if (c > 0 && (c + 1) % 10 == 0) out.put("\n          ");
     }
   }
@@ -42,7 +42,7 @@ void putCategoryWeights(TextOutput& out, const RunSettings& settings) {
 
 void putCategorySelection(TextOutput& out, const RunSettings& settings) {
   // NR entries stand for categories 1..M, MC entries for categories 0..M.
-  const int first = settings.model == ModelKind::MC ? 0 : 1;
+  const int first = settings.problem.model == ModelKind::MC ? 0 : 1;
   const std::vector<int>& selection = settings.momentCategorySelection;
   for (std::size_t i = 0; i < selection.size(); ++i) {
     out.print("  C%d: %d", static_cast<int>(i) + first, selection[i]);
@@ -92,7 +92,7 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 
 void listOptions(const RunSettings& settings) {
   TextOutput& out = *settings.listingFile;
-  const ModelKind model = settings.model;
+  const ModelKind model = settings.problem.model;
   const bool weighted = model == ModelKind::GR || model == ModelKind::PC;
   const bool selecting = model == ModelKind::NR || model == ModelKind::MC;
   const bool stockingLord = hasStockingLordCriterion(model);
@@ -101,7 +101,7 @@ void listOptions(const RunSettings& settings) {
   out.put("\n");
 
   putHeading(out, "\n1. SC: ", settings.givenSC);
-  out.print("scale constant = %g", static_cast<double>(settings.scaleConstant));
+  out.print("scale constant = %g", static_cast<double>(settings.problem.scaleConstant));
 
   putHeading(out, "\n2. ST: ", settings.givenST);
   out.print("slope = %g, intercept = %g", settings.startSlope, settings.startIntercept);
@@ -110,9 +110,9 @@ void listOptions(const RunSettings& settings) {
   out.print("maximum number of iterations = %d", settings.maxIterations);
 
   putGrid(out, "\n4. OD: ", settings.givenOD, "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **",
-          settings.oldGrid);
+          settings.problem.oldGrid);
   putGrid(out, "\n5. ND: ", settings.givenND, "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **",
-          settings.newGrid);
+          settings.problem.newGrid);
 
   out.put("\n6. CW: ");
   if (weighted) {
@@ -178,7 +178,7 @@ void listFinalSummary(const RunSettings& settings) {
   putLine(block, "Mean/Sigma     ", settings.meanSigmaSolution.slope,
           settings.meanSigmaSolution.intercept);
   putLine(block, "Haebara        ", haebara.slope, haebara.intercept);
-  if (hasStockingLordCriterion(settings.model)) {
+  if (hasStockingLordCriterion(settings.problem.model)) {
     putLine(block, "Stocking-Lord  ", stockingLord.slope, stockingLord.intercept);
   }
 

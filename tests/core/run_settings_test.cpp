@@ -30,7 +30,7 @@ TEST(DefaultGridTest, FormsWithoutTheirOptionGetTwentyFivePointsFromMinusThreeTo
     ReaderFixture fixture(kDrItems + c.options);
     ASSERT_EQ(fixture.readControl(), "") << c.options;
     setDefaultAbilityGrids(fixture.settings);
-    const AbilityGrid* grids[] = {&fixture.settings.newGrid, &fixture.settings.oldGrid};
+    const AbilityGrid* grids[] = {&fixture.settings.problem.newGrid, &fixture.settings.problem.oldGrid};
     const bool given[] = {c.newGiven, c.oldGiven};
     for (int form = 0; form < 2; ++form) {
       const std::vector<float>& theta = given[form] ? givenTheta : defaultTheta;

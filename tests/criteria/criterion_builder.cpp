@@ -7,13 +7,13 @@ namespace varnik::testing {
 RunSettings makeModelSettings(ModelKind model, int itemCount, const std::vector<int>& categories) {
   RunSettings settings;
   setDefaultSettings(settings);
-  settings.model = model;
-  settings.itemCount = itemCount;
-  settings.categoryCount.assign(static_cast<std::size_t>(itemCount), 0);
+  settings.problem.model = model;
+  settings.problem.itemCount = itemCount;
+  settings.problem.categoryCount.assign(static_cast<std::size_t>(itemCount), 0);
   const std::size_t n = static_cast<std::size_t>(itemCount);
   if (model == ModelKind::DR) {
-    settings.maxCategories = 1;
-    for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+    settings.problem.maxCategories = 1;
+    for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
       form->a.assign(n, 0.0f);
       form->b.assign(n, 0.0f);
       form->c.assign(n, 0.0f);
@@ -21,12 +21,12 @@ RunSettings makeModelSettings(ModelKind model, int itemCount, const std::vector<
   } else {
     int maxCategories = 0;
     for (int j = 0; j < itemCount; ++j) {
-      settings.categoryCount[j] = categories.at(j);
+      settings.problem.categoryCount[j] = categories.at(j);
       if (categories[j] > maxCategories) maxCategories = categories[j];
     }
-    settings.maxCategories = maxCategories;
+    settings.problem.maxCategories = maxCategories;
     const std::size_t stride = static_cast<std::size_t>(strideOf(settings));
-    for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+    for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
       switch (model) {
         case ModelKind::GR:
         case ModelKind::PC:
@@ -45,9 +45,9 @@ RunSettings makeModelSettings(ModelKind model, int itemCount, const std::vector<
       }
     }
     if (model == ModelKind::GR || model == ModelKind::PC) {
-      settings.categoryWeights.assign(n * stride, 0.0f);
+      settings.problem.categoryWeights.assign(n * stride, 0.0f);
       for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t k = 0; k < stride; ++k) settings.categoryWeights[j * stride + k] = float(k);
+        for (std::size_t k = 0; k < stride; ++k) settings.problem.categoryWeights[j * stride + k] = float(k);
       }
     }
   }
@@ -56,8 +56,8 @@ RunSettings makeModelSettings(ModelKind model, int itemCount, const std::vector<
 }
 
 int strideOf(const RunSettings& settings) {
-  if (settings.model == ModelKind::DR) return 1;
-  return settings.model == ModelKind::MC ? settings.maxCategories + 1 : settings.maxCategories;
+  if (settings.problem.model == ModelKind::DR) return 1;
+  return settings.problem.model == ModelKind::MC ? settings.problem.maxCategories + 1 : settings.problem.maxCategories;
 }
 
 float& entry(std::vector<float>& values, const RunSettings& settings, int j, int k) {
@@ -68,11 +68,11 @@ namespace {
 
 // Category range of item j in the per-category arrays.
 int firstColumn(const RunSettings& settings) {
-  return (settings.model == ModelKind::GR || settings.model == ModelKind::PC) ? 1 : 0;
+  return (settings.problem.model == ModelKind::GR || settings.problem.model == ModelKind::PC) ? 1 : 0;
 }
 int endColumn(const RunSettings& settings, int j) {
-  const int K = settings.categoryCount[j];
-  return settings.model == ModelKind::MC ? K + 1 : K;
+  const int K = settings.problem.categoryCount[j];
+  return settings.problem.model == ModelKind::MC ? K + 1 : K;
 }
 
 }  // namespace
@@ -82,10 +82,10 @@ void fillSampleForms(RunSettings& settings, unsigned seed) {
   auto uniform = [&engine](double low, double high) {
     return static_cast<float>(std::uniform_real_distribution<double>(low, high)(engine));
   };
-  FormParameters& form = settings.newForm;
-  const int n = settings.itemCount;
+  FormParameters& form = settings.problem.newForm;
+  const int n = settings.problem.itemCount;
   for (int j = 0; j < n; ++j) {
-    switch (settings.model) {
+    switch (settings.problem.model) {
       case ModelKind::DR:
         form.a[j] = uniform(0.6, 1.8);
         form.b[j] = uniform(-2.0, 2.0);
@@ -94,7 +94,7 @@ void fillSampleForms(RunSettings& settings, unsigned seed) {
       case ModelKind::GR: {
         form.a[j] = uniform(0.6, 1.8);
         double boundary = uniform(-2.0, -1.0);
-        for (int k = 1; k < settings.categoryCount[j]; ++k) {
+        for (int k = 1; k < settings.problem.categoryCount[j]; ++k) {
           entry(form.b, settings, j, k) = static_cast<float>(boundary);
           boundary += uniform(0.5, 1.2);
         }
@@ -102,16 +102,16 @@ void fillSampleForms(RunSettings& settings, unsigned seed) {
       }
       case ModelKind::PC:
         form.a[j] = uniform(0.6, 1.8);
-        for (int k = 1; k < settings.categoryCount[j]; ++k) entry(form.b, settings, j, k) = uniform(-1.5, 1.5);
+        for (int k = 1; k < settings.problem.categoryCount[j]; ++k) entry(form.b, settings, j, k) = uniform(-1.5, 1.5);
         break;
       case ModelKind::NR:
-        for (int k = 0; k < settings.categoryCount[j]; ++k) {
+        for (int k = 0; k < settings.problem.categoryCount[j]; ++k) {
           entry(form.a, settings, j, k) = uniform(-1.5, 1.5);
           entry(form.b, settings, j, k) = uniform(-1.0, 1.0);
         }
         break;
       default: {
-        const int K = settings.categoryCount[j];
+        const int K = settings.problem.categoryCount[j];
         for (int h = 0; h <= K; ++h) {
           entry(form.a, settings, j, h) = uniform(-1.5, 1.5);
           entry(form.b, settings, j, h) = uniform(-1.0, 1.0);
@@ -122,23 +122,23 @@ void fillSampleForms(RunSettings& settings, unsigned seed) {
     }
   }
   // Old Form: the New values perturbed, keeping slopes positive and asymptotes in range.
-  settings.oldForm = settings.newForm;
+  settings.problem.oldForm = settings.problem.newForm;
   auto perturb = [&](std::vector<float>& values, double size) {
     for (float& value : values) value = static_cast<float>(value + uniform(-size, size));
   };
-  perturb(settings.oldForm.b, 0.2);
-  if (settings.model == ModelKind::NR || settings.model == ModelKind::MC) {
-    perturb(settings.oldForm.a, 0.2);
+  perturb(settings.problem.oldForm.b, 0.2);
+  if (settings.problem.model == ModelKind::NR || settings.problem.model == ModelKind::MC) {
+    perturb(settings.problem.oldForm.a, 0.2);
   } else {
-    for (float& a : settings.oldForm.a) a = static_cast<float>(a * uniform(0.85, 1.15));
+    for (float& a : settings.problem.oldForm.a) a = static_cast<float>(a * uniform(0.85, 1.15));
   }
-  if (settings.model == ModelKind::DR) {
-    for (float& c : settings.oldForm.c) c = static_cast<float>(c * uniform(0.5, 1.5));
+  if (settings.problem.model == ModelKind::DR) {
+    for (float& c : settings.problem.oldForm.c) c = static_cast<float>(c * uniform(0.5, 1.5));
   }
-  if (settings.model == ModelKind::MC) {
+  if (settings.problem.model == ModelKind::MC) {
     for (int j = 0; j < n; ++j) {
-      for (int k = 1; k <= settings.categoryCount[j]; ++k) {
-        float& d = entry(settings.oldForm.c, settings, j, k);
+      for (int k = 1; k <= settings.problem.categoryCount[j]; ++k) {
+        float& d = entry(settings.problem.oldForm.c, settings, j, k);
         d = static_cast<float>(d * uniform(0.5, 1.5));
       }
     }
@@ -146,11 +146,11 @@ void fillSampleForms(RunSettings& settings, unsigned seed) {
 }
 
 void placeOldFromNew(RunSettings& settings, double A0, double B0) {
-  const FormParameters& from = settings.newForm;
-  FormParameters& to = settings.oldForm;
+  const FormParameters& from = settings.problem.newForm;
+  FormParameters& to = settings.problem.oldForm;
   to = from;
-  for (int j = 0; j < settings.itemCount; ++j) {
-    switch (settings.model) {
+  for (int j = 0; j < settings.problem.itemCount; ++j) {
+    switch (settings.problem.model) {
       case ModelKind::DR:
         to.a[j] = static_cast<float>(from.a[j] / A0);
         to.b[j] = static_cast<float>(A0 * from.b[j] + B0);
@@ -176,16 +176,16 @@ void placeOldFromNew(RunSettings& settings, double A0, double B0) {
 
 RunSettings withoutItem(const RunSettings& settings, int removed) {
   std::vector<int> categories;
-  for (int j = 0; j < settings.itemCount; ++j) {
-    if (j != removed) categories.push_back(settings.categoryCount[j]);
+  for (int j = 0; j < settings.problem.itemCount; ++j) {
+    if (j != removed) categories.push_back(settings.problem.categoryCount[j]);
   }
-  RunSettings result = makeModelSettings(settings.model, settings.itemCount - 1, categories);
+  RunSettings result = makeModelSettings(settings.problem.model, settings.problem.itemCount - 1, categories);
   const int fromStride = strideOf(settings);
   const int toStride = strideOf(result);
   auto copyRows = [&](const std::vector<float>& from, std::vector<float>& to, bool perCategory) {
     if (from.empty()) return;
     int target = 0;
-    for (int j = 0; j < settings.itemCount; ++j) {
+    for (int j = 0; j < settings.problem.itemCount; ++j) {
       if (j == removed) continue;
       if (perCategory) {
         for (int k = 0; k < toStride; ++k) to[target * toStride + k] = from[j * fromStride + k];
@@ -195,30 +195,30 @@ RunSettings withoutItem(const RunSettings& settings, int removed) {
       ++target;
     }
   };
-  const bool slopesPerCategory = settings.model == ModelKind::NR || settings.model == ModelKind::MC;
-  const bool perCategory = settings.model != ModelKind::DR;
+  const bool slopesPerCategory = settings.problem.model == ModelKind::NR || settings.problem.model == ModelKind::MC;
+  const bool perCategory = settings.problem.model != ModelKind::DR;
   for (int form = 0; form < 2; ++form) {
-    const FormParameters& from = form == 0 ? settings.newForm : settings.oldForm;
-    FormParameters& to = form == 0 ? result.newForm : result.oldForm;
+    const FormParameters& from = form == 0 ? settings.problem.newForm : settings.problem.oldForm;
+    FormParameters& to = form == 0 ? result.problem.newForm : result.problem.oldForm;
     copyRows(from.a, to.a, slopesPerCategory);
     copyRows(from.b, to.b, perCategory);
     copyRows(from.c, to.c, perCategory);
   }
-  copyRows(settings.categoryWeights, result.categoryWeights, true);
-  result.scaleConstant = settings.scaleConstant;
+  copyRows(settings.problem.categoryWeights, result.problem.categoryWeights, true);
+  result.problem.scaleConstant = settings.problem.scaleConstant;
   result.standardizeHaebara = settings.standardizeHaebara;
   result.standardizeStockingLord = settings.standardizeStockingLord;
   result.symmetryHaebara = settings.symmetryHaebara;
   result.symmetryStockingLord = settings.symmetryStockingLord;
-  result.oldGrid = settings.oldGrid;
-  result.newGrid = settings.newGrid;
+  result.problem.oldGrid = settings.problem.oldGrid;
+  result.problem.newGrid = settings.problem.newGrid;
   result.criterion = settings.criterion;
   return result;
 }
 
 void useSinglePoints(RunSettings& settings, float oldTheta, float newTheta) {
-  setGrid(settings.oldGrid, {oldTheta}, {1.0f});
-  setGrid(settings.newGrid, {newTheta}, {1.0f});
+  setGrid(settings.problem.oldGrid, {oldTheta}, {1.0f});
+  setGrid(settings.problem.newGrid, {newTheta}, {1.0f});
   settings.standardizeHaebara = 0;
   settings.standardizeStockingLord = 0;
 }

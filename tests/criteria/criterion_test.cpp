@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, EveryCriterion, ::testing::ValuesIn(allCriterion
 TEST_P(EveryCriterion, IdenticalFormsGiveExactZeroAtIdentity) {
   const CriterionCode code = GetParam();
   RunSettings settings = sampleSettings(code);
-  settings.oldForm = settings.newForm;
+  settings.problem.oldForm = settings.problem.newForm;
   symmetryOf(settings, code) = 0;  // both directions
   const Vector2 identity{1.0, 0.0};
   EXPECT_EQ(criterionValue(settings, code, identity), 0.0);
@@ -62,8 +62,8 @@ TEST_P(EveryCriterion, GradientMatchesCentralDifference) {
   const CriterionCode code = GetParam();
   RunSettings settings = sampleSettings(code);
   symmetryOf(settings, code) = 0;
-  setGrid(settings.oldGrid, {-2.5f, -1.0f, 0.0f, 0.75f, 2.0f}, {0.5f, 1.0f, 2.0f, 1.0f, 0.25f});
-  setGrid(settings.newGrid, {-2.0f, -0.5f, 1.0f, 2.5f}, {1.0f, 1.5f, 1.0f, 0.5f});
+  setGrid(settings.problem.oldGrid, {-2.5f, -1.0f, 0.0f, 0.75f, 2.0f}, {0.5f, 1.0f, 2.0f, 1.0f, 0.25f});
+  setGrid(settings.problem.newGrid, {-2.0f, -0.5f, 1.0f, 2.5f}, {1.0f, 1.5f, 1.0f, 0.5f});
   const Vector2 points[] = {{1.0, 0.0}, {0.7, 0.4}, {1.35, -0.6}, {0.9, 1.1}, {1.6, 0.25}};
   for (const Vector2& x : points) {
     const Vector2 g = criterionGradient(settings, code, x);
@@ -88,12 +88,12 @@ TEST_P(EveryCriterion, OneDirectionIgnoresTheOtherGrid) {
     otherSymmetryOf(settings, code) = 3 - c.symmetry;  // must not be read
     const double before = criterionValue(settings, code, x);
     const Vector2 gBefore = criterionGradient(settings, code, x);
-    AbilityGrid& other = c.changeNewGrid ? settings.newGrid : settings.oldGrid;
+    AbilityGrid& other = c.changeNewGrid ? settings.problem.newGrid : settings.problem.oldGrid;
     setGrid(other, {-1.0f, 0.5f, 3.5f}, {2.0f, 0.0f, 7.0f});
     EXPECT_EQ(criterionValue(settings, code, x), before) << "symmetry " << c.symmetry;
     EXPECT_EQ(criterionGradient(settings, code, x), gBefore) << "symmetry " << c.symmetry;
     // ...while the grid in use does matter.
-    AbilityGrid& used = c.changeNewGrid ? settings.oldGrid : settings.newGrid;
+    AbilityGrid& used = c.changeNewGrid ? settings.problem.oldGrid : settings.problem.newGrid;
     setGrid(used, {-1.0f, 0.5f, 3.5f}, {2.0f, 0.0f, 7.0f});
     EXPECT_NE(criterionValue(settings, code, x), before) << "symmetry " << c.symmetry;
   }
@@ -103,7 +103,7 @@ TEST_P(EveryCriterion, BothDirectionsAreTheSumOfEach) {
   const CriterionCode code = GetParam();
   const Vector2 x{0.85, 0.45};
   RunSettings settings = sampleSettings(code);
-  setGrid(settings.oldGrid, {-1.5f, 0.0f, 1.5f}, {1.0f, 2.0f, 1.0f});
+  setGrid(settings.problem.oldGrid, {-1.5f, 0.0f, 1.5f}, {1.0f, 2.0f, 1.0f});
   double value[3];
   Vector2 gradient[3];
   for (int symmetry = 0; symmetry < 3; ++symmetry) {
@@ -140,8 +140,8 @@ TEST_P(EveryCriterion, StandardizationDividesByTermsTimesWeightSum) {
   for (const Grids& grids : {Grids{false, 25.0, 25.0}, Grids{true, 3.25, 3.75}}) {
     RunSettings settings = sampleSettings(code);
     if (grids.custom) {
-      setGrid(settings.oldGrid, {-2.0f, -0.5f, 0.5f, 2.0f}, {0.5f, 1.0f, 1.5f, 0.25f});
-      setGrid(settings.newGrid, {-1.0f, 0.0f, 1.0f}, {2.0f, 1.0f, 0.75f});
+      setGrid(settings.problem.oldGrid, {-2.0f, -0.5f, 0.5f, 2.0f}, {0.5f, 1.0f, 1.5f, 0.25f});
+      setGrid(settings.problem.newGrid, {-1.0f, 0.0f, 1.0f}, {2.0f, 1.0f, 0.75f});
     }
     for (int symmetry : {1, 2}) {
       symmetryOf(settings, code) = symmetry;
@@ -185,11 +185,11 @@ TEST_P(EveryCriterion, ExtremeExponentsGiveFiniteResults) {
   const CriterionCode code = GetParam();
   RunSettings settings = sampleSettings(code);
   symmetryOf(settings, code) = 0;
-  for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+  for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
     for (float& a : form->a) a *= 100.0f;
   }
-  setGrid(settings.oldGrid, {-8.0f, -4.0f, 0.5f, 4.0f, 8.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
-  setGrid(settings.newGrid, {-8.0f, 1.0f, 8.0f}, {1.0f, 1.0f, 1.0f});
+  setGrid(settings.problem.oldGrid, {-8.0f, -4.0f, 0.5f, 4.0f, 8.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+  setGrid(settings.problem.newGrid, {-8.0f, 1.0f, 8.0f}, {1.0f, 1.0f, 1.0f});
   for (const Vector2& x : {Vector2{1.0, 0.0}, Vector2{0.6, 0.7}, Vector2{1.5, -1.0}}) {
     const double value = criterionValue(settings, code, x);
     const Vector2 g = criterionGradient(settings, code, x);

@@ -22,10 +22,10 @@ TEST(DichotomousCriteria, DifficultiesShiftedByMinusOneVanishAtInterceptOne) {
   const float b[] = {-1.5f, 0.25f, 1.0f};
   const float c[] = {0.0f, 0.125f, 0.25f};
   for (int j = 0; j < 3; ++j) {
-    settings.oldForm.a[j] = settings.newForm.a[j] = a[j];
-    settings.oldForm.c[j] = settings.newForm.c[j] = c[j];
-    settings.oldForm.b[j] = b[j];
-    settings.newForm.b[j] = b[j] - 1.0f;  // exact in float
+    settings.problem.oldForm.a[j] = settings.problem.newForm.a[j] = a[j];
+    settings.problem.oldForm.c[j] = settings.problem.newForm.c[j] = c[j];
+    settings.problem.oldForm.b[j] = b[j];
+    settings.problem.newForm.b[j] = b[j] - 1.0f;  // exact in float
   }
   settings.symmetryStockingLord = 0;
   for (CriterionCode code : kDrCodes) {
@@ -44,9 +44,9 @@ TEST(DichotomousCriteria, DifficultiesShiftedByMinusOneVanishAtInterceptOne) {
 // F = r^2, g = (-2 r D q, 2 r D q). D = 1.7f = 1.7000000476837158.
 TEST(DichotomousCriteria, OneItemAtInterceptOneMatchesHandValues) {
   RunSettings settings = makeModelSettings(ModelKind::DR, 1);
-  settings.newForm.a[0] = settings.oldForm.a[0] = 1.0f;
-  setGrid(settings.oldGrid, {0.0f}, {1.0f});
-  setGrid(settings.newGrid, {0.0f}, {1.0f});
+  settings.problem.newForm.a[0] = settings.problem.oldForm.a[0] = 1.0f;
+  setGrid(settings.problem.oldGrid, {0.0f}, {1.0f});
+  setGrid(settings.problem.newGrid, {0.0f}, {1.0f});
   struct Case {
     CriterionCode code;
     double value;
@@ -84,14 +84,14 @@ TEST(DichotomousCriteria, FlatCurvesAndSaturatedExponentsStayFinite) {
   };
   for (const Case& c : cases) {
     RunSettings settings = makeModelSettings(ModelKind::DR, 2);
-    settings.newForm.a = {0.9f, c.a};
-    settings.newForm.b = {0.3f, 0.0f};
-    settings.newForm.c = {0.1f, c.newC};
-    settings.oldForm = settings.newForm;
-    settings.oldForm.b = {0.1f, 0.5f};
-    settings.oldForm.c = {0.1f, c.oldC};
-    setGrid(settings.oldGrid, c.theta, {1.0f, 1.0f, 1.0f});
-    setGrid(settings.newGrid, c.theta, {1.0f, 1.0f, 1.0f});
+    settings.problem.newForm.a = {0.9f, c.a};
+    settings.problem.newForm.b = {0.3f, 0.0f};
+    settings.problem.newForm.c = {0.1f, c.newC};
+    settings.problem.oldForm = settings.problem.newForm;
+    settings.problem.oldForm.b = {0.1f, 0.5f};
+    settings.problem.oldForm.c = {0.1f, c.oldC};
+    setGrid(settings.problem.oldGrid, c.theta, {1.0f, 1.0f, 1.0f});
+    setGrid(settings.problem.newGrid, c.theta, {1.0f, 1.0f, 1.0f});
     settings.symmetryStockingLord = 0;
     for (CriterionCode code : kDrCodes) {
       for (const Vector2& x : {Vector2{1.0, 0.0}, Vector2{0.8, 0.3}}) {
@@ -114,17 +114,17 @@ TEST(DichotomousCriteria, FlatCurvesAndSaturatedExponentsStayFinite) {
 
 TEST(DichotomousCriteria, ItemWithAsymptoteOneOnBothFormsAddsNothing) {
   RunSettings settings = makeModelSettings(ModelKind::DR, 2);
-  settings.newForm.a = {0.9f, 1.4f};
-  settings.newForm.b = {0.3f, -0.6f};
-  settings.newForm.c = {0.15f, 1.0f};
-  settings.oldForm = settings.newForm;
-  settings.oldForm.b = {0.1f, 0.5f};
+  settings.problem.newForm.a = {0.9f, 1.4f};
+  settings.problem.newForm.b = {0.3f, -0.6f};
+  settings.problem.newForm.c = {0.15f, 1.0f};
+  settings.problem.oldForm = settings.problem.newForm;
+  settings.problem.oldForm.b = {0.1f, 0.5f};
   RunSettings single = makeModelSettings(ModelKind::DR, 1);
-  single.newForm.a = {0.9f};
-  single.newForm.b = {0.3f};
-  single.newForm.c = {0.15f};
-  single.oldForm = single.newForm;
-  single.oldForm.b = {0.1f};
+  single.problem.newForm.a = {0.9f};
+  single.problem.newForm.b = {0.3f};
+  single.problem.newForm.c = {0.15f};
+  single.problem.oldForm = single.problem.newForm;
+  single.problem.oldForm.b = {0.1f};
   for (RunSettings* s : {&settings, &single}) {
     s->standardizeHaebara = 0;
     s->symmetryStockingLord = 0;

@@ -18,10 +18,10 @@ constexpr double kHandValue = 1e-12;  // relative
 // Haebara sums (P_k - P'_k)^2, Stocking-Lord squares (P_1 + 2 P_2) - (P'_1 + 2 P'_2).
 TEST(GradedCriteria, ThreeCategoryItemMatchesHandValues) {
   RunSettings settings = makeModelSettings(ModelKind::GR, 1, {3});
-  settings.newForm.a[0] = 1.1f;
-  settings.newForm.b = {0.0f, -0.7f, 0.6f};
-  settings.oldForm.a[0] = 0.9f;
-  settings.oldForm.b = {0.0f, -0.5f, 0.8f};
+  settings.problem.newForm.a[0] = 1.1f;
+  settings.problem.newForm.b = {0.0f, -0.7f, 0.6f};
+  settings.problem.oldForm.a[0] = 0.9f;
+  settings.problem.oldForm.b = {0.0f, -0.5f, 0.8f};
   useSinglePoints(settings, 0.4f, -0.3f);
   struct Case {
     CriterionCode code;

@@ -22,7 +22,7 @@ constexpr double kShiftedAgreement = 1e-9;
 inline void expectInterceptShiftLeavesCriterion(CriterionCode code) {
   // MC stores its extra category 0 in column 0 ahead of the observed ones.
   const auto columnsOfItem = [](const RunSettings& settings) {
-    return settings.categoryCount[1] + (settings.model == ModelKind::MC ? 1 : 0);
+    return settings.problem.categoryCount[1] + (settings.problem.model == ModelKind::MC ? 1 : 0);
   };
   // Item 1 gets intercepts of few bits, so that every shifted value is exact in float.
   auto prepared = [code, &columnsOfItem] {
@@ -30,8 +30,8 @@ inline void expectInterceptShiftLeavesCriterion(CriterionCode code) {
     const float newIntercepts[] = {0.25f, -0.5f, 0.375f, -0.125f};
     const float oldIntercepts[] = {0.125f, -0.375f, 0.5f, 0.0f};
     for (int k = 0; k < columnsOfItem(settings); ++k) {
-      entry(settings.newForm.b, settings, 1, k) = newIntercepts[k];
-      entry(settings.oldForm.b, settings, 1, k) = oldIntercepts[k];
+      entry(settings.problem.newForm.b, settings, 1, k) = newIntercepts[k];
+      entry(settings.problem.oldForm.b, settings, 1, k) = oldIntercepts[k];
     }
     return settings;
   };
@@ -40,7 +40,7 @@ inline void expectInterceptShiftLeavesCriterion(CriterionCode code) {
   for (const float shift : {0.75f, 705.0f, 800.0f, -800.0f, 1e5f}) {
     for (int form = 0; form < 2; ++form) {
       RunSettings settings = prepared();
-      FormParameters& shifted = form == 0 ? settings.newForm : settings.oldForm;
+      FormParameters& shifted = form == 0 ? settings.problem.newForm : settings.problem.oldForm;
       for (int k = 0; k < columnsOfItem(settings); ++k) entry(shifted.b, settings, 1, k) += shift;
       for (const Vector2& x : points) {
         const double expected = criterionValue(reference, code, x);

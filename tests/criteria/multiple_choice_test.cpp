@@ -18,12 +18,12 @@ constexpr double kHandValue = 1e-12;  // relative
 // nominal model; P_k = (E_k + d_k E_0) / (E_0 + E_1 + E_2) for k = 1, 2.
 RunSettings handItem() {
   RunSettings settings = makeModelSettings(ModelKind::MC, 1, {2});
-  settings.newForm.a = {-0.9f, 0.4f, 0.7f};
-  settings.newForm.b = {0.3f, -0.2f, 0.1f};
-  settings.newForm.c = {0.0f, 0.4f, 0.6f};
-  settings.oldForm.a = {-0.8f, 0.5f, 0.6f};
-  settings.oldForm.b = {0.2f, -0.1f, 0.25f};
-  settings.oldForm.c = {0.0f, 0.3f, 0.7f};
+  settings.problem.newForm.a = {-0.9f, 0.4f, 0.7f};
+  settings.problem.newForm.b = {0.3f, -0.2f, 0.1f};
+  settings.problem.newForm.c = {0.0f, 0.4f, 0.6f};
+  settings.problem.oldForm.a = {-0.8f, 0.5f, 0.6f};
+  settings.problem.oldForm.b = {0.2f, -0.1f, 0.25f};
+  settings.problem.oldForm.c = {0.0f, 0.3f, 0.7f};
   useSinglePoints(settings, 0.4f, -0.3f);
   return settings;
 }
@@ -47,18 +47,18 @@ TEST(MultipleChoiceCriterion, ItemMatchesHandValues) {
 TEST(MultipleChoiceCriterion, CategoryZeroEntersOnlyThroughDenominatorsAndProportions) {
   RunSettings settings = handItem();
   settings.symmetryHaebara = 1;
-  settings.newForm.c = {0.0f, 0.0f, 0.0f};
-  settings.oldForm.c = {0.0f, 0.0f, 0.0f};
+  settings.problem.newForm.c = {0.0f, 0.0f, 0.0f};
+  settings.problem.oldForm.c = {0.0f, 0.0f, 0.0f};
   const Vector2 x{1.2, 0.3};
   const double value = criterionValue(settings, CriterionCode::McHaebara, x);
   EXPECT_NEAR(value, 0.010612816336809019, kHandValue * value);
-  settings.newForm.a[0] = -0.5f;
+  settings.problem.newForm.a[0] = -0.5f;
   EXPECT_NE(criterionValue(settings, CriterionCode::McHaebara, x), value);
   // Column 0 of the proportions is not read.
-  settings.newForm.c[0] = 0.9f;
-  settings.oldForm.c[0] = 0.4f;
+  settings.problem.newForm.c[0] = 0.9f;
+  settings.problem.oldForm.c[0] = 0.4f;
   const double changed = criterionValue(settings, CriterionCode::McHaebara, x);
-  settings.newForm.c[0] = settings.oldForm.c[0] = 0.0f;
+  settings.problem.newForm.c[0] = settings.problem.oldForm.c[0] = 0.0f;
   EXPECT_EQ(criterionValue(settings, CriterionCode::McHaebara, x), changed);
 }
 

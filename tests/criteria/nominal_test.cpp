@@ -18,10 +18,10 @@ constexpr double kHandValue = 1e-12;  // relative
 // slopes A a, intercepts b + B a; P_k = exp(a_k theta + b_k) / sum_h exp(a_h theta + b_h).
 TEST(NominalCriterion, ThreeCategoryItemMatchesHandValues) {
   RunSettings settings = makeModelSettings(ModelKind::NR, 1, {3});
-  settings.newForm.a = {0.8f, -0.3f, -0.6f};
-  settings.newForm.b = {0.2f, 0.5f, -0.4f};
-  settings.oldForm.a = {0.7f, -0.2f, -0.5f};
-  settings.oldForm.b = {0.1f, 0.6f, -0.2f};
+  settings.problem.newForm.a = {0.8f, -0.3f, -0.6f};
+  settings.problem.newForm.b = {0.2f, 0.5f, -0.4f};
+  settings.problem.oldForm.a = {0.7f, -0.2f, -0.5f};
+  settings.problem.oldForm.b = {0.1f, 0.6f, -0.2f};
   useSinglePoints(settings, 0.4f, -0.3f);
   const struct {
     int symmetry;

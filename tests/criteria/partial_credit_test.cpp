@@ -25,10 +25,10 @@ struct Case {
 // included) A b + B; Old to New: slope A a, every step (b - B) / A.
 TEST(PartialCreditCriteria, ThreeCategoryItemMatchesHandValues) {
   RunSettings settings = makeModelSettings(ModelKind::PC, 1, {3});
-  settings.newForm.a[0] = 1.1f;
-  settings.newForm.b = {0.0f, -0.7f, 0.6f};
-  settings.oldForm.a[0] = 0.9f;
-  settings.oldForm.b = {0.0f, -0.5f, 0.8f};
+  settings.problem.newForm.a[0] = 1.1f;
+  settings.problem.newForm.b = {0.0f, -0.7f, 0.6f};
+  settings.problem.oldForm.a[0] = 0.9f;
+  settings.problem.oldForm.b = {0.0f, -0.5f, 0.8f};
   useSinglePoints(settings, 0.4f, -0.3f);
   const Case cases[] = {
       {CriterionCode::PcHaebara, 1, 0.008371082293033745},
@@ -48,9 +48,9 @@ TEST(PartialCreditCriteria, ThreeCategoryItemMatchesHandValues) {
 // is still finite there, and the shifted result must agree with it.
 TEST(PartialCreditCriteria, ShiftedExponentsAgreeWithTheDirectFormulaNearTheBound) {
   RunSettings settings = makeModelSettings(ModelKind::PC, 1, {3});
-  settings.newForm.a[0] = settings.oldForm.a[0] = 50.0f;
-  settings.newForm.b = {0.0f, 8.3f, 8.31f};
-  settings.oldForm.b = {0.0f, 8.28f, 8.33f};
+  settings.problem.newForm.a[0] = settings.problem.oldForm.a[0] = 50.0f;
+  settings.problem.newForm.b = {0.0f, 8.3f, 8.31f};
+  settings.problem.oldForm.b = {0.0f, 8.28f, 8.33f};
   useSinglePoints(settings, 8.3f, 8.3f);
   const Case cases[] = {
       {CriterionCode::PcHaebara, 1, 0.5291700100448175},
@@ -73,12 +73,12 @@ TEST(PartialCreditCriteria, GradientOfShiftedExponentsMatchesCentralDifference) 
   constexpr double kStep = 2e-8;
   constexpr double kTolerance = 1e-6;  // relative
   RunSettings settings = makeModelSettings(ModelKind::PC, 1, {3});
-  settings.newForm.a[0] = 5.0f;
-  settings.oldForm.a[0] = 5.25f;
-  settings.newForm.b = {0.0f, 40.0f, 40.1f};
-  settings.oldForm.b = {0.0f, 39.9f, 40.2f};
-  setGrid(settings.oldGrid, {39.8f, 40.0f, 40.3f}, {1.0f, 2.0f, 1.0f});
-  setGrid(settings.newGrid, {39.9f, 40.2f}, {1.0f, 1.0f});
+  settings.problem.newForm.a[0] = 5.0f;
+  settings.problem.oldForm.a[0] = 5.25f;
+  settings.problem.newForm.b = {0.0f, 40.0f, 40.1f};
+  settings.problem.oldForm.b = {0.0f, 39.9f, 40.2f};
+  setGrid(settings.problem.oldGrid, {39.8f, 40.0f, 40.3f}, {1.0f, 2.0f, 1.0f});
+  setGrid(settings.problem.newGrid, {39.9f, 40.2f}, {1.0f, 1.0f});
   settings.symmetryStockingLord = 0;
   for (CriterionCode code : {CriterionCode::PcHaebara, CriterionCode::PcStockingLord}) {
     for (const Vector2& x : {Vector2{1.0, 0.05}, Vector2{0.995, 0.1}}) {

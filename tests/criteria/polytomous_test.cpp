@@ -38,7 +38,7 @@ const Vector2 kPoints[] = {{1.0, 0.0}, {0.8, 0.35}, {1.3, -0.5}};
 TEST(PolytomousCriteria, TwoCategoryItemsAreTwoParameterLogisticItems) {
   RunSettings dichotomous = makeModelSettings(ModelKind::DR, 3);
   fillSampleForms(dichotomous, 11);
-  for (FormParameters* form : {&dichotomous.newForm, &dichotomous.oldForm}) {
+  for (FormParameters* form : {&dichotomous.problem.newForm, &dichotomous.problem.oldForm}) {
     std::fill(form->c.begin(), form->c.end(), 0.0f);
   }
   struct Case {
@@ -52,10 +52,10 @@ TEST(PolytomousCriteria, TwoCategoryItemsAreTwoParameterLogisticItems) {
   for (const Case& c : cases) {
     RunSettings settings = makeModelSettings(modelOf(c.code), 3, {2, 2, 2});
     for (int j = 0; j < 3; ++j) {
-      settings.newForm.a[j] = dichotomous.newForm.a[j];
-      settings.oldForm.a[j] = dichotomous.oldForm.a[j];
-      entry(settings.newForm.b, settings, j, 1) = dichotomous.newForm.b[j];
-      entry(settings.oldForm.b, settings, j, 1) = dichotomous.oldForm.b[j];
+      settings.problem.newForm.a[j] = dichotomous.problem.newForm.a[j];
+      settings.problem.oldForm.a[j] = dichotomous.problem.oldForm.a[j];
+      entry(settings.problem.newForm.b, settings, j, 1) = dichotomous.problem.newForm.b[j];
+      entry(settings.problem.oldForm.b, settings, j, 1) = dichotomous.problem.oldForm.b[j];
     }
     for (RunSettings* s : {&settings, &dichotomous}) s->symmetryStockingLord = 0;
     for (const Vector2& x : kPoints) expectSameCriterion(settings, c.code, dichotomous, c.dichotomousCode, x);
@@ -74,7 +74,7 @@ TEST(PolytomousCriteria, OneCategoryItemCountsOnlyInTheDivisor) {
   for (CriterionCode code : codes) {
     RunSettings settings = makeModelSettings(modelOf(code), 4, {2, 3, 1, 4});
     fillSampleForms(settings, 5);
-    if (!settings.categoryWeights.empty()) entry(settings.categoryWeights, settings, 2, 0) = 2.0f;
+    if (!settings.problem.categoryWeights.empty()) entry(settings.problem.categoryWeights, settings, 2, 0) = 2.0f;
     settings.symmetryStockingLord = 0;
     const RunSettings reduced = withoutItem(settings, 2);
     // Haebara divisors: (2 + 3 + 1 + 4) against (2 + 3 + 4) terms per point.
@@ -87,8 +87,8 @@ TEST(PolytomousCriteria, ItemWithEqualCategoryWeightsDropsOutOfStockingLord) {
   for (CriterionCode code : {CriterionCode::GrStockingLord, CriterionCode::PcStockingLord}) {
     RunSettings settings = sampleSettings(code, 3);
     settings.symmetryStockingLord = 0;
-    entry(settings.categoryWeights, settings, 0, 1) = 1.5f;  // other items keep unequal weights
-    for (int k = 0; k < 3; ++k) entry(settings.categoryWeights, settings, 1, k) = 2.5f;
+    entry(settings.problem.categoryWeights, settings, 0, 1) = 1.5f;  // other items keep unequal weights
+    for (int k = 0; k < 3; ++k) entry(settings.problem.categoryWeights, settings, 1, k) = 2.5f;
     const RunSettings reduced = withoutItem(settings, 1);
     for (const Vector2& x : kPoints) expectSameCriterion(settings, code, reduced, code, x);
   }
@@ -104,9 +104,9 @@ TEST(PolytomousCriteria, ColumnZeroOfTheCategoryParametersHasNoEffect) {
     const Vector2 x{1.2, -0.25};
     const double value = criterionValue(settings, code, x);
     const Vector2 gradient = criterionGradient(settings, code, x);
-    for (int j = 0; j < settings.itemCount; ++j) {
-      entry(settings.newForm.b, settings, j, 0) = 0.75f + j;
-      entry(settings.oldForm.b, settings, j, 0) = -1.25f - j;
+    for (int j = 0; j < settings.problem.itemCount; ++j) {
+      entry(settings.problem.newForm.b, settings, j, 0) = 0.75f + j;
+      entry(settings.problem.oldForm.b, settings, j, 0) = -1.25f - j;
     }
     EXPECT_EQ(criterionValue(settings, code, x), value) << codeName(code);
     EXPECT_EQ(criterionGradient(settings, code, x), gradient) << codeName(code);

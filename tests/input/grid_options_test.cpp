@@ -11,7 +11,7 @@ namespace varnik::testing {
 namespace {
 
 const AbilityGrid& gridOf(const ReaderFixture& fixture, const std::string& option) {
-  return option.rfind("ND", 0) == 0 ? fixture.settings.newGrid : fixture.settings.oldGrid;
+  return option.rfind("ND", 0) == 0 ? fixture.settings.problem.newGrid : fixture.settings.problem.oldGrid;
 }
 
 TEST(GridOptionTest, PointsAndWeightsReadOrSpacedByTheReader) {
@@ -55,13 +55,13 @@ TEST(GridOptionTest, PointFileReadsLikeDirectPoints) {
   fromFile.addFile("points.txt", "-1 0.25\n0 0.5\n1 0.25\nnotes after the pairs\n");
   ASSERT_EQ(direct.readControl(), "");
   ASSERT_EQ(fromFile.readControl(), "");
-  EXPECT_EQ(fromFile.settings.oldGrid.theta, direct.settings.oldGrid.theta);
-  EXPECT_EQ(fromFile.settings.oldGrid.weight, direct.settings.oldGrid.weight);
+  EXPECT_EQ(fromFile.settings.problem.oldGrid.theta, direct.settings.problem.oldGrid.theta);
+  EXPECT_EQ(fromFile.settings.problem.oldGrid.weight, direct.settings.problem.oldGrid.weight);
   std::string expected = direct.listing();
   expected.replace(expected.find("SE DI"), 5, "SE FI points.txt");
   EXPECT_EQ(fromFile.listing(), expected);
   // Reading went back to the control file for the next option.
-  EXPECT_EQ(fromFile.settings.scaleConstant, 2.0f);
+  EXPECT_EQ(fromFile.settings.problem.scaleConstant, 2.0f);
   EXPECT_EQ(fromFile.settings.inputFileNames, std::vector<std::string>{"points.txt"});
 }
 
@@ -94,8 +94,8 @@ TEST(GridOptionTest, CountsAboveTheLimitsAreCutButEchoedAsRead) {
 TEST(GridOptionTest, RandomGridsWeighEveryPointOne) {
   ReaderFixture fixture(kDrItems + "ND 7 RN 0 1 OD 4 RU -1 1 BY");
   ASSERT_EQ(fixture.readControl(), "");
-  EXPECT_EQ(fixture.settings.newGrid.weight, std::vector<float>(7, 1.0f));
-  EXPECT_EQ(fixture.settings.oldGrid.weight, std::vector<float>(4, 1.0f));
+  EXPECT_EQ(fixture.settings.problem.newGrid.weight, std::vector<float>(7, 1.0f));
+  EXPECT_EQ(fixture.settings.problem.oldGrid.weight, std::vector<float>(4, 1.0f));
   EXPECT_EQ(fixture.settings.givenND, 1);
   EXPECT_EQ(fixture.settings.givenOD, 1);
   EXPECT_NE(fixture.listing().find("\nND 7 RN  0.0000  1.0000\nOD 4 RU -1.0000  1.0000\nBY"),

@@ -35,10 +35,10 @@ TEST(ItemParametersTest, DichotomousValuesAndTheirEcho) {
       "MO DR NI 2\nNE DI\n1 -0.5 0.2\n1.25 0.5 0.1\nOL di\n0.9 0.1 0.2 1.1 0.4 0.15\nBY");
   ASSERT_EQ(fixture.readControl(), "");
   const RunSettings& s = fixture.settings;
-  EXPECT_EQ(s.newForm.a, (std::vector<float>{1.0f, 1.25f}));
-  EXPECT_EQ(s.newForm.b, (std::vector<float>{-0.5f, 0.5f}));
-  EXPECT_EQ(s.newForm.c, (std::vector<float>{0.2f, 0.1f}));
-  EXPECT_EQ(s.oldForm.c, (std::vector<float>{0.2f, 0.15f}));
+  EXPECT_EQ(s.problem.newForm.a, (std::vector<float>{1.0f, 1.25f}));
+  EXPECT_EQ(s.problem.newForm.b, (std::vector<float>{-0.5f, 0.5f}));
+  EXPECT_EQ(s.problem.newForm.c, (std::vector<float>{0.2f, 0.1f}));
+  EXPECT_EQ(s.problem.oldForm.c, (std::vector<float>{0.2f, 0.15f}));
   EXPECT_EQ(echoPart(fixture.listing()),
             "\nMO DR\nNI 2\nNE DI"
             "\n#0001:   1.000  -0.500   0.200"
@@ -57,15 +57,15 @@ TEST(ItemParametersTest, GradedLayoutsFillTheCategoryColumns) {
       "OL LC DI 1.1 2.7 -1 0.35 1.5   0.9 0.25 -0.5 0.5\nBY");
   ASSERT_EQ(fixture.readControl(), "");
   const RunSettings& s = fixture.settings;
-  EXPECT_EQ(s.newLayoutLC, 0);
-  EXPECT_EQ(s.oldLayoutLC, 1);
-  EXPECT_EQ(s.newForm.a, (std::vector<float>{1.2f, 0.8f}));
-  EXPECT_EQ(s.newForm.b, (std::vector<float>{0, -1, 0, 1, 0, -0.5f, 0.5f, 0}));
+  EXPECT_FALSE(s.problem.newLayoutLC);
+  EXPECT_TRUE(s.problem.oldLayoutLC);
+  EXPECT_EQ(s.problem.newForm.a, (std::vector<float>{1.2f, 0.8f}));
+  EXPECT_EQ(s.problem.newForm.b, (std::vector<float>{0, -1, 0, 1, 0, -0.5f, 0.5f, 0}));
   // LC: the location in column 0, then b_j - c_k:j from the two floats, rounded to
   // float: 2.7f - 0.35f is 2.35000014..., not the float nearest 2.35.
-  EXPECT_EQ(s.oldForm.b, (std::vector<float>{2.7f, 3.7f, 0x1.2ccccep+1f, 1.2f, 0.25f, 0.75f,
+  EXPECT_EQ(s.problem.oldForm.b, (std::vector<float>{2.7f, 3.7f, 0x1.2ccccep+1f, 1.2f, 0.25f, 0.75f,
                                              -0.25f, 0}));
-  EXPECT_TRUE(s.newForm.c.empty());
+  EXPECT_TRUE(s.problem.newForm.c.empty());
   // The LC echo shows the category values as given.
   EXPECT_NE(fixture.listing().find("\nOL LC DI\n#0001:   1.100   2.700  -1.000   0.350   1.500"
                                    "\n#0002:   0.900   0.250  -0.500   0.500\n\nBY"),
@@ -76,8 +76,8 @@ TEST(ItemParametersTest, NominalAndMultipleChoiceRowsAndTheirEcho) {
   ReaderFixture nominal("MO NR NI 2 NC BL 2 / ( 3 1 ) 1 / ( 2 1 ) 2\n"
                         "NE DI 1 2 3 -1 0 1  4 5 6 7\nOL DI 1 1 1 0 0 0 1 1 0 0 BY");
   ASSERT_EQ(nominal.readControl(), "");
-  EXPECT_EQ(nominal.settings.newForm.a, (std::vector<float>{1, 2, 3, 4, 5, 0}));
-  EXPECT_EQ(nominal.settings.newForm.b, (std::vector<float>{-1, 0, 1, 6, 7, 0}));
+  EXPECT_EQ(nominal.settings.problem.newForm.a, (std::vector<float>{1, 2, 3, 4, 5, 0}));
+  EXPECT_EQ(nominal.settings.problem.newForm.b, (std::vector<float>{-1, 0, 1, 6, 7, 0}));
   EXPECT_NE(nominal.listing().find("\nNE DI\n#0001:   1.000   2.000   3.000" + kBreak +
                                    "  -1.000   0.000   1.000\n#0002:   4.000   5.000" + kBreak +
                                    "   6.000   7.000\n\nOL DI"),
@@ -88,7 +88,7 @@ TEST(ItemParametersTest, NominalAndMultipleChoiceRowsAndTheirEcho) {
                        "NE DI 1 2 3  4 5 6  7 8   " + words(11, 14) + words(21, 24) + words(31, 33) +
                        "\nOL DI" + words(1, 8) + words(1, 11) + " BY");
   ASSERT_EQ(choice.readControl(), "");
-  const FormParameters& form = choice.settings.newForm;
+  const FormParameters& form = choice.settings.problem.newForm;
   EXPECT_EQ(form.a, (std::vector<float>{1, 2, 3, 0, 11, 12, 13, 14}));
   EXPECT_EQ(form.b, (std::vector<float>{4, 5, 6, 0, 21, 22, 23, 24}));
   EXPECT_EQ(form.c, (std::vector<float>{0, 7, 8, 0, 0, 31, 32, 33}));
@@ -137,9 +137,9 @@ TEST(ItemParametersTest, AnItemFileIsReadInPlaceOfTheControlFile) {
   fixture.addFile("items.txt", "1.5 2.5\n-1 1\nignored words\n");
   TextInput* control = fixture.settings.controlFile;
   ASSERT_EQ(fixture.readControl(), "");
-  EXPECT_EQ(fixture.settings.newForm.a, (std::vector<float>{1.5f, 2.5f}));
-  EXPECT_EQ(fixture.settings.newForm.b, (std::vector<float>{-1, 1}));
-  EXPECT_EQ(fixture.settings.oldForm.b, (std::vector<float>{3, 4}));
+  EXPECT_EQ(fixture.settings.problem.newForm.a, (std::vector<float>{1.5f, 2.5f}));
+  EXPECT_EQ(fixture.settings.problem.newForm.b, (std::vector<float>{-1, 1}));
+  EXPECT_EQ(fixture.settings.problem.oldForm.b, (std::vector<float>{3, 4}));
   EXPECT_EQ(fixture.settings.controlFile, control);
   EXPECT_EQ(fixture.settings.dataFileDescription, "");
   EXPECT_EQ(fixture.settings.inputFileNames, std::vector<std::string>{"items.txt"});

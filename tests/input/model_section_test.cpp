@@ -51,8 +51,8 @@ TEST(ModelSectionTest, BlocksAssignCategoryCounts) {
   for (const Case& c : cases) {
     ReaderFixture fixture("MO NR NI " + std::to_string(c.items) + " NC " + c.nc);
     EXPECT_EQ(fixture.errorOf([&] { readModelSection(fixture.settings); }), "") << c.nc;
-    EXPECT_EQ(fixture.settings.categoryCount, c.counts) << c.nc;
-    EXPECT_EQ(fixture.settings.maxCategories, c.maxCategories) << c.nc;
+    EXPECT_EQ(fixture.settings.problem.categoryCount, c.counts) << c.nc;
+    EXPECT_EQ(fixture.settings.problem.maxCategories, c.maxCategories) << c.nc;
   }
 }
 
@@ -76,8 +76,8 @@ TEST(ItemStoreTest, EachModelGetsItsLayoutAndDefaults) {
     readModelSection(fixture.settings);
     allocateItemStore(fixture.settings);
     const RunSettings& s = fixture.settings;
-    EXPECT_EQ(s.maxCategories, c.maxCategories) << c.text;
-    for (const FormParameters* form : {&s.newForm, &s.oldForm}) {
+    EXPECT_EQ(s.problem.maxCategories, c.maxCategories) << c.text;
+    for (const FormParameters* form : {&s.problem.newForm, &s.problem.oldForm}) {
       EXPECT_EQ(form->a.size(), c.aSize) << c.text;
       EXPECT_EQ(form->b.size(), c.bSize) << c.text;
       EXPECT_EQ(form->c.size(), c.cSize) << c.text;
@@ -86,10 +86,10 @@ TEST(ItemStoreTest, EachModelGetsItsLayoutAndDefaults) {
       }
     }
     EXPECT_EQ(s.momentCategorySelection, c.selection) << c.text;
-    ASSERT_EQ(s.categoryWeights.size(), c.weightSize) << c.text;
+    ASSERT_EQ(s.problem.categoryWeights.size(), c.weightSize) << c.text;
     // Weight of category k is k, in every column of every item.
     for (std::size_t i = 0; i < c.weightSize; ++i) {
-      EXPECT_EQ(s.categoryWeights[i], static_cast<float>(i % c.maxCategories)) << c.text;
+      EXPECT_EQ(s.problem.categoryWeights[i], static_cast<float>(i % c.maxCategories)) << c.text;
     }
   }
 }
@@ -98,7 +98,7 @@ TEST(ItemStoreTest, DichotomousItemsKeepNoCategoryCounts) {
   ReaderFixture fixture("MO DR NI 4");
   readModelSection(fixture.settings);
   allocateItemStore(fixture.settings);
-  EXPECT_EQ(fixture.settings.categoryCount, std::vector<int>(4, 0));
+  EXPECT_EQ(fixture.settings.problem.categoryCount, std::vector<int>(4, 0));
 }
 
 }  // namespace

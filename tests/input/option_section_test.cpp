@@ -68,7 +68,7 @@ TEST(OptionSectionTest, JustByKeepsEveryDefault) {
   ReaderFixture fixture(kDrItems + "BY");
   ASSERT_EQ(fixture.readControl(), "");
   const RunSettings& s = fixture.settings;
-  EXPECT_EQ(s.scaleConstant, 1.7f);
+  EXPECT_EQ(s.problem.scaleConstant, 1.7f);
   EXPECT_EQ(s.startSlope, 1.0);
   EXPECT_EQ(s.maxIterations, 20);
   EXPECT_EQ(s.symmetryStockingLord, 1);
@@ -87,7 +87,7 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
                         "LM 1.5 -0.5 / 2000 0.5 0.001 IN OP FO final.txt BY");
   ASSERT_EQ(fixture.readControl(), "");
   const RunSettings& s = fixture.settings;
-  EXPECT_EQ(s.scaleConstant, 1.0f);
+  EXPECT_EQ(s.problem.scaleConstant, 1.0f);
   EXPECT_EQ(s.startSlope, 1.1);
   EXPECT_EQ(s.startIntercept, -0.2);
   EXPECT_EQ(s.maxIterations, 30);
@@ -144,7 +144,7 @@ TEST(OptionSectionTest, TwelveOptionsEndTheSectionAndRepeatsApplyInTurn) {
   for (int i = 0; i < 10; ++i) options += "OP ";
   ReaderFixture fixture(kDrItems + options + "SC 2 SC 3 SC 4 BY");
   ASSERT_EQ(fixture.readControl(), "");
-  EXPECT_EQ(fixture.settings.scaleConstant, 3.0f);
+  EXPECT_EQ(fixture.settings.problem.scaleConstant, 3.0f);
   std::string word;
   EXPECT_TRUE(readWord(fixture.settings, word));
   EXPECT_EQ(word, "SC");
@@ -169,7 +169,7 @@ TEST(CategoryWeightTest, WeightsGoToTheItemsOfEachBlock) {
   for (const Case& c : cases) {
     ReaderFixture fixture(kGrItems + c.option + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.option;
-    EXPECT_EQ(fixture.settings.categoryWeights, c.weights) << c.option;
+    EXPECT_EQ(fixture.settings.problem.categoryWeights, c.weights) << c.option;
     EXPECT_EQ(fixture.settings.givenCW, 1) << c.option;
   }
 }
@@ -179,13 +179,13 @@ TEST(CategoryWeightTest, IgnoredOptionsSetNoFlagAndLeaveTheNextOptionToBeRead) {
   ASSERT_EQ(drRun.readControl(), "");
   EXPECT_EQ(drRun.settings.givenCW, 0);
   EXPECT_EQ(drRun.settings.givenMM, 0);
-  EXPECT_EQ(drRun.settings.scaleConstant, 2.0f);
+  EXPECT_EQ(drRun.settings.problem.scaleConstant, 2.0f);
   EXPECT_EQ(drRun.console(), kCwNotice + kMmNotice);
 
   ReaderFixture grRun(kGrItems + "MM IT 5 BY");
   ASSERT_EQ(grRun.readControl(), "");
   EXPECT_EQ(grRun.settings.maxIterations, 5);
-  EXPECT_EQ(grRun.settings.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_EQ(grRun.settings.problem.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
 }
 
 TEST(MomentCategoryTest, SelectionByModel) {

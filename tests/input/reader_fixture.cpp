@@ -30,7 +30,7 @@ std::string ReaderFixture::readControl() {
   return errorOf([this] {
     readModelSection(settings);
     allocateItemStore(settings);
-    switch (settings.model) {
+    switch (settings.problem.model) {
       case ModelKind::DR: readItemParametersDR(settings); break;
       case ModelKind::GR:
       case ModelKind::PC: readItemParametersGRPC(settings); break;

@@ -23,22 +23,22 @@ struct CurveRun {
 
 // Both forms hold the same three items, so (1, 0) is an exact zero of every criterion.
 void setIdenticalDR(RunSettings& s) {
-  s.model = ModelKind::DR;
-  s.itemCount = 3;
-  s.maxCategories = 1;
-  s.categoryCount.assign(3, 0);
-  s.newForm = {{0.8f, 1.2f, 1.0f}, {-1.0f, 0.5f, 1.5f}, {0.2f, 0.1f, 0.25f}};
-  s.oldForm = s.newForm;
+  s.problem.model = ModelKind::DR;
+  s.problem.itemCount = 3;
+  s.problem.maxCategories = 1;
+  s.problem.categoryCount.assign(3, 0);
+  s.problem.newForm = {{0.8f, 1.2f, 1.0f}, {-1.0f, 0.5f, 1.5f}, {0.2f, 0.1f, 0.25f}};
+  s.problem.oldForm = s.problem.newForm;
 }
 
 void setIdenticalNR(RunSettings& s) {
-  s.model = ModelKind::NR;
-  s.itemCount = 2;
-  s.maxCategories = 2;
-  s.categoryCount = {2, 2};
-  s.newForm.a = {-0.5f, 0.5f, -0.8f, 0.8f};
-  s.newForm.b = {0.2f, -0.2f, 0.1f, -0.1f};
-  s.oldForm = s.newForm;
+  s.problem.model = ModelKind::NR;
+  s.problem.itemCount = 2;
+  s.problem.maxCategories = 2;
+  s.problem.categoryCount = {2, 2};
+  s.problem.newForm.a = {-0.5f, 0.5f, -0.8f, 0.8f};
+  s.problem.newForm.b = {0.2f, -0.2f, 0.1f, -0.1f};
+  s.problem.oldForm = s.problem.newForm;
   s.momentCategorySelection = {1, 0};
 }
 
@@ -58,7 +58,7 @@ TEST(SelectCriterion, CodesByModel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.model));
     RunSettings s;
-    s.model = c.model;
+    s.problem.model = c.model;
     selectHaebaraCriterion(s);
     EXPECT_EQ(s.criterion, c.haebara);
     selectStockingLordCriterion(s);

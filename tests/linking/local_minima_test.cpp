@@ -84,7 +84,7 @@ struct SearchSetup {
   StringOutput* history = nullptr;
 
   SearchSetup(ModelKind model, int count, double radius, int historyMode) {
-    settings.model = model;
+    settings.problem.model = model;
     settings.listingFile = &listing;
     settings.console = &console;
     settings.searchCount = count;
@@ -399,16 +399,16 @@ TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
 // Two identical DR items on both forms with a five-point grid: every criterion
 // has its minimum at (1, 0).
 void makeIdenticalDrForms(RunSettings& settings) {
-  settings.model = ModelKind::DR;
-  settings.itemCount = 2;
-  settings.maxCategories = 1;
-  settings.categoryCount.assign(2, 0);
-  for (FormParameters* form : {&settings.newForm, &settings.oldForm}) {
+  settings.problem.model = ModelKind::DR;
+  settings.problem.itemCount = 2;
+  settings.problem.maxCategories = 1;
+  settings.problem.categoryCount.assign(2, 0);
+  for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
     form->a = {1.0f, 0.8f};
     form->b = {-0.5f, 0.5f};
     form->c = {0.2f, 0.1f};
   }
-  for (AbilityGrid* grid : {&settings.newGrid, &settings.oldGrid}) {
+  for (AbilityGrid* grid : {&settings.problem.newGrid, &settings.problem.oldGrid}) {
     grid->count = 5;
     grid->theta = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
     grid->weight = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};

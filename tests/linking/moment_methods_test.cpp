@@ -48,12 +48,12 @@ std::vector<float> flatten(const Rows& rows, int stride) {
 void setDR(RunSettings& s, const std::vector<float>& aNew, const std::vector<float>& bNew,
            const std::vector<float>& cNew, const std::vector<float>& aOld,
            const std::vector<float>& bOld, const std::vector<float>& cOld) {
-  s.model = ModelKind::DR;
-  s.itemCount = static_cast<int>(aNew.size());
-  s.maxCategories = 1;
-  s.categoryCount.assign(s.itemCount, 0);
-  s.newForm = {aNew, bNew, cNew};
-  s.oldForm = {aOld, bOld, cOld};
+  s.problem.model = ModelKind::DR;
+  s.problem.itemCount = static_cast<int>(aNew.size());
+  s.problem.maxCategories = 1;
+  s.problem.categoryCount.assign(s.problem.itemCount, 0);
+  s.problem.newForm = {aNew, bNew, cNew};
+  s.problem.oldForm = {aOld, bOld, cOld};
 }
 
 // ---- DR ----
@@ -142,16 +142,16 @@ TEST(MomentMethodsDR, EqualValuesListAZeroDeviation) {
 // Two items with 3 and 2 categories. New Form in LC (locations 0.5 and -0.3,
 // category values -0.75, 0.6 and 0.4, stored as location minus value), Old Form in IS.
 void setMixedLayouts(RunSettings& s, ModelKind model) {
-  s.model = model;
-  s.itemCount = 2;
-  s.maxCategories = 3;
-  s.categoryCount = {3, 2};
-  s.newLayoutLC = 1;
-  s.oldLayoutLC = 0;
-  s.newForm.a = {1.2f, 0.9f};
-  s.newForm.b = flatten({{0.5f, 0.5f - -0.75f, 0.5f - 0.6f}, {-0.3f, -0.3f - 0.4f}}, 3);
-  s.oldForm.a = {1.0f, 1.3f};
-  s.oldForm.b = flatten({{0.0f, 1.4f, 0.1f}, {0.0f, -0.6f}}, 3);
+  s.problem.model = model;
+  s.problem.itemCount = 2;
+  s.problem.maxCategories = 3;
+  s.problem.categoryCount = {3, 2};
+  s.problem.newLayoutLC = true;
+  s.problem.oldLayoutLC = false;
+  s.problem.newForm.a = {1.2f, 0.9f};
+  s.problem.newForm.b = flatten({{0.5f, 0.5f - -0.75f, 0.5f - 0.6f}, {-0.3f, -0.3f - 0.4f}}, 3);
+  s.problem.oldForm.a = {1.0f, 1.3f};
+  s.problem.oldForm.b = flatten({{0.0f, 1.4f, 0.1f}, {0.0f, -0.6f}}, 3);
 }
 
 TEST(MomentMethodsGRPC, OneFormInLCCarriesTheExtraColumns) {
@@ -177,8 +177,8 @@ TEST(MomentMethodsGRPC, OneFormInLCCarriesTheExtraColumns) {
 TEST(MomentMethodsGRPC, SwappedLayoutsMoveTheExtraColumnsToTheOldRows) {
   MomentRun r;
   setMixedLayouts(r.settings, ModelKind::GR);
-  std::swap(r.settings.newForm, r.settings.oldForm);
-  std::swap(r.settings.newLayoutLC, r.settings.oldLayoutLC);
+  std::swap(r.settings.problem.newForm, r.settings.problem.oldForm);
+  std::swap(r.settings.problem.newLayoutLC, r.settings.problem.oldLayoutLC);
   r.run();
   EXPECT_TRUE(contains(r.text(), "\nNew Form     1.15000    0.30000"
                                  "\nOld Form     1.05000    0.15000    0.10000    0.08333"));
@@ -187,14 +187,14 @@ TEST(MomentMethodsGRPC, SwappedLayoutsMoveTheExtraColumnsToTheOldRows) {
 TEST(MomentMethodsGRPC, ZeroSlopeMeanAndZeroSpreadWarnings) {
   MomentRun r;
   RunSettings& s = r.settings;
-  s.model = ModelKind::PC;
-  s.itemCount = 2;
-  s.maxCategories = 2;
-  s.categoryCount = {2, 2};
-  s.newForm.a = {1.0f, 1.0f};
-  s.newForm.b = flatten({{0.0f, 0.25f}, {0.0f, 0.25f}}, 2);
-  s.oldForm.a = {0.75f, -0.75f};
-  s.oldForm.b = flatten({{0.0f, 0.5f}, {0.0f, -0.5f}}, 2);
+  s.problem.model = ModelKind::PC;
+  s.problem.itemCount = 2;
+  s.problem.maxCategories = 2;
+  s.problem.categoryCount = {2, 2};
+  s.problem.newForm.a = {1.0f, 1.0f};
+  s.problem.newForm.b = flatten({{0.0f, 0.25f}, {0.0f, 0.25f}}, 2);
+  s.problem.oldForm.a = {0.75f, -0.75f};
+  s.problem.oldForm.b = flatten({{0.0f, 0.5f}, {0.0f, -0.5f}}, 2);
   r.run();
   EXPECT_TRUE(contains(r.text(), "\n[Warning] Mean of a_j parameters on Old Form is a zero!" +
                                      std::string(kMeanMeanNotApplied) +
@@ -207,14 +207,14 @@ TEST(MomentMethodsGRPC, ZeroSlopeMeanAndZeroSpreadWarnings) {
 TEST(MomentMethodsGRPC, ItemsWithOneCategoryLeaveTheBoundariesUndefined) {
   MomentRun r;
   RunSettings& s = r.settings;
-  s.model = ModelKind::GR;
-  s.itemCount = 2;
-  s.maxCategories = 1;
-  s.categoryCount = {1, 1};
-  s.newForm.a = {1.0f, 2.0f};
-  s.newForm.b = {0.0f, 0.0f};
-  s.oldForm.a = {1.0f, 1.0f};
-  s.oldForm.b = {0.0f, 0.0f};
+  s.problem.model = ModelKind::GR;
+  s.problem.itemCount = 2;
+  s.problem.maxCategories = 1;
+  s.problem.categoryCount = {1, 1};
+  s.problem.newForm.a = {1.0f, 2.0f};
+  s.problem.newForm.b = {0.0f, 0.0f};
+  s.problem.oldForm.a = {1.0f, 1.0f};
+  s.problem.oldForm.b = {0.0f, 0.0f};
   r.run();
   EXPECT_EQ(r.text(),
             "\n\n===[Item Parameter Means]===\n"
@@ -239,14 +239,14 @@ TEST(MomentMethodsGRPC, ItemsWithOneCategoryLeaveTheBoundariesUndefined) {
 
 // Two items with 3 and 2 categories; category 2 of item 2 has a zero slope on the New Form.
 void setNominal(RunSettings& s, std::vector<int> selection) {
-  s.model = ModelKind::NR;
-  s.itemCount = 2;
-  s.maxCategories = 3;
-  s.categoryCount = {3, 2};
-  s.newForm.a = flatten({{1.0f, 0.5f, -1.5f}, {0.8f, 0.0f}}, 3);
-  s.newForm.b = flatten({{0.5f, -1.0f, 0.5f}, {0.2f, 0.3f}}, 3);
-  s.oldForm.a = flatten({{0.9f, 0.6f, -1.2f}, {0.7f, 0.5f}}, 3);
-  s.oldForm.b = flatten({{0.2f, -1.1f, 0.6f}, {0.5f, 0.2f}}, 3);
+  s.problem.model = ModelKind::NR;
+  s.problem.itemCount = 2;
+  s.problem.maxCategories = 3;
+  s.problem.categoryCount = {3, 2};
+  s.problem.newForm.a = flatten({{1.0f, 0.5f, -1.5f}, {0.8f, 0.0f}}, 3);
+  s.problem.newForm.b = flatten({{0.5f, -1.0f, 0.5f}, {0.2f, 0.3f}}, 3);
+  s.problem.oldForm.a = flatten({{0.9f, 0.6f, -1.2f}, {0.7f, 0.5f}}, 3);
+  s.problem.oldForm.b = flatten({{0.2f, -1.1f, 0.6f}, {0.5f, 0.2f}}, 3);
   s.momentCategorySelection = std::move(selection);
 }
 
@@ -339,8 +339,8 @@ TEST(MomentMethodsNR, EmptyPassesAreUndefinedAndBlockBothMethods) {
     MomentRun r;
     setNominal(r.settings, c.selection);
     // Every pair excluded: a zero slope on one form or the other in each category.
-    r.settings.newForm.a = flatten({{0.0f, 0.5f, 0.0f}, {0.8f, 0.0f}}, 3);
-    r.settings.oldForm.a = flatten({{0.9f, 0.0f, -1.2f}, {0.0f, 0.5f}}, 3);
+    r.settings.problem.newForm.a = flatten({{0.0f, 0.5f, 0.0f}, {0.8f, 0.0f}}, 3);
+    r.settings.problem.oldForm.a = flatten({{0.9f, 0.0f, -1.2f}, {0.0f, 0.5f}}, 3);
     r.run();
     const std::string& text = r.text();
     EXPECT_EQ(text.substr(text.rfind("\n[Warning]", text.find(kMeanMeanNotApplied))),
@@ -360,10 +360,10 @@ TEST(MomentMethodsNR, EmptyPassesAreUndefinedAndBlockBothMethods) {
 TEST(MomentMethodsNR, ZeroSlopeMeanIsReportedEvenWhenEveryPairIsExcluded) {
   MomentRun r;
   setNominal(r.settings, {1, 0, 0});
-  r.settings.newForm.a[0] = r.settings.newForm.a[3] = 0.0f;
-  r.settings.newForm.b[0] = r.settings.newForm.b[3] = 0.0f;
-  r.settings.oldForm.a[0] = r.settings.oldForm.a[3] = 0.0f;
-  r.settings.oldForm.b[0] = r.settings.oldForm.b[3] = 0.0f;
+  r.settings.problem.newForm.a[0] = r.settings.problem.newForm.a[3] = 0.0f;
+  r.settings.problem.newForm.b[0] = r.settings.problem.newForm.b[3] = 0.0f;
+  r.settings.problem.oldForm.a[0] = r.settings.problem.oldForm.a[3] = 0.0f;
+  r.settings.problem.oldForm.b[0] = r.settings.problem.oldForm.b[3] = 0.0f;
   r.run();
   const std::string& text = r.text();
   EXPECT_EQ(text.substr(text.rfind("\n** Number of excluded pairs")),
@@ -390,16 +390,16 @@ TEST(MomentMethodsNR, NoCategorySelectedWritesUndefinedRows) {
 // Two items with 2 categories (columns 0..2); category 0 of item 1 has a zero
 // Old-Form slope.
 void setMultipleChoice(RunSettings& s, std::vector<int> selection) {
-  s.model = ModelKind::MC;
-  s.itemCount = 2;
-  s.maxCategories = 2;
-  s.categoryCount = {2, 2};
-  s.newForm.a = flatten({{-0.5f, 1.0f, 0.8f}, {-0.3f, 1.2f, 0.6f}}, 3);
-  s.newForm.b = flatten({{0.1f, 0.4f, -0.2f}, {0.2f, -0.3f, 0.5f}}, 3);
-  s.newForm.c = flatten({{0.0f, 0.3f, 0.7f}, {0.0f, 0.4f, 0.6f}}, 3);
-  s.oldForm.a = flatten({{0.0f, 0.9f, 0.7f}, {-0.4f, 1.1f, 0.5f}}, 3);
-  s.oldForm.b = flatten({{0.3f, 0.5f, -0.1f}, {0.1f, -0.2f, 0.6f}}, 3);
-  s.oldForm.c = flatten({{0.0f, 0.35f, 0.65f}, {0.0f, 0.45f, 0.55f}}, 3);
+  s.problem.model = ModelKind::MC;
+  s.problem.itemCount = 2;
+  s.problem.maxCategories = 2;
+  s.problem.categoryCount = {2, 2};
+  s.problem.newForm.a = flatten({{-0.5f, 1.0f, 0.8f}, {-0.3f, 1.2f, 0.6f}}, 3);
+  s.problem.newForm.b = flatten({{0.1f, 0.4f, -0.2f}, {0.2f, -0.3f, 0.5f}}, 3);
+  s.problem.newForm.c = flatten({{0.0f, 0.3f, 0.7f}, {0.0f, 0.4f, 0.6f}}, 3);
+  s.problem.oldForm.a = flatten({{0.0f, 0.9f, 0.7f}, {-0.4f, 1.1f, 0.5f}}, 3);
+  s.problem.oldForm.b = flatten({{0.3f, 0.5f, -0.1f}, {0.1f, -0.2f, 0.6f}}, 3);
+  s.problem.oldForm.c = flatten({{0.0f, 0.35f, 0.65f}, {0.0f, 0.45f, 0.55f}}, 3);
   s.momentCategorySelection = std::move(selection);
 }
 
@@ -472,11 +472,11 @@ TEST(MomentMethodsSelectionList, BreaksAfterEveryTenthEntryUnlessTheLengthIsAMul
     RunSettings& s = r.settings;
     const bool mc = c.model == ModelKind::MC;
     const int stride = mc ? c.maxCategories + 1 : c.maxCategories;
-    s.model = c.model;
-    s.itemCount = 1;
-    s.maxCategories = c.maxCategories;
-    s.categoryCount = {c.maxCategories};
-    for (FormParameters* form : {&s.newForm, &s.oldForm}) {
+    s.problem.model = c.model;
+    s.problem.itemCount = 1;
+    s.problem.maxCategories = c.maxCategories;
+    s.problem.categoryCount = {c.maxCategories};
+    for (FormParameters* form : {&s.problem.newForm, &s.problem.oldForm}) {
       form->a.assign(stride, 1.0f);
       form->b.assign(stride, 0.5f);
       if (mc) form->c.assign(stride, 0.1f);

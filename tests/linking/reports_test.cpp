@@ -32,9 +32,9 @@ bool contains(const std::string& text, const std::string& part) {
 
 TEST(ListOptions, DichotomousRunWithDefaultsOnly) {
   ReportRun r;
-  r.settings.model = ModelKind::DR;
-  setGrid(r.settings.oldGrid, {-1.0f, 0.25f}, {0.5f, 1.5f});
-  setGrid(r.settings.newGrid, {0.0f}, {1.0f});
+  r.settings.problem.model = ModelKind::DR;
+  setGrid(r.settings.problem.oldGrid, {-1.0f, 0.25f}, {0.5f, 1.5f});
+  setGrid(r.settings.problem.newGrid, {0.0f}, {1.0f});
   listOptions(r.settings);
   EXPECT_EQ(r.text(),
             "\n\n\n===[OPTIONS AND DEFAULTS]===\n"
@@ -64,21 +64,21 @@ TEST(ListOptions, DichotomousRunWithDefaultsOnly) {
 TEST(ListOptions, GradedRunWithEveryOptionGiven) {
   ReportRun r;
   RunSettings& s = r.settings;
-  s.model = ModelKind::GR;
-  s.itemCount = 2;
-  s.maxCategories = 25;
-  s.categoryCount = {25, 3};
-  s.categoryWeights.assign(50, 0.0f);
-  for (int k = 0; k < 25; ++k) s.categoryWeights[k] = static_cast<float>(k);
-  s.categoryWeights[25] = 0.0f;
-  s.categoryWeights[26] = 1.0f;
-  s.categoryWeights[27] = 2.828f;
-  s.scaleConstant = 1.0f;
+  s.problem.model = ModelKind::GR;
+  s.problem.itemCount = 2;
+  s.problem.maxCategories = 25;
+  s.problem.categoryCount = {25, 3};
+  s.problem.categoryWeights.assign(50, 0.0f);
+  for (int k = 0; k < 25; ++k) s.problem.categoryWeights[k] = static_cast<float>(k);
+  s.problem.categoryWeights[25] = 0.0f;
+  s.problem.categoryWeights[26] = 1.0f;
+  s.problem.categoryWeights[27] = 2.828f;
+  s.problem.scaleConstant = 1.0f;
   s.startSlope = 1.1;
   s.startIntercept = -0.2;
   s.maxIterations = 50;
-  setGrid(s.oldGrid, {1.5f}, {0.125f});
-  setGrid(s.newGrid, {-2.0f}, {3.0f});
+  setGrid(s.problem.oldGrid, {1.5f}, {0.125f});
+  setGrid(s.problem.newGrid, {-2.0f}, {3.0f});
   s.standardizeHaebara = 0;
   s.standardizeStockingLord = 1;
   s.symmetryHaebara = 2;
@@ -143,12 +143,12 @@ TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.model));
     ReportRun r;
-    r.settings.model = c.model;
-    r.settings.maxCategories = c.maxCategories;
+    r.settings.problem.model = c.model;
+    r.settings.problem.maxCategories = c.maxCategories;
     r.settings.momentCategorySelection = c.selection;
     r.settings.givenMM = c.givenMM;
-    setGrid(r.settings.oldGrid, {0.0f}, {1.0f});
-    setGrid(r.settings.newGrid, {0.0f}, {1.0f});
+    setGrid(r.settings.problem.oldGrid, {0.0f}, {1.0f});
+    setGrid(r.settings.problem.newGrid, {0.0f}, {1.0f});
     listOptions(r.settings);
     const std::string& text = r.text();
     EXPECT_TRUE(contains(text, "\n6. CW: ** This option is only used for GR and PC models. **" +
@@ -166,7 +166,7 @@ TEST(ListOptions, HistoryModesOfTheSearch) {
   const std::pair<int, const char*> cases[] = {{0, "no printing"}, {1, "within this file"}};
   for (const auto& c : cases) {
     ReportRun r;
-    r.settings.model = ModelKind::DR;
+    r.settings.problem.model = ModelKind::DR;
     r.settings.givenLM = 1;
     r.settings.searchCount = 1000.0;
     r.settings.searchRadius = 2.0;
@@ -190,7 +190,7 @@ const char* const kSummaryHeading =
 TEST(ListFinalSummary, FinalFileHoldsExactlyTheBlockWithoutALineEnd) {
   ReportRun r;
   RunSettings& s = r.settings;
-  s.model = ModelKind::DR;
+  s.problem.model = ModelKind::DR;
   s.meanMeanSolution = {1.25, -0.5};
   // Mean/Sigma not applied: stays (0, 0).
   s.haebaraFirst.slope = 1.1;
@@ -231,7 +231,7 @@ TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListT
     SCOPED_TRACE(c.name);
     ReportRun r;
     RunSettings& s = r.settings;
-    s.model = c.model;
+    s.problem.model = c.model;
     s.givenLM = c.givenLM;
     s.meanMeanSolution = {1.5, 0.75};
     s.meanSigmaSolution = {-1.0, 2.0};

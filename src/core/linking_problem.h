@@ -1,0 +1,53 @@
+// The linking problem as a plain value: what a criterion or a moment method reads.
+// Nothing here refers to files, streams, options of the run or results, so two
+// problems can be linked side by side (a jackknife replicate is one with an item left out).
+#pragma once
+
+#include <vector>
+
+namespace varnik {
+
+enum class ModelKind : int { None = 0, DR = 1, GR = 2, PC = 3, NR = 4, MC = 5 };
+
+// The two characteristic-curve methods.
+enum class Method { Haebara, StockingLord };
+
+// The three parameter arrays of one form, item-major (layout per model: see
+// allocateItemStore). Arrays a model does not use stay empty.
+struct FormParameters {
+  std::vector<float> a;
+  std::vector<float> b;
+  std::vector<float> c;
+};
+
+struct AbilityGrid {
+  int count = 0;
+  std::vector<float> theta;
+  std::vector<float> weight;
+};
+
+// Which directions a criterion sums: F = s1 f1 + s2 f2, f1 from New to Old on the
+// Old grid, f2 from Old to New on the New grid. The values are the SY codes' own.
+enum class Symmetry : int { Both = 0, NewToOld = 1, OldToNew = 2 };
+
+struct CriterionOptions {
+  Symmetry symmetry = Symmetry::Both;
+  bool standardize = true;  // divide each direction by its terms times its weight sum
+};
+
+struct LinkingProblem {
+  ModelKind model = ModelKind::None;
+  int itemCount = 0;
+  int maxCategories = 0;
+  std::vector<int> categoryCount;  // per item
+  bool newLayoutLC = false;        // PC New Form given as b and b - c (LC) rather than IS
+  bool oldLayoutLC = false;
+  FormParameters newForm;
+  FormParameters oldForm;
+  std::vector<float> categoryWeights;  // GR, PC: itemCount * maxCategories
+  AbilityGrid newGrid;
+  AbilityGrid oldGrid;
+  float scaleConstant = 1.7f;  // D
+};
+
+}  // namespace varnik
