@@ -69,11 +69,9 @@ void setDefaultSettings(RunSettings& settings) {
   settings.startSlope = 1.0;
   settings.startIntercept = 0.0;
   settings.problem.scaleConstant = 1.7f;
-  settings.standardizeHaebara = 1;
-  settings.standardizeStockingLord = 1;
+  settings.haebaraOptions = CriterionOptions{Symmetry::Both, true};
+  settings.stockingLordOptions = CriterionOptions{Symmetry::NewToOld, true};
   settings.historyMode = 0;
-  settings.symmetryHaebara = 0;
-  settings.symmetryStockingLord = 1;
   settings.meanMeanSolution = LinkingSolution{};
   settings.meanSigmaSolution = LinkingSolution{};
   settings.haebaraFirst = SolutionRecord{};

@@ -64,10 +64,9 @@ struct RunSettings {
   double startSlope = 1.0;
   double startIntercept = 0.0;
   int maxIterations = 20;
-  int standardizeHaebara = 1;
-  int standardizeStockingLord = 1;
-  int symmetryHaebara = 0;
-  int symmetryStockingLord = 1;
+  // Symmetry and standardization of each characteristic-curve criterion.
+  CriterionOptions haebaraOptions{Symmetry::Both, true};
+  CriterionOptions stockingLordOptions{Symmetry::NewToOld, true};
 
   // Local-minima search options.
   double searchCentreSlope = 0.0;

@@ -13,13 +13,13 @@ struct SymmetryWeights {
   double s2;
 };
 
-// Symmetry code 1: New to Old only; 2: Old to New only; otherwise both directions.
-SymmetryWeights symmetryWeights(int code) {
-  switch (code) {
-    case 1: return SymmetryWeights{1.0, 0.0};
-    case 2: return SymmetryWeights{0.0, 1.0};
-    default: return SymmetryWeights{1.0, 1.0};
+SymmetryWeights symmetryWeights(Symmetry symmetry) {
+  switch (symmetry) {
+    case Symmetry::NewToOld: return SymmetryWeights{1.0, 0.0};
+    case Symmetry::OldToNew: return SymmetryWeights{0.0, 1.0};
+    case Symmetry::Both: break;
   }
+  return SymmetryWeights{1.0, 1.0};
 }
 
 // Sum of the grid's float weights, in double and in grid order.
@@ -31,14 +31,15 @@ double weightSum(const AbilityGrid& grid) {
 
 // The divisors are formed afresh on every call, only for the directions in use,
 // so an unused grid (even one whose weights sum to 0) cannot spoil the result.
-Frame makeFrame(const RunSettings& settings, int symmetry, int standardize, double termsPerPoint) {
-  const SymmetryWeights s = symmetryWeights(symmetry);
+Frame makeFrame(const RunSettings& settings, const CriterionOptions& options,
+                double termsPerPoint) {
+  const SymmetryWeights s = symmetryWeights(options.symmetry);
   Frame frame;
   frame.useOld = s.s1 != 0.0;
   frame.useNew = s.s2 != 0.0;
   double d1 = 1.0;
   double d2 = 1.0;
-  if (standardize == 1) {
+  if (options.standardize) {
     if (frame.useOld) d1 = termsPerPoint * weightSum(settings.problem.oldGrid);
     if (frame.useNew) d2 = termsPerPoint * weightSum(settings.problem.newGrid);
   }
@@ -50,11 +51,11 @@ Frame makeFrame(const RunSettings& settings, int symmetry, int standardize, doub
 }  // namespace
 
 Frame haebaraFrame(const RunSettings& settings, double termsPerPoint) {
-  return makeFrame(settings, settings.symmetryHaebara, settings.standardizeHaebara, termsPerPoint);
+  return makeFrame(settings, settings.haebaraOptions, termsPerPoint);
 }
 
 Frame stockingLordFrame(const RunSettings& settings) {
-  return makeFrame(settings, settings.symmetryStockingLord, settings.standardizeStockingLord, 1.0);
+  return makeFrame(settings, settings.stockingLordOptions, 1.0);
 }
 
 double categoryTermCount(const RunSettings& settings) {

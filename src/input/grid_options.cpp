@@ -197,9 +197,11 @@ void readOldGridOption(RunSettings& settings) { GridReader(settings, settings.pr
 void warnZeroWeightGrids(RunSettings& settings) {
   const bool stockingLord = settings.problem.model == ModelKind::DR || settings.problem.model == ModelKind::GR ||
                             settings.problem.model == ModelKind::PC;
-  // Symmetry 0 sums both directions, 1 only New to Old (Old grid), 2 only Old to New.
-  auto divides = [](int standardize, int symmetry, bool oldGrid) {
-    return standardize == 1 && (symmetry == 0 || symmetry == (oldGrid ? 1 : 2));
+  // New to Old sums over the Old grid, Old to New over the New grid, Both over both.
+  auto divides = [](const CriterionOptions& options, bool oldGrid) {
+    return options.standardize &&
+           (options.symmetry == Symmetry::Both ||
+            options.symmetry == (oldGrid ? Symmetry::NewToOld : Symmetry::OldToNew));
   };
   const struct {
     const AbilityGrid& grid;
@@ -209,9 +211,8 @@ void warnZeroWeightGrids(RunSettings& settings) {
   } grids[] = {{settings.problem.newGrid, false, "New", "ND"}, {settings.problem.oldGrid, true, "Old", "OD"}};
   for (const auto& entry : grids) {
     const bool haebara =
-        divides(settings.standardizeHaebara, settings.symmetryHaebara, entry.oldGrid);
-    const bool sl = stockingLord && divides(settings.standardizeStockingLord,
-                                            settings.symmetryStockingLord, entry.oldGrid);
+        divides(settings.haebaraOptions, entry.oldGrid);
+    const bool sl = stockingLord && divides(settings.stockingLordOptions, entry.oldGrid);
     if (!haebara && !sl) continue;
     double total = 0.0;
     for (float w : entry.grid.weight) total += w;

@@ -114,15 +114,15 @@ private:
       }
     } else if (keyword == "FS") {
       settings_.givenFS = 1;
-      settings_.standardizeHaebara = readStandardization();
+      settings_.haebaraOptions.standardize = readStandardization();
       if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
-        settings_.standardizeStockingLord = readStandardization();
+        settings_.stockingLordOptions.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
       settings_.givenSY = 1;
-      settings_.symmetryHaebara = readSymmetry();
+      settings_.haebaraOptions.symmetry = readSymmetry();
       if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
-        settings_.symmetryStockingLord = readSymmetry();
+        settings_.stockingLordOptions.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
       settings_.givenLM = 1;
@@ -311,20 +311,20 @@ private:
     if (choice == "SE") readSelectedCategories();
   }
 
-  int readStandardization() {
+  bool readStandardization() {
     std::string word = readKeyword(settings_);
     if (word != "DO" && word != "NO") failDataReading("Check the keyword under the FS (DO or NO)");
     listing_.print(" %s", word.c_str());
-    return word == "DO" ? 1 : 0;
+    return word == "DO";
   }
 
-  int readSymmetry() {
+  Symmetry readSymmetry() {
     std::string word = readKeyword(settings_);
     if (word != "BI" && word != "NO" && word != "ON") {
       failDataReading("Check the keyword under the SY (BI, NO or ON)");
     }
     listing_.print(" %s", word.c_str());
-    return word == "BI" ? 0 : word == "NO" ? 1 : 2;
+    return word == "BI" ? Symmetry::Both : word == "NO" ? Symmetry::NewToOld : Symmetry::OldToNew;
   }
 
   void readSearchOption() {

@@ -50,17 +50,17 @@ void putCategorySelection(TextOutput& out, const RunSettings& settings) {
   out.put("\n   (If a cateogry is selected, 1 and if not, 0)");
 }
 
-const char* standardizationText(int code) {
-  return code == 1 ? "do standardize loss functions" : "do not standardize loss functions";
+const char* standardizationText(const CriterionOptions& options) {
+  return options.standardize ? "do standardize loss functions" : "do not standardize loss functions";
 }
 
-const char* symmetryText(int code) {
-  switch (code) {
-    case 0: return "bidirection (f1 and f2)";
-    case 1: return "new to old  (f1 only)";
-    case 2: return "old to new  (f2 only)";
-    default: return "";
+const char* symmetryText(const CriterionOptions& options) {
+  switch (options.symmetry) {
+    case Symmetry::Both: return "bidirection (f1 and f2)";
+    case Symmetry::NewToOld: return "new to old  (f1 only)";
+    case Symmetry::OldToNew: return "old to new  (f2 only)";
   }
+  return "";
 }
 
 void putSearchOptions(TextOutput& out, const RunSettings& settings) {
@@ -132,18 +132,18 @@ void listOptions(const RunSettings& settings) {
 
   putHeading(out, "\n8. FS: ", settings.givenFS);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(standardizationText(settings.standardizeHaebara));
+  out.put(standardizationText(settings.haebaraOptions));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(standardizationText(settings.standardizeStockingLord));
+    out.put(standardizationText(settings.stockingLordOptions));
   }
 
   putHeading(out, "\n9. SY: ", settings.givenSY);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(symmetryText(settings.symmetryHaebara));
+  out.put(symmetryText(settings.haebaraOptions));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(symmetryText(settings.symmetryStockingLord));
+    out.put(symmetryText(settings.stockingLordOptions));
   }
 
   out.put("\n10. LM: ");

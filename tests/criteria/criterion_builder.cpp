@@ -206,10 +206,8 @@ RunSettings withoutItem(const RunSettings& settings, int removed) {
   }
   copyRows(settings.problem.categoryWeights, result.problem.categoryWeights, true);
   result.problem.scaleConstant = settings.problem.scaleConstant;
-  result.standardizeHaebara = settings.standardizeHaebara;
-  result.standardizeStockingLord = settings.standardizeStockingLord;
-  result.symmetryHaebara = settings.symmetryHaebara;
-  result.symmetryStockingLord = settings.symmetryStockingLord;
+  result.haebaraOptions = settings.haebaraOptions;
+  result.stockingLordOptions = settings.stockingLordOptions;
   result.problem.oldGrid = settings.problem.oldGrid;
   result.problem.newGrid = settings.problem.newGrid;
   result.criterion = settings.criterion;
@@ -219,8 +217,8 @@ RunSettings withoutItem(const RunSettings& settings, int removed) {
 void useSinglePoints(RunSettings& settings, float oldTheta, float newTheta) {
   setGrid(settings.problem.oldGrid, {oldTheta}, {1.0f});
   setGrid(settings.problem.newGrid, {newTheta}, {1.0f});
-  settings.standardizeHaebara = 0;
-  settings.standardizeStockingLord = 0;
+  settings.haebaraOptions.standardize = false;
+  settings.stockingLordOptions.standardize = false;
 }
 
 void setGrid(AbilityGrid& grid, const std::vector<float>& theta, const std::vector<float>& weight) {
@@ -243,17 +241,23 @@ RunSettings sampleSettings(CriterionCode code, unsigned seed) {
   return settings;
 }
 
-int& symmetryOf(RunSettings& settings, CriterionCode code) {
-  return isStockingLord(code) ? settings.symmetryStockingLord : settings.symmetryHaebara;
+CriterionOptions& optionsOf(RunSettings& settings, CriterionCode code) {
+  return isStockingLord(code) ? settings.stockingLordOptions : settings.haebaraOptions;
 }
-int& standardizeOf(RunSettings& settings, CriterionCode code) {
-  return isStockingLord(code) ? settings.standardizeStockingLord : settings.standardizeHaebara;
+CriterionOptions& otherOptionsOf(RunSettings& settings, CriterionCode code) {
+  return isStockingLord(code) ? settings.haebaraOptions : settings.stockingLordOptions;
 }
-int& otherSymmetryOf(RunSettings& settings, CriterionCode code) {
-  return isStockingLord(code) ? settings.symmetryHaebara : settings.symmetryStockingLord;
+Symmetry& symmetryOf(RunSettings& settings, CriterionCode code) {
+  return optionsOf(settings, code).symmetry;
 }
-int& otherStandardizeOf(RunSettings& settings, CriterionCode code) {
-  return isStockingLord(code) ? settings.standardizeHaebara : settings.standardizeStockingLord;
+bool& standardizeOf(RunSettings& settings, CriterionCode code) {
+  return optionsOf(settings, code).standardize;
+}
+Symmetry& otherSymmetryOf(RunSettings& settings, CriterionCode code) {
+  return otherOptionsOf(settings, code).symmetry;
+}
+bool& otherStandardizeOf(RunSettings& settings, CriterionCode code) {
+  return otherOptionsOf(settings, code).standardize;
 }
 
 const std::vector<CriterionCode>& allCriterionCodes() {

@@ -44,11 +44,11 @@ bool isStockingLord(CriterionCode code);
 RunSettings sampleSettings(CriterionCode code, unsigned seed = 7);
 
 // The symmetry and standardization fields of the code's method.
-int& symmetryOf(RunSettings& settings, CriterionCode code);
-int& standardizeOf(RunSettings& settings, CriterionCode code);
+Symmetry& symmetryOf(RunSettings& settings, CriterionCode code);
+bool& standardizeOf(RunSettings& settings, CriterionCode code);
 // The same fields of the other method (a criterion must not read them).
-int& otherSymmetryOf(RunSettings& settings, CriterionCode code);
-int& otherStandardizeOf(RunSettings& settings, CriterionCode code);
+Symmetry& otherSymmetryOf(RunSettings& settings, CriterionCode code);
+bool& otherStandardizeOf(RunSettings& settings, CriterionCode code);
 
 const std::vector<CriterionCode>& allCriterionCodes();
 const char* codeName(CriterionCode code);

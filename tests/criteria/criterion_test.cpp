@@ -48,7 +48,7 @@ TEST_P(EveryCriterion, IdenticalFormsGiveExactZeroAtIdentity) {
   const CriterionCode code = GetParam();
   RunSettings settings = sampleSettings(code);
   settings.problem.oldForm = settings.problem.newForm;
-  symmetryOf(settings, code) = 0;  // both directions
+  symmetryOf(settings, code) = Symmetry::Both;  // both directions
   const Vector2 identity{1.0, 0.0};
   EXPECT_EQ(criterionValue(settings, code, identity), 0.0);
   const Vector2 g = criterionGradient(settings, code, identity);
@@ -61,7 +61,7 @@ TEST_P(EveryCriterion, IdenticalFormsGiveExactZeroAtIdentity) {
 TEST_P(EveryCriterion, GradientMatchesCentralDifference) {
   const CriterionCode code = GetParam();
   RunSettings settings = sampleSettings(code);
-  symmetryOf(settings, code) = 0;
+  symmetryOf(settings, code) = Symmetry::Both;
   setGrid(settings.problem.oldGrid, {-2.5f, -1.0f, 0.0f, 0.75f, 2.0f}, {0.5f, 1.0f, 2.0f, 1.0f, 0.25f});
   setGrid(settings.problem.newGrid, {-2.0f, -0.5f, 1.0f, 2.5f}, {1.0f, 1.5f, 1.0f, 0.5f});
   const Vector2 points[] = {{1.0, 0.0}, {0.7, 0.4}, {1.35, -0.6}, {0.9, 1.1}, {1.6, 0.25}};
@@ -84,8 +84,8 @@ TEST_P(EveryCriterion, OneDirectionIgnoresTheOtherGrid) {
   };
   for (const Case& c : {Case{1, true}, Case{2, false}}) {
     RunSettings settings = sampleSettings(code);
-    symmetryOf(settings, code) = c.symmetry;
-    otherSymmetryOf(settings, code) = 3 - c.symmetry;  // must not be read
+    symmetryOf(settings, code) = static_cast<Symmetry>(c.symmetry);
+    otherSymmetryOf(settings, code) = static_cast<Symmetry>(3 - c.symmetry);  // must not be read
     const double before = criterionValue(settings, code, x);
     const Vector2 gBefore = criterionGradient(settings, code, x);
     AbilityGrid& other = c.changeNewGrid ? settings.problem.newGrid : settings.problem.oldGrid;
@@ -107,7 +107,7 @@ TEST_P(EveryCriterion, BothDirectionsAreTheSumOfEach) {
   double value[3];
   Vector2 gradient[3];
   for (int symmetry = 0; symmetry < 3; ++symmetry) {
-    symmetryOf(settings, code) = symmetry;
+    symmetryOf(settings, code) = static_cast<Symmetry>(symmetry);
     value[symmetry] = criterionValue(settings, code, x);
     gradient[symmetry] = criterionGradient(settings, code, x);
   }
@@ -144,16 +144,14 @@ TEST_P(EveryCriterion, StandardizationDividesByTermsTimesWeightSum) {
       setGrid(settings.problem.newGrid, {-1.0f, 0.0f, 1.0f}, {2.0f, 1.0f, 0.75f});
     }
     for (int symmetry : {1, 2}) {
-      symmetryOf(settings, code) = symmetry;
+      symmetryOf(settings, code) = static_cast<Symmetry>(symmetry);
       const double divisor = terms * (symmetry == 1 ? grids.oldWeightSum : grids.newWeightSum);
-      otherStandardizeOf(settings, code) = 1;
-      standardizeOf(settings, code) = 0;
+      otherStandardizeOf(settings, code) = true;
+      standardizeOf(settings, code) = false;
       const double plain = criterionValue(settings, code, x);
       const Vector2 plainGradient = criterionGradient(settings, code, x);
-      standardizeOf(settings, code) = 2;  // any flag other than 1 means divisors 1
-      EXPECT_EQ(criterionValue(settings, code, x), plain);
-      otherStandardizeOf(settings, code) = 0;  // must not be read
-      standardizeOf(settings, code) = 1;
+      otherStandardizeOf(settings, code) = false;  // must not be read
+      standardizeOf(settings, code) = true;
       const double standardized = criterionValue(settings, code, x);
       const Vector2 standardizedGradient = criterionGradient(settings, code, x);
       EXPECT_TRUE(closeRelative(standardized * divisor, plain, kRoundoff))
@@ -169,7 +167,7 @@ TEST_P(EveryCriterion, StandardizationDividesByTermsTimesWeightSum) {
 TEST_P(EveryCriterion, VanishesWhereTheOldFormWasPlacedFrom) {
   const CriterionCode code = GetParam();
   RunSettings settings = sampleSettings(code);
-  symmetryOf(settings, code) = 0;
+  symmetryOf(settings, code) = Symmetry::Both;
   const Vector2 placement{1.25, -0.4};
   placeOldFromNew(settings, placement[0], placement[1]);
   EXPECT_LT(criterionValue(settings, code, placement), kFloatPlacementValue);
@@ -184,7 +182,7 @@ TEST_P(EveryCriterion, VanishesWhereTheOldFormWasPlacedFrom) {
 TEST_P(EveryCriterion, ExtremeExponentsGiveFiniteResults) {
   const CriterionCode code = GetParam();
   RunSettings settings = sampleSettings(code);
-  symmetryOf(settings, code) = 0;
+  symmetryOf(settings, code) = Symmetry::Both;
   for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
     for (float& a : form->a) a *= 100.0f;
   }

@@ -27,7 +27,7 @@ TEST(DichotomousCriteria, DifficultiesShiftedByMinusOneVanishAtInterceptOne) {
     settings.problem.oldForm.b[j] = b[j];
     settings.problem.newForm.b[j] = b[j] - 1.0f;  // exact in float
   }
-  settings.symmetryStockingLord = 0;
+  settings.stockingLordOptions.symmetry = Symmetry::Both;
   for (CriterionCode code : kDrCodes) {
     EXPECT_EQ(criterionValue(settings, code, Vector2{1.0, 1.0}), 0.0) << codeName(code);
     EXPECT_EQ(criterionGradient(settings, code, Vector2{1.0, 1.0}), (Vector2{0.0, 0.0}))
@@ -92,7 +92,7 @@ TEST(DichotomousCriteria, FlatCurvesAndSaturatedExponentsStayFinite) {
     settings.problem.oldForm.c = {0.1f, c.oldC};
     setGrid(settings.problem.oldGrid, c.theta, {1.0f, 1.0f, 1.0f});
     setGrid(settings.problem.newGrid, c.theta, {1.0f, 1.0f, 1.0f});
-    settings.symmetryStockingLord = 0;
+    settings.stockingLordOptions.symmetry = Symmetry::Both;
     for (CriterionCode code : kDrCodes) {
       for (const Vector2& x : {Vector2{1.0, 0.0}, Vector2{0.8, 0.3}}) {
         const double value = criterionValue(settings, code, x);
@@ -126,8 +126,8 @@ TEST(DichotomousCriteria, ItemWithAsymptoteOneOnBothFormsAddsNothing) {
   single.problem.oldForm = single.problem.newForm;
   single.problem.oldForm.b = {0.1f};
   for (RunSettings* s : {&settings, &single}) {
-    s->standardizeHaebara = 0;
-    s->symmetryStockingLord = 0;
+    s->haebaraOptions.standardize = false;
+    s->stockingLordOptions.symmetry = Symmetry::Both;
   }
   const Vector2 x{1.3, -0.2};
   // Haebara adds an exact zero term; Stocking-Lord adds 1 to both scores, which

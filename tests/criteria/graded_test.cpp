@@ -35,7 +35,7 @@ TEST(GradedCriteria, ThreeCategoryItemMatchesHandValues) {
       {CriterionCode::GrStockingLord, 2, 0.0014665731589416663},
   };
   for (const Case& c : cases) {
-    symmetryOf(settings, c.code) = c.symmetry;
+    symmetryOf(settings, c.code) = static_cast<Symmetry>(c.symmetry);
     EXPECT_NEAR(criterionValue(settings, c.code, Vector2{1.2, 0.3}), c.expected, kHandValue * c.expected)
         << codeName(c.code) << ", symmetry " << c.symmetry;
   }

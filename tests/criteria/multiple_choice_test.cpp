@@ -35,7 +35,7 @@ TEST(MultipleChoiceCriterion, ItemMatchesHandValues) {
     double expected;
   } cases[] = {{1, 0.0022673184213777148}, {2, 0.005260233726509425}};
   for (const auto& c : cases) {
-    settings.symmetryHaebara = c.symmetry;
+    settings.haebaraOptions.symmetry = static_cast<Symmetry>(c.symmetry);
     EXPECT_NEAR(criterionValue(settings, CriterionCode::McHaebara, Vector2{1.2, 0.3}), c.expected,
                 kHandValue * c.expected)
         << "symmetry " << c.symmetry;
@@ -46,7 +46,7 @@ TEST(MultipleChoiceCriterion, ItemMatchesHandValues) {
 // the extra term exp(a_0 theta + b_0); category 0 still changes F.
 TEST(MultipleChoiceCriterion, CategoryZeroEntersOnlyThroughDenominatorsAndProportions) {
   RunSettings settings = handItem();
-  settings.symmetryHaebara = 1;
+  settings.haebaraOptions.symmetry = Symmetry::NewToOld;
   settings.problem.newForm.c = {0.0f, 0.0f, 0.0f};
   settings.problem.oldForm.c = {0.0f, 0.0f, 0.0f};
   const Vector2 x{1.2, 0.3};

@@ -28,7 +28,7 @@ TEST(NominalCriterion, ThreeCategoryItemMatchesHandValues) {
     double expected;
   } cases[] = {{1, 0.00040148219656267986}, {2, 0.00036604769790971547}};
   for (const auto& c : cases) {
-    settings.symmetryHaebara = c.symmetry;
+    settings.haebaraOptions.symmetry = static_cast<Symmetry>(c.symmetry);
     EXPECT_NEAR(criterionValue(settings, CriterionCode::NrHaebara, Vector2{1.2, 0.3}), c.expected,
                 kHandValue * c.expected)
         << "symmetry " << c.symmetry;

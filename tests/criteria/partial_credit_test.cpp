@@ -37,7 +37,7 @@ TEST(PartialCreditCriteria, ThreeCategoryItemMatchesHandValues) {
       {CriterionCode::PcStockingLord, 2, 0.0013915730058485947},
   };
   for (const Case& c : cases) {
-    symmetryOf(settings, c.code) = c.symmetry;
+    symmetryOf(settings, c.code) = static_cast<Symmetry>(c.symmetry);
     EXPECT_NEAR(criterionValue(settings, c.code, Vector2{1.2, 0.3}), c.expected, kHandValue * c.expected)
         << codeName(c.code) << ", symmetry " << c.symmetry;
   }
@@ -57,7 +57,7 @@ TEST(PartialCreditCriteria, ShiftedExponentsAgreeWithTheDirectFormulaNearTheBoun
       {CriterionCode::PcStockingLord, 1, 0.2802745563014114},
   };
   for (const Case& c : cases) {
-    symmetryOf(settings, c.code) = c.symmetry;
+    symmetryOf(settings, c.code) = static_cast<Symmetry>(c.symmetry);
     EXPECT_NEAR(criterionValue(settings, c.code, Vector2{1.0, 0.01}), c.expected,
                 kLargeExponentValue * c.expected)
         << codeName(c.code);
@@ -79,7 +79,7 @@ TEST(PartialCreditCriteria, GradientOfShiftedExponentsMatchesCentralDifference) 
   settings.problem.oldForm.b = {0.0f, 39.9f, 40.2f};
   setGrid(settings.problem.oldGrid, {39.8f, 40.0f, 40.3f}, {1.0f, 2.0f, 1.0f});
   setGrid(settings.problem.newGrid, {39.9f, 40.2f}, {1.0f, 1.0f});
-  settings.symmetryStockingLord = 0;
+  settings.stockingLordOptions.symmetry = Symmetry::Both;
   for (CriterionCode code : {CriterionCode::PcHaebara, CriterionCode::PcStockingLord}) {
     for (const Vector2& x : {Vector2{1.0, 0.05}, Vector2{0.995, 0.1}}) {
       const Vector2 g = criterionGradient(settings, code, x);

@@ -57,10 +57,10 @@ TEST(PolytomousCriteria, TwoCategoryItemsAreTwoParameterLogisticItems) {
       entry(settings.problem.newForm.b, settings, j, 1) = dichotomous.problem.newForm.b[j];
       entry(settings.problem.oldForm.b, settings, j, 1) = dichotomous.problem.oldForm.b[j];
     }
-    for (RunSettings* s : {&settings, &dichotomous}) s->symmetryStockingLord = 0;
+    for (RunSettings* s : {&settings, &dichotomous}) s->stockingLordOptions.symmetry = Symmetry::Both;
     for (const Vector2& x : kPoints) expectSameCriterion(settings, c.code, dichotomous, c.dichotomousCode, x);
     // ...and so is the criterion with the other method's defaults (Old grid only).
-    for (RunSettings* s : {&settings, &dichotomous}) s->symmetryStockingLord = 1;
+    for (RunSettings* s : {&settings, &dichotomous}) s->stockingLordOptions.symmetry = Symmetry::NewToOld;
     expectSameCriterion(settings, c.code, dichotomous, c.dichotomousCode, kPoints[1]);
   }
 }
@@ -75,7 +75,7 @@ TEST(PolytomousCriteria, OneCategoryItemCountsOnlyInTheDivisor) {
     RunSettings settings = makeModelSettings(modelOf(code), 4, {2, 3, 1, 4});
     fillSampleForms(settings, 5);
     if (!settings.problem.categoryWeights.empty()) entry(settings.problem.categoryWeights, settings, 2, 0) = 2.0f;
-    settings.symmetryStockingLord = 0;
+    settings.stockingLordOptions.symmetry = Symmetry::Both;
     const RunSettings reduced = withoutItem(settings, 2);
     // Haebara divisors: (2 + 3 + 1 + 4) against (2 + 3 + 4) terms per point.
     const double scale = isStockingLord(code) ? 1.0 : 9.0 / 10.0;
@@ -86,7 +86,7 @@ TEST(PolytomousCriteria, OneCategoryItemCountsOnlyInTheDivisor) {
 TEST(PolytomousCriteria, ItemWithEqualCategoryWeightsDropsOutOfStockingLord) {
   for (CriterionCode code : {CriterionCode::GrStockingLord, CriterionCode::PcStockingLord}) {
     RunSettings settings = sampleSettings(code, 3);
-    settings.symmetryStockingLord = 0;
+    settings.stockingLordOptions.symmetry = Symmetry::Both;
     entry(settings.problem.categoryWeights, settings, 0, 1) = 1.5f;  // other items keep unequal weights
     for (int k = 0; k < 3; ++k) entry(settings.problem.categoryWeights, settings, 1, k) = 2.5f;
     const RunSettings reduced = withoutItem(settings, 1);
@@ -100,7 +100,7 @@ TEST(PolytomousCriteria, ColumnZeroOfTheCategoryParametersHasNoEffect) {
                                  CriterionCode::PcHaebara, CriterionCode::PcStockingLord};
   for (CriterionCode code : codes) {
     RunSettings settings = sampleSettings(code);
-    settings.symmetryStockingLord = 0;
+    settings.stockingLordOptions.symmetry = Symmetry::Both;
     const Vector2 x{1.2, -0.25};
     const double value = criterionValue(settings, code, x);
     const Vector2 gradient = criterionGradient(settings, code, x);

@@ -71,7 +71,7 @@ TEST(OptionSectionTest, JustByKeepsEveryDefault) {
   EXPECT_EQ(s.problem.scaleConstant, 1.7f);
   EXPECT_EQ(s.startSlope, 1.0);
   EXPECT_EQ(s.maxIterations, 20);
-  EXPECT_EQ(s.symmetryStockingLord, 1);
+  EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
   EXPECT_EQ(s.historyMode, 0);
   for (int flag : {s.givenSC, s.givenST, s.givenIT, s.givenOD, s.givenND, s.givenCW, s.givenMM,
                    s.givenFS, s.givenSY, s.givenLM, s.givenOP, s.givenFO}) {
@@ -91,10 +91,10 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   EXPECT_EQ(s.startSlope, 1.1);
   EXPECT_EQ(s.startIntercept, -0.2);
   EXPECT_EQ(s.maxIterations, 30);
-  EXPECT_EQ(s.standardizeHaebara, 1);
-  EXPECT_EQ(s.standardizeStockingLord, 0);
-  EXPECT_EQ(s.symmetryHaebara, 2);
-  EXPECT_EQ(s.symmetryStockingLord, 1);
+  EXPECT_TRUE(s.haebaraOptions.standardize);
+  EXPECT_FALSE(s.stockingLordOptions.standardize);
+  EXPECT_EQ(s.haebaraOptions.symmetry, Symmetry::OldToNew);
+  EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
   EXPECT_EQ(s.searchCentreSlope, 1.5);
   EXPECT_EQ(s.searchCentreIntercept, -0.5);
   EXPECT_EQ(s.searchCount, 1000.0);  // 2000 clamped
@@ -129,10 +129,11 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
     ReaderFixture fixture(c.items + c.options + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.options;
     const RunSettings& s = fixture.settings;
-    EXPECT_EQ(s.standardizeHaebara, c.standardizeHaebara) << c.options;
-    EXPECT_EQ(s.standardizeStockingLord, c.standardizeStockingLord) << c.options;
-    EXPECT_EQ(s.symmetryHaebara, c.symmetryHaebara) << c.options;
-    EXPECT_EQ(s.symmetryStockingLord, c.symmetryStockingLord) << c.options;
+    EXPECT_EQ(s.haebaraOptions.standardize, c.standardizeHaebara == 1) << c.options;
+    EXPECT_EQ(s.stockingLordOptions.standardize, c.standardizeStockingLord == 1) << c.options;
+    EXPECT_EQ(static_cast<int>(s.haebaraOptions.symmetry), c.symmetryHaebara) << c.options;
+    EXPECT_EQ(static_cast<int>(s.stockingLordOptions.symmetry), c.symmetryStockingLord)
+        << c.options;
     EXPECT_EQ(s.historyMode, c.historyMode) << c.options;
     EXPECT_EQ(s.searchCount, c.searchCount) << c.options;
     EXPECT_EQ(static_cast<bool>(s.historyFile), c.historyMode == 2) << c.options;

@@ -79,10 +79,10 @@ TEST(ListOptions, GradedRunWithEveryOptionGiven) {
   s.maxIterations = 50;
   setGrid(s.problem.oldGrid, {1.5f}, {0.125f});
   setGrid(s.problem.newGrid, {-2.0f}, {3.0f});
-  s.standardizeHaebara = 0;
-  s.standardizeStockingLord = 1;
-  s.symmetryHaebara = 2;
-  s.symmetryStockingLord = 0;
+  s.haebaraOptions.standardize = false;
+  s.stockingLordOptions.standardize = true;
+  s.haebaraOptions.symmetry = Symmetry::OldToNew;
+  s.stockingLordOptions.symmetry = Symmetry::Both;
   s.searchCentreSlope = 1.0;
   s.searchCentreIntercept = 0.5;
   s.searchCount = 10.0;
