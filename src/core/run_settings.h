@@ -14,18 +14,6 @@
 
 namespace varnik {
 
-enum class CriterionCode : int {
-  None = 0,
-  DrHaebara = 10,
-  DrStockingLord = 15,
-  GrHaebara = 20,
-  GrStockingLord = 25,
-  PcHaebara = 30,
-  PcStockingLord = 35,
-  NrHaebara = 40,
-  McHaebara = 50,
-};
-
 // File names hold at most this many characters.
 constexpr std::size_t kMaxFileNameLength = 499;
 
@@ -55,7 +43,6 @@ struct RunSettings {
 
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;
-  CriterionCode criterion = CriterionCode::None;
 
   // Category options.
   std::vector<int> momentCategorySelection;  // NR: maxCategories; MC: maxCategories + 1

@@ -59,26 +59,8 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
             record.criterionAtSolution);
 }
 
-void selectHaebaraCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrHaebara; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrHaebara; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcHaebara; break;
-    case ModelKind::NR: settings.criterion = CriterionCode::NrHaebara; break;
-    case ModelKind::MC: settings.criterion = CriterionCode::McHaebara; break;
-    case ModelKind::None: break;
-  }
-}
-
-void selectStockingLordCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrStockingLord; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrStockingLord; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcStockingLord; break;
-    case ModelKind::NR:
-    case ModelKind::MC:
-    case ModelKind::None: break;
-  }
+const CriterionOptions& criterionOptions(const RunSettings& settings, Method method) {
+  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
 }
 
 bool hasStockingLordCriterion(ModelKind model) {
@@ -92,16 +74,17 @@ void listMomentSolutions(RunSettings& settings) {
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
+  const auto plugIn = [&settings](Method method, const Vector2& x) {
+    return criterionValue(settings.problem, criterionOptions(settings, method), method, x);
+  };
   PlugInCell mmHA, mmSL, msHA, msSL;
-  selectHaebaraCriterion(settings);
-  if (settings.meanMeanApplied == 1) mmHA.value = criterionValue(settings, meanMean);
-  selectStockingLordCriterion(settings);
-  if (settings.meanMeanApplied == 1 && stockingLord) mmSL.value = criterionValue(settings, meanMean);
-  selectHaebaraCriterion(settings);
-  if (settings.meanSigmaApplied == 1) msHA.value = criterionValue(settings, meanSigma);
-  selectStockingLordCriterion(settings);
+  if (settings.meanMeanApplied == 1) mmHA.value = plugIn(Method::Haebara, meanMean);
+  if (settings.meanMeanApplied == 1 && stockingLord) {
+    mmSL.value = plugIn(Method::StockingLord, meanMean);
+  }
+  if (settings.meanSigmaApplied == 1) msHA.value = plugIn(Method::Haebara, meanSigma);
   if (settings.meanSigmaApplied == 1 && stockingLord) {
-    msSL.value = criterionValue(settings, meanSigma);
+    msSL.value = plugIn(Method::StockingLord, meanSigma);
   }
   if (settings.meanMeanApplied != 1) mmHA.marker = mmSL.marker = kNotApplied;
   if (settings.meanSigmaApplied != 1) msHA.marker = msSL.marker = kNotApplied;
@@ -124,12 +107,10 @@ void findFirstSolutions(RunSettings& settings) {
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
-  selectHaebaraCriterion(settings);
-  settings.haebaraFirst = minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+  settings.haebaraFirst = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
   if (stockingLord) {
-    selectStockingLordCriterion(settings);
     settings.stockingLordFirst =
-        minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+        minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
   }
 
   TextOutput& out = *settings.listingFile;
@@ -151,9 +132,9 @@ void findFirstSolutions(RunSettings& settings) {
   }
 }
 
-SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
+SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
                                  double maxStepLength) {
-  CriterionObjective objective(settings, code);
+  CriterionObjective objective(settings.problem, criterionOptions(settings, method), method);
   Minimizer minimizer(objective, settings.maxIterations, settings.cubeRootEpsilon,
                       settings.epsilonTwoThirds);
   minimizer.maxStepLength = maxStepLength;

@@ -6,10 +6,6 @@
 
 namespace varnik {
 
-// criterion = the model's Haebara code (DR 10 ... MC 50); other models leave it.
-void selectHaebaraCriterion(RunSettings& settings);
-// criterion = the model's Stocking-Lord code; NR, MC and other models leave it.
-void selectStockingLordCriterion(RunSettings& settings);
 // DR, GR and PC have a Stocking-Lord criterion; NR and MC do not.
 bool hasStockingLordCriterion(ModelKind model);
 
@@ -21,13 +17,15 @@ bool isFinite(const SolutionRecord& record);
 void putSolutionHeading(TextOutput& out);
 void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record);
 
-// One minimization of a fixed criterion from x0 with a fresh minimizer, so
+// The run's options of the method's criterion.
+const CriterionOptions& criterionOptions(const RunSettings& settings, Method method);
+
+// One minimization of the method's criterion from x0 with a fresh minimizer, so
 // minimizations share nothing; the record carries iterations and code.
-SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
+SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
                                  double maxStepLength);
 
-// Lists both moment solutions with the criterion values at them; criterion is
-// left at the Stocking-Lord code (NR, MC: the Haebara code).
+// Lists both moment solutions with the criterion values at them.
 void listMomentSolutions(RunSettings& settings);
 // Minimizes each criterion from (startSlope, startIntercept) into haebaraFirst
 // and stockingLordFirst (DR, GR, PC) and lists both rows.

@@ -202,20 +202,12 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
 
 void runLocalMinimaSearch(RunSettings& settings) {
   using local_minima_internal::SearchMethod;
-  // Both codes are fixed before the first minimization; selecting Stocking-Lord
-  // last leaves the criterion where the per-point selections would leave it.
-  selectHaebaraCriterion(settings);
-  const CriterionCode haebaraCode = settings.criterion;
-  selectStockingLordCriterion(settings);
-  const CriterionCode stockingLordCode = settings.criterion;
-
   local_minima_internal::runSearch(
       settings, [&settings] { return settings.randomStream.uniformDeviate(settings.randomSeed); },
-      [&settings, haebaraCode, stockingLordCode](SearchMethod method, const Vector2& x0,
-                                                 double maxStepLength) {
-        const CriterionCode code =
-            method == SearchMethod::Haebara ? haebaraCode : stockingLordCode;
-        return minimizeFromStart(settings, code, x0, maxStepLength);
+      [&settings](SearchMethod method, const Vector2& x0, double maxStepLength) {
+        return minimizeFromStart(
+            settings, method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord, x0,
+            maxStepLength);
       });
 }
 
