@@ -22,6 +22,9 @@ namespace {
 constexpr const char* kUsage = "\nGeneral Usage: Program input_file [output_file]\n\n";
 constexpr const char* kTooLong = "\nA file name may have at most 499 characters.\n";
 constexpr int kDialogueAttempts = 3;
+// A script, make or a caller's process call tells the two ends apart by the status alone.
+constexpr int kStatusCompleted = 0;
+constexpr int kStatusStopped = 1;
 
 // Nine lines of 73 characters: six blanks, a 64-character frame, a line end.
 constexpr const char* kBanner[] = {
@@ -208,8 +211,10 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
   settings.console = &platform.console;
   settings.files = &platform.files;
   settings.allocationLimit = platform.allocationLimit;
+  int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);
+    status = kStatusCompleted;
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
     keepListingAfterError(settings);
@@ -220,7 +225,7 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     closeFiles(settings);
   }
   platform.console.flush();
-  return 1;
+  return status;
 }
 
 }  // namespace varnik
