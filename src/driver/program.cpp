@@ -150,17 +150,6 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
   }
 }
 
-void readItemParameters(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: readItemParametersDR(settings); break;
-    case ModelKind::GR:
-    case ModelKind::PC: readItemParametersGRPC(settings); break;
-    case ModelKind::NR: readItemParametersNR(settings); break;
-    case ModelKind::MC: readItemParametersMC(settings); break;
-    case ModelKind::None: break;
-  }
-}
-
 // Control file and listing first, then the history and final-solutions files.
 void closeFiles(RunSettings& settings) {
   settings.controlFile = nullptr;
