@@ -177,11 +177,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   commitListing(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
-  if (settings.givenOP == 1) listOptions(settings);
+  if (settings.options.given.listOptions) listOptions(settings);
   computeMomentSolutions(settings);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
-  if (settings.givenLM == 1) runLocalMinimaSearch(settings);
+  if (settings.options.given.search) runLocalMinimaSearch(settings);
   listFinalSummary(settings);
   listTermCodeGuide(settings);
 

@@ -121,7 +121,7 @@ void listMomentSolutions(RunSettings& settings) {
 
 void findFirstSolutions(RunSettings& settings) {
   const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
-  const Vector2 x0{settings.startSlope, settings.startIntercept};
+  const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
@@ -155,7 +155,7 @@ void findFirstSolutions(RunSettings& settings) {
 SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
                                  double maxStepLength) {
   CriterionObjective objective(settings, code);
-  Minimizer minimizer(objective, settings.maxIterations, settings.cubeRootEpsilon,
+  Minimizer minimizer(objective, settings.options.maxIterations, settings.cubeRootEpsilon,
                       settings.epsilonTwoThirds);
   minimizer.maxStepLength = maxStepLength;
   SolutionRecord record = minimizer.minimizeCriterion(x0);

@@ -39,7 +39,7 @@ void setIdenticalNR(RunSettings& s) {
   s.problem.newForm.a = {-0.5f, 0.5f, -0.8f, 0.8f};
   s.problem.newForm.b = {0.2f, -0.2f, 0.1f, -0.1f};
   s.problem.oldForm = s.problem.newForm;
-  s.momentCategorySelection = {1, 0};
+  s.options.momentCategorySelection = {1, 0};
 }
 
 TEST(SelectCriterion, CodesByModel) {
@@ -163,7 +163,7 @@ TEST(FindFirstSolutions, StartAtTheExactMinimumStopsAtOnce) {
 TEST(FindFirstSolutions, StartSlopeZeroWarnsAboutTheCriterion) {
   CurveRun r;
   setIdenticalDR(r.settings);
-  r.settings.startSlope = 0.0;
+  r.settings.options.startSlope = 0.0;
   findFirstSolutions(r.settings);
   const std::string& text = r.text();
   const SolutionRecord& haebara = r.settings.haebaraFirst;
