@@ -92,9 +92,7 @@ struct RunSettings {
   int meanMeanApplied = 0;
   int meanSigmaApplied = 0;
 
-  // Run-wide numerical values.
-  double cubeRootEpsilon = 0.0;
-  double epsilonTwoThirds = 0.0;
+  // The random stream of the search and its seed.
   int randomSeed = 0;
   RandomStream randomStream;
 };
