@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kUsage = "\nGeneral Usage: Program input_file [output_file]\n\n";
 constexpr const char* kTooLong = "\nA file name may have at most 499 characters.\n";
 constexpr int kDialogueAttempts = 3;
+// A script, make or a caller's process call tells the two ends apart by the status alone.
+constexpr int kStatusCompleted = 0;
+constexpr int kStatusStopped = 1;
 
 // Nine lines of 73 characters: six blanks, a 64-character frame, a line end.
 constexpr const char* kBanner[] = {
@@ -146,17 +149,6 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
   }
 }
 
-void readItemParameters(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: readItemParametersDR(settings); break;
-    case ModelKind::GR:
-    case ModelKind::PC: readItemParametersGRPC(settings); break;
-    case ModelKind::NR: readItemParametersNR(settings); break;
-    case ModelKind::MC: readItemParametersMC(settings); break;
-    case ModelKind::None: break;
-  }
-}
-
 // Control file and listing first, then the history and final-solutions files.
 void closeFiles(RunSettings& settings) {
   settings.controlFile = nullptr;
@@ -204,8 +196,10 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
   settings.console = &platform.console;
   settings.files = &platform.files;
   settings.allocationLimit = platform.allocationLimit;
+  int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);
+    status = kStatusCompleted;
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
     keepListingAfterError(settings);
@@ -216,7 +210,7 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     closeFiles(settings);
   }
   platform.console.flush();
-  return 1;
+  return status;
 }
 
 }  // namespace varnik

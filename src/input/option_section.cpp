@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
@@ -19,14 +20,10 @@ constexpr double kMaxSearchRadius = 1e150;
 
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
-bool isModel(const RunSettings& settings, ModelKind first, ModelKind second) {
-  return settings.problem.model == first || settings.problem.model == second;
-}
-
 class OptionReader {
 public:
   explicit OptionReader(RunSettings& settings)
-      : settings_(settings), listing_(*settings.listingFile) {}
+      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.listingFile) {}
 
   void readSection() {
     listing_.put("\n");
@@ -95,7 +92,7 @@ private:
       settings_.givenOD = 1;
       readOldGridOption(settings_);
     } else if (keyword == "CW") {
-      if (isModel(settings_, ModelKind::GR, ModelKind::PC)) {
+      if (facts_.hasCategoryWeights) {
         settings_.givenCW = 1;
         readCategoryWeights();
       } else {
@@ -104,7 +101,7 @@ private:
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
-      if (isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+      if (facts_.hasMomentSelection) {
         settings_.givenMM = 1;
         readMomentCategories();
       } else {
@@ -115,13 +112,13 @@ private:
     } else if (keyword == "FS") {
       settings_.givenFS = 1;
       settings_.haebaraOptions.standardize = readStandardization();
-      if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+      if (facts_.hasStockingLord) {
         settings_.stockingLordOptions.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
       settings_.givenSY = 1;
       settings_.haebaraOptions.symmetry = readSymmetry();
-      if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+      if (facts_.hasStockingLord) {
         settings_.stockingLordOptions.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
@@ -261,7 +258,6 @@ private:
   }
 
   void readMomentCategories() {
-    const bool multipleChoice = settings_.problem.model == ModelKind::MC;
     std::string choice = readKeyword(settings_);
     if (choice != "AL" && choice != "SE") failDataReading("Check the keyword under the MM (AL or SE)");
     listing_.print(" %s", choice.c_str());
@@ -272,7 +268,7 @@ private:
     }
     std::vector<int> list = readSelectedCategories();
     // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
-    const int lowest = multipleChoice ? 0 : 1;
+    const int lowest = firstSelectableCategory(settings_.problem.model);
     const int highest = settings_.problem.maxCategories;
     for (int& selected : selection) selected = 0;
     for (int category : list) {
@@ -416,6 +412,7 @@ private:
   }
 
   RunSettings& settings_;
+  const ModelFacts& facts_;
   TextOutput& listing_;
   std::string pending_;
   bool hasPending_ = false;

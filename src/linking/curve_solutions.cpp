@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "numerics/minimizer.h"
 
@@ -82,7 +83,7 @@ void selectStockingLordCriterion(RunSettings& settings) {
 }
 
 bool hasStockingLordCriterion(ModelKind model) {
-  return model == ModelKind::DR || model == ModelKind::GR || model == ModelKind::PC;
+  return modelFacts(model).hasStockingLord;
 }
 
 void listMomentSolutions(RunSettings& settings) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/model_facts.h"
 #include "linking/curve_solutions.h"
 
 namespace varnik {
@@ -42,7 +43,7 @@ void putCategoryWeights(TextOutput& out, const RunSettings& settings) {
 
 void putCategorySelection(TextOutput& out, const RunSettings& settings) {
   // NR entries stand for categories 1..M, MC entries for categories 0..M.
-  const int first = settings.problem.model == ModelKind::MC ? 0 : 1;
+  const int first = firstSelectableCategory(settings.problem.model);
   const std::vector<int>& selection = settings.momentCategorySelection;
   for (std::size_t i = 0; i < selection.size(); ++i) {
     out.print("  C%d: %d", static_cast<int>(i) + first, selection[i]);
@@ -93,9 +94,10 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 void listOptions(const RunSettings& settings) {
   TextOutput& out = *settings.listingFile;
   const ModelKind model = settings.problem.model;
-  const bool weighted = model == ModelKind::GR || model == ModelKind::PC;
-  const bool selecting = model == ModelKind::NR || model == ModelKind::MC;
-  const bool stockingLord = hasStockingLordCriterion(model);
+  const ModelFacts& facts = modelFacts(model);
+  const bool weighted = facts.hasCategoryWeights;
+  const bool selecting = facts.hasMomentSelection;
+  const bool stockingLord = facts.hasStockingLord;
 
   out.put("\n\n\n===[OPTIONS AND DEFAULTS]===");
   out.put("\n");
