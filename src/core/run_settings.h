@@ -74,14 +74,12 @@ struct RunSettings {
   int meanMeanApplied = 0;
   int meanSigmaApplied = 0;
 
-  // Run-wide numerical values.
-  double cubeRootEpsilon = 0.0;
-  double epsilonTwoThirds = 0.0;
+  // The random stream of the search and its seed.
   int randomSeed = 0;
   RandomStream randomStream;
 };
 
-// Gives the record its defaults (maxIterations, model, files and store untouched).
+// Gives the record its defaults (model, files and store untouched).
 void setDefaultSettings(RunSettings& settings);
 
 // Builds the 25-point grid from -3 to 3 (weights 1) for each form without ND or OD.

@@ -49,7 +49,7 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
   for (const Case& c : cases) {
     std::string listing;
     ProgramRun run = runControlText(makeTempFolder(), c.items + c.options, &listing);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     if (c.options.find("LM") == std::string::npos) {
       EXPECT_EQ(run.console, c.notices + kClosingLine) << c.options;
     } else {

@@ -15,8 +15,6 @@ struct CurveRun {
     setDefaultSettings(settings);
     setDefaultAbilityGrids(settings);
     settings.listingFile = &listing;
-    settings.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
-    settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
   }
   const std::string& text() const { return listing.text(); }
 };

@@ -413,8 +413,6 @@ void makeIdenticalDrForms(RunSettings& settings) {
     grid->theta = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
     grid->weight = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   }
-  settings.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
-  settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
 }
 
 // The start columns of history row k: the text after "\n%04d  HA" and its mark,
