@@ -1,6 +1,5 @@
 #include "driver/program.h"
 
-#include <cmath>
 #include <new>
 
 #include "platform/listing_file.h"
@@ -162,9 +161,6 @@ void closeFiles(RunSettings& settings) {
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
-  constexpr double kMachineEpsilon = 2.220446049250313e-16;
-  settings.cubeRootEpsilon = std::pow(kMachineEpsilon, 0.3333333333333333);
-  settings.epsilonTwoThirds = std::pow(kMachineEpsilon, 0.6666666666666666);
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
   settings.randomSeed = -static_cast<int>(now % 2147483647LL);
@@ -180,11 +176,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   commitListing(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
-  if (settings.givenOP == 1) listOptions(settings);
+  if (settings.options.given.listOptions) listOptions(settings);
   computeMomentSolutions(settings);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
-  if (settings.givenLM == 1) runLocalMinimaSearch(settings);
+  if (settings.options.given.search) runLocalMinimaSearch(settings);
   listFinalSummary(settings);
   listTermCodeGuide(settings);
 

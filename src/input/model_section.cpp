@@ -137,8 +137,8 @@ void allocateItemStore(RunSettings& settings) {
   if (facts.hasMomentSelection) {
     // Category 1 alone enters the moments unless MM says otherwise.
     const std::size_t entries = rowStride(problem.model, problem.maxCategories);
-    settings.momentCategorySelection = allocateInts(settings, entries);
-    settings.momentCategorySelection[static_cast<std::size_t>(1 - firstSelectableCategory(problem.model))] = 1;
+    settings.options.momentCategorySelection = allocateInts(settings, entries);
+    settings.options.momentCategorySelection[static_cast<std::size_t>(1 - firstSelectableCategory(problem.model))] = 1;
   }
 }
 

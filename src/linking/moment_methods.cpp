@@ -293,12 +293,12 @@ void computeNRMC(RunSettings& settings) {
   out.put("\n*  pay appropriate attention to constraints given in estimating");
   out.put("\n*  parameters a_jk and b_jk!");
   out.put("\nSelected categories are:\n");
-  putSelectionList(out, settings.momentCategorySelection,
+  putSelectionList(out, settings.options.momentCategorySelection,
                    firstSelectableCategory(settings.problem.model));
   out.put("\n(If a cateogry is selected, 1 and if not, 0)");
 
   CategoryPass selected =
-      runCategoryPass(settings, settings.momentCategorySelection.data(), "no category selected");
+      runCategoryPass(settings, settings.options.momentCategorySelection.data(), "no category selected");
   putCategoryPass(out, selected, withD);
 
   decideMeanMean(settings, selected.a, selected.r,
