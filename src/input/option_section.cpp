@@ -356,11 +356,11 @@ private:
       failDataReading(text);
     }
     // Every restart would count as another minimum, however close to one found before.
-    if (settings_.searchTolerance < 0.0) {
+    if (settings_.options.search.tolerance < 0.0) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The tolerance of the search after LM must not be negative, but it is %g.",
-                    settings_.searchTolerance);
+                    settings_.options.search.tolerance);
       failDataReading(text);
     }
     std::string history = readKeyword(settings_);

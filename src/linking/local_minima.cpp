@@ -209,7 +209,7 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haeba
                                 CriterionCode stockingLordCode) {
   const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
   std::vector<TextOutput*> outputs{settings.listingFile};
-  if (settings.historyMode == 2 && settings.historyFile) outputs.push_back(settings.historyFile.get());
+  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) outputs.push_back(settings.historyFile.get());
   const struct {
     bool searched;
     CriterionCode code;
