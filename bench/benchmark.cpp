@@ -4,7 +4,6 @@
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 
 #include "criteria/criterion.h"
@@ -64,8 +63,6 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
   }
   s.problem.newGrid = normalGrid41();
   s.problem.oldGrid = normalGrid41();
-  s.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
-  s.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
   return settings;
 }
 
@@ -104,12 +101,13 @@ void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
   settings->console = &console;
-  settings->searchCentreSlope = 1.0;
-  settings->searchCentreIntercept = 0.0;
-  settings->searchCount = 1000;
-  settings->searchRadius = 0.5;
-  settings->searchTolerance = 0.001;
-  settings->historyMode = 0;
+  SearchOptions& search = settings->options.search;
+  search.centreSlope = 1.0;
+  search.centreIntercept = 0.0;
+  search.count = 1000;
+  search.radius = 0.5;
+  search.tolerance = 0.001;
+  search.history = HistoryMode::None;
   StringOutput firstListing;
   settings->listingFile = &firstListing;
   findFirstSolutions(*settings);

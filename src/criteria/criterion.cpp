@@ -3,6 +3,7 @@
 #include <cassert>
 #include <limits>
 
+#include "core/model_facts.h"
 #include "criteria/framework.h"
 
 namespace varnik {
@@ -26,8 +27,8 @@ const criteria::ModelCriterion* modelCriterion(ModelKind model) {
 // another is a programmer's mistake.
 const criteria::ModelCriterion* definedCriterion(ModelKind model, Method method) {
   const criteria::ModelCriterion* criterion = modelCriterion(model);
-  const bool defined =
-      criterion != nullptr && (method == Method::Haebara || criterion->stockingLord);
+  const bool defined = criterion != nullptr &&
+                       (method == Method::Haebara || modelFacts(model).hasStockingLord);
   assert(defined);
   return defined ? criterion : nullptr;
 }
@@ -48,12 +49,12 @@ Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions&
   return criterionValueAndGradient(problem, options, method, x).gradient;
 }
 
-CriterionValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
-                                                    const CriterionOptions& options, Method method,
-                                                    const Vector2& x) {
+ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
+                                           const CriterionOptions& options, Method method,
+                                           const Vector2& x) {
   const criteria::ModelCriterion* criterion = definedCriterion(problem.model, method);
   if (criterion == nullptr) {
-    return CriterionValueAndGradient{kUndefined, Vector2{kUndefined, kUndefined}};
+    return ValueAndGradient{kUndefined, Vector2{kUndefined, kUndefined}};
   }
   return criterion->valueAndGradient(problem, options, method, x);
 }

@@ -9,11 +9,6 @@
 
 namespace varnik {
 
-struct CriterionValueAndGradient {
-  double value = 0.0;
-  Vector2 gradient{0.0, 0.0};
-};
-
 // F(x) of the method for the problem's model. Stocking-Lord must be defined for the model.
 double criterionValue(const LinkingProblem& problem, const CriterionOptions& options, Method method,
                       const Vector2& x);
@@ -21,9 +16,9 @@ double criterionValue(const LinkingProblem& problem, const CriterionOptions& opt
 Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions& options,
                           Method method, const Vector2& x);
 // Both from one pass over the grids, each bit for bit as the two calls above give it.
-CriterionValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
-                                                    const CriterionOptions& options, Method method,
-                                                    const Vector2& x);
+ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
+                                           const CriterionOptions& options, Method method,
+                                           const Vector2& x);
 
 // One criterion as the minimizer's objective; holds references to problem and options.
 class CriterionObjective : public Objective {
@@ -35,6 +30,9 @@ public:
   }
   Vector2 gradient(const Vector2& x) const override {
     return criterionGradient(problem_, options_, method_, x);
+  }
+  ValueAndGradient valueAndGradient(const Vector2& x) const override {
+    return criterionValueAndGradient(problem_, options_, method_, x);
   }
 
 private:

@@ -25,7 +25,6 @@ double derivativeFactor(double P, double c, double oneMinusC) {
 }
 
 struct DichotomousModel {
-  static constexpr bool kStockingLord = true;
   static long long termsPerPoint(const LinkingProblem& problem) { return problem.itemCount; }
 
   template <Direction d>

@@ -8,7 +8,6 @@
 // the New grid (f2). F = s1 / d1 * f1 + s2 / d2 * f2.
 //
 // A model is a struct with
-//   static constexpr bool kStockingLord;                 whether that criterion is defined
 //   static long long termsPerPoint(const LinkingProblem&);  Haebara terms of one grid point
 //   template <Direction d> class Target;   the curves that (A, B) does not move
 //   template <Direction d> class Placed;   the placed curves, formed once per call
@@ -26,11 +25,11 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <vector>
 
 #include "core/linking_problem.h"
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "numerics/vector2.h"
 
@@ -53,6 +52,11 @@ const FormParameters& placedFormOf(const LinkingProblem& problem) {
   return d == Direction::NewToOld ? problem.newForm : problem.oldForm;
 }
 
+// Entries of one item's row in the per-category arrays.
+inline int strideOf(const LinkingProblem& problem) {
+  return static_cast<int>(rowStride(problem.model, problem.maxCategories));
+}
+
 // Sum over items of categoryCount: the Haebara terms of one grid point of a polytomous model.
 long long categoryTermCount(const LinkingProblem& problem);
 
@@ -69,8 +73,6 @@ struct Frame {
 // the terms of one point; Stocking-Lord: 1), formed only for the directions in use.
 Frame makeFrame(const LinkingProblem& problem, const CriterionOptions& options,
                 double termsPerPoint);
-
-using ValueAndGradient = CriterionValueAndGradient;
 
 // The target side of one grid point: each term's target curve, and the
 // expected score sum of weight * target in term order.
@@ -266,9 +268,9 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
   return ValueAndGradient{};
 }
 
-// The entry points of one model's criteria, generated from its curves.
+// The entry points of one model's criteria, generated from its curves. Stocking-Lord
+// is asked for only where the model's facts define it.
 struct ModelCriterion {
-  bool stockingLord;
   double (*value)(const LinkingProblem&, const CriterionOptions&, Method, const Vector2&);
   ValueAndGradient (*valueAndGradient)(const LinkingProblem&, const CriterionOptions&, Method,
                                        const Vector2&);
@@ -286,7 +288,6 @@ double modelValue(const LinkingProblem& problem, const CriterionOptions& options
                   const Vector2& x) {
   const Frame frame = modelFrame<Model>(problem, options, method);
   if (method == Method::Haebara) return frameValue<HaebaraError, Model>(problem, frame, x);
-  assert(Model::kStockingLord);
   return frameValue<StockingLordError, Model>(problem, frame, x);
 }
 
@@ -296,13 +297,12 @@ ValueAndGradient modelValueAndGradient(const LinkingProblem& problem,
                                        const Vector2& x) {
   const Frame frame = modelFrame<Model>(problem, options, method);
   if (method == Method::Haebara) return frameBoth<HaebaraError, Model>(problem, frame, x);
-  assert(Model::kStockingLord);
   return frameBoth<StockingLordError, Model>(problem, frame, x);
 }
 
 template <class Model>
 constexpr ModelCriterion generateCriterion() {
-  return ModelCriterion{Model::kStockingLord, &modelValue<Model>, &modelValueAndGradient<Model>};
+  return ModelCriterion{&modelValue<Model>, &modelValueAndGradient<Model>};
 }
 
 // Each model file exports its criteria; criterion.cpp selects by model.

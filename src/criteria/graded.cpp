@@ -29,7 +29,6 @@ void categories(int K, const float* weights, Boundary&& boundary, Sink&& sink) {
 }
 
 struct GradedModel {
-  static constexpr bool kStockingLord = true;
   static long long termsPerPoint(const LinkingProblem& problem) {
     return categoryTermCount(problem);
   }
@@ -43,7 +42,7 @@ struct GradedModel {
 
     template <class Sink>
     void terms(double theta, double*, Sink&& sink) const {
-      const int stride = problem_.maxCategories;
+      const int stride = strideOf(problem_);
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int row = j * stride;
         const double negDSlope = -D_ * form_.a[j];
@@ -68,7 +67,7 @@ struct GradedModel {
     Placed(const LinkingProblem& problem, const Vector2& x)
         : problem_(problem), D_(problem.scaleConstant), A_(x[0]), B_(x[1]) {
       const FormParameters& form = placedFormOf<d>(problem);
-      const int stride = problem.maxCategories;
+      const int stride = strideOf(problem);
       items_.resize(static_cast<std::size_t>(problem.itemCount));
       locations_.resize(form.b.size());
       for (int j = 0; j < problem.itemCount; ++j) {
@@ -92,7 +91,7 @@ struct GradedModel {
 
     template <class Sink>
     void values(double theta, double*, Sink&& sink) const {
-      const int stride = problem_.maxCategories;
+      const int stride = strideOf(problem_);
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int row = j * stride;
         const double negDSlope = items_[j].negDSlope;
@@ -106,7 +105,7 @@ struct GradedModel {
     // Old to New: dP*/dA = theta D a P* (1 - P*), dP*/dB = D a P* (1 - P*).
     template <class Sink>
     void derivatives(double theta, double*, Sink&& sink) const {
-      const int stride = problem_.maxCategories;
+      const int stride = strideOf(problem_);
       const float* weights = problem_.categoryWeights.data();
       // -theta* D or theta D, once per grid point, theta* = (theta - B) / A.
       const double factorD = d == Direction::NewToOld ? -((theta - B_) / A_) * D_ : theta * D_;

@@ -10,9 +10,6 @@ namespace varnik::criteria {
 
 namespace {
 
-// Column stride of the MC arrays: category 0 ahead of the observed ones.
-int strideOf(const LinkingProblem& problem) { return problem.maxCategories + 1; }
-
 // sink(P_k, 1) for k = 1 ... K; E holds the K + 1 exponents on entry, d the proportions.
 template <class Sink>
 void observedValues(int K, double* E, const float* d, Sink&& sink) {
@@ -21,7 +18,6 @@ void observedValues(int K, double* E, const float* d, Sink&& sink) {
 }
 
 struct MultipleChoiceModel {
-  static constexpr bool kStockingLord = false;
   static long long termsPerPoint(const LinkingProblem& problem) {
     return categoryTermCount(problem);
   }

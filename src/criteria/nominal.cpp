@@ -12,7 +12,6 @@ namespace {
 constexpr auto kUnitWeight = [](int) { return 1.0; };
 
 struct NominalModel {
-  static constexpr bool kStockingLord = false;
   static long long termsPerPoint(const LinkingProblem& problem) {
     return categoryTermCount(problem);
   }
@@ -22,13 +21,13 @@ struct NominalModel {
   public:
     explicit Target(const LinkingProblem& problem)
         : problem_(problem), form_(targetFormOf<d>(problem)) {}
-    int scratchSize() const { return problem_.maxCategories; }
+    int scratchSize() const { return strideOf(problem_); }
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * problem_.maxCategories;
+        const int row = j * strideOf(problem_);
         for (int k = 0; k < K; ++k) E[k] = storedExponent(form_, row + k, theta);
         softmaxValues(K, E, kUnitWeight, sink);
       }
@@ -46,13 +45,13 @@ struct NominalModel {
   public:
     Placed(const LinkingProblem& problem, const Vector2& x)
         : problem_(problem), exponents_(placedFormOf<d>(problem), x), A_(x[0]), B_(x[1]) {}
-    int scratchSize() const { return problem_.maxCategories; }
+    int scratchSize() const { return strideOf(problem_); }
 
     template <class Sink>
     void values(double theta, double* E, Sink&& sink) const {
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * problem_.maxCategories;
+        const int row = j * strideOf(problem_);
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
         softmaxValues(K, E, kUnitWeight, sink);
       }
@@ -63,7 +62,7 @@ struct NominalModel {
       const double factor = d == Direction::NewToOld ? (theta - B_) / A_ : theta;  // once per point
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * problem_.maxCategories;
+        const int row = j * strideOf(problem_);
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
         softmaxDerivatives(K, E, exponents_.multipliers(row), d == Direction::NewToOld, factor,
                            kUnitWeight, sink);

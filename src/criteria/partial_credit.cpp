@@ -18,7 +18,7 @@ public:
   StepExponents(const LinkingProblem& problem, const FormParameters& form, double divisor,
                 bool divided) {
     const double D = problem.scaleConstant;
-    const int stride = problem.maxCategories;
+    const int stride = strideOf(problem);
     multiplier_.resize(form.b.size());
     offset_.resize(form.b.size());
     for (int j = 0; j < problem.itemCount; ++j) {
@@ -45,7 +45,6 @@ private:
 };
 
 struct PartialCreditModel {
-  static constexpr bool kStockingLord = true;
   static long long termsPerPoint(const LinkingProblem& problem) {
     return categoryTermCount(problem);
   }
@@ -55,13 +54,13 @@ struct PartialCreditModel {
   public:
     explicit Target(const LinkingProblem& problem)
         : problem_(problem), exponents_(problem, targetFormOf<d>(problem), 1.0, false) {}
-    int scratchSize() const { return problem_.maxCategories; }
+    int scratchSize() const { return strideOf(problem_); }
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * problem_.maxCategories;
+        const int row = j * strideOf(problem_);
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
         const float* weights = problem_.categoryWeights.data() + row;
         softmaxValues(K, E, [weights](int k) { return static_cast<double>(weights[k]); }, sink);
@@ -83,14 +82,14 @@ struct PartialCreditModel {
           exponents_(problem, placedFormOf<d>(problem), x[0], d == Direction::NewToOld),
           A_(x[0]),
           B_(x[1]) {}
-    int scratchSize() const { return problem_.maxCategories; }
+    int scratchSize() const { return strideOf(problem_); }
 
     template <class Sink>
     void values(double theta, double* E, Sink&& sink) const {
       const double ability = placedAbility(theta);
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * problem_.maxCategories;
+        const int row = j * strideOf(problem_);
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, ability);
         const float* weights = problem_.categoryWeights.data() + row;
         softmaxValues(K, E, [weights](int k) { return static_cast<double>(weights[k]); }, sink);
@@ -103,7 +102,7 @@ struct PartialCreditModel {
       const double factor = d == Direction::NewToOld ? (theta - B_) / A_ : theta;  // once per point
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * problem_.maxCategories;
+        const int row = j * strideOf(problem_);
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, ability);
         const float* weights = problem_.categoryWeights.data() + row;
         softmaxDerivatives(K, E, exponents_.multipliers(row), d == Direction::NewToOld, factor,

@@ -1,7 +1,9 @@
 #include "linking/curve_solutions.h"
 
 #include <cmath>
+#include <cstdio>
 
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "numerics/minimizer.h"
 
@@ -39,7 +41,70 @@ void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criter
   }
 }
 
+// A solution is no minimum when its value lies above the value at a moment solution, a
+// point the minimizer could have been started from, by more than both margins; the
+// absolute margin keeps an exact fit, where both values are near 0, quiet.
+constexpr double kPlugInRelativeMargin = 0.01;
+constexpr double kPlugInAbsoluteMargin = 1e-10;
+// A slope not above this maps the whole New Form scale onto almost one point.
+constexpr double kSmallestSlope = 1e-6;
+
+// The lower finite criterion value at an applied moment solution; false when there is none.
+bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
+                  const char*& methodName) {
+  const struct {
+    int applied;
+    const LinkingSolution& solution;
+    const char* name;
+  } moments[] = {{settings.meanMeanApplied, settings.meanMeanSolution, "Mean/Mean"},
+                 {settings.meanSigmaApplied, settings.meanSigmaSolution, "Mean/Sigma"}};
+  bool found = false;
+  for (const auto& moment : moments) {
+    if (moment.applied != 1) continue;
+    const double plugIn =
+        criterionValue(settings.problem, criterionOptions(settings, method), method,
+                       Vector2{moment.solution.slope, moment.solution.intercept});
+    if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
+    value = plugIn;
+    methodName = moment.name;
+    found = true;
+  }
+  return found;
+}
+
 }  // namespace
+
+void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, Method method,
+                     const char* criterionName, bool fromSearch, const SolutionRecord& record) {
+  // A solution that is not finite has had its own warning.
+  if (!isFinite(record)) return;
+  const char* subject = fromSearch ? "The lowest %s solution of the search" : "The %s solution";
+  char opening[120];
+  std::snprintf(opening, sizeof opening, subject, criterionName);
+  const char* advice =
+      fromSearch ? "\n          Try a search around a moment solution (option LM) or another start"
+                   "\n          point (option ST)."
+                 : "\n          Try another start point (option ST), for example a moment solution,"
+                   "\n          or a search for other minima (option LM).";
+  if (!(record.slope > kSmallestSlope)) {
+    out.print("\n[Warning] %s has slope %g, not above %g:"
+              "\n          it maps the whole New Form scale onto almost one point, which links"
+              "\n          nothing.%s",
+              opening, record.slope, kSmallestSlope, advice);
+    return;
+  }
+  double plugIn = 0.0;
+  const char* momentName = "";
+  if (!lowestPlugIn(settings, method, plugIn, momentName)) return;
+  const double excess = record.criterionAtSolution - plugIn;
+  if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
+    return;
+  }
+  out.print("\n[Warning] %s is no minimum:"
+            "\n          its criterion value %.10f lies above %.10f, the value at"
+            "\n          the %s solution, so the minimizer stopped short of a minimum.%s",
+            opening, record.criterionAtSolution, plugIn, momentName, advice);
+}
 
 bool isFinite(const SolutionRecord& record) {
   return std::isfinite(record.slope) && std::isfinite(record.intercept) &&
@@ -63,12 +128,8 @@ const CriterionOptions& criterionOptions(const RunSettings& settings, Method met
   return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
 }
 
-bool hasStockingLordCriterion(ModelKind model) {
-  return model == ModelKind::DR || model == ModelKind::GR || model == ModelKind::PC;
-}
-
 void listMomentSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const Vector2 meanMean{settings.meanMeanSolution.slope, settings.meanMeanSolution.intercept};
   const Vector2 meanSigma{settings.meanSigmaSolution.slope, settings.meanSigmaSolution.intercept};
 
@@ -102,8 +163,8 @@ void listMomentSolutions(RunSettings& settings) {
 }
 
 void findFirstSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
-  const Vector2 x0{settings.startSlope, settings.startIntercept};
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
+  const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
@@ -130,17 +191,28 @@ void findFirstSolutions(RunSettings& settings) {
     out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
             " check option ST.");
   }
+  warnIfNoMinimum(out, settings, Method::Haebara, "Haebara", false, settings.haebaraFirst);
+  if (stockingLord) {
+    warnIfNoMinimum(out, settings, Method::StockingLord, "Stocking-Lord", false,
+                    settings.stockingLordFirst);
+  }
 }
 
 SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
                                  double maxStepLength) {
   CriterionObjective objective(settings.problem, criterionOptions(settings, method), method);
-  Minimizer minimizer(objective, settings.maxIterations, settings.cubeRootEpsilon,
-                      settings.epsilonTwoThirds);
-  minimizer.maxStepLength = maxStepLength;
-  SolutionRecord record = minimizer.minimizeCriterion(x0);
-  record.iterations = minimizer.iterationCount;
-  record.termCode = minimizer.termCode;
+  MinimizerOptions options;
+  options.maxIterations = settings.options.maxIterations;
+  options.maxStepLength = maxStepLength;
+  const MinimizerResult result = minimizeCriterion(objective, x0, options);
+  SolutionRecord record;
+  record.slope = result.x[0];
+  record.intercept = result.x[1];
+  record.iterations = result.iterations;
+  record.termCode = terminationCode(result.termination);
+  record.gradientSlope = result.gradient[0];
+  record.gradientIntercept = result.gradient[1];
+  record.criterionAtSolution = result.value;
   return record;
 }
 

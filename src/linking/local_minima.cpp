@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima_internal.h"
@@ -133,31 +134,31 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 }
 
 void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
-  const int searches = static_cast<int>(settings.searchCount);
-  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
-  const Vector2 firstStart{settings.startSlope, settings.startIntercept};
+  const int searches = settings.options.search.count;
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
+  const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.haebaraFirst);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
                            settings.stockingLordFirst);
 
   const std::vector<Vector2> starts = drawStartPoints(
-      searches, settings.searchCentreSlope, settings.searchCentreIntercept, settings.searchRadius,
+      searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
       draw);
 
   TextOutput* target = settings.listingFile;
-  if (settings.historyMode == 2 && settings.historyFile) target = settings.historyFile.get();
+  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) target = settings.historyFile.get();
   ListingRedirect redirect(settings, target);
   TextOutput& out = *settings.listingFile;
-  TextOutput* history = settings.historyMode != 0 ? &out : nullptr;
+  TextOutput* history = settings.options.search.history != HistoryMode::None ? &out : nullptr;
 
-  if (settings.historyMode == 1) out.put("\n\n");
+  if (settings.options.search.history == HistoryMode::InListing) out.put("\n\n");
   if (history != nullptr) {
     out.put("===[History of Local Minima Search]===\n");
-    out.print("\nCenter point: slope = %f, intercept = %f", settings.searchCentreSlope,
-              settings.searchCentreIntercept);
+    out.print("\nCenter point: slope = %f, intercept = %f", settings.options.search.centreSlope,
+              settings.options.search.centreIntercept);
     out.print("\nNumber of search: %d", searches);
-    out.print("\nRadius of search: %f", settings.searchRadius);
-    out.print("\nTolerance limit for minimum solutions: %f", settings.searchTolerance);
+    out.print("\nRadius of search: %f", settings.options.search.radius);
+    out.print("\nTolerance limit for minimum solutions: %f", settings.options.search.tolerance);
     putSolutionHeading(out);
   }
   settings.console->put("\nLocal Minima (LM) Search\n");
@@ -167,10 +168,10 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
     const Vector2& x0 = starts[static_cast<std::size_t>(k - 1)];
     const double maxStep = maxStepLengthFor(x0);
     recordOutcome(haebara, k, x0, minimize(SearchMethod::Haebara, x0, maxStep),
-                  settings.searchTolerance, history);
+                  settings.options.search.tolerance, history);
     if (withStockingLord) {
       recordOutcome(stockingLord, k, x0, minimize(SearchMethod::StockingLord, x0, maxStep),
-                    settings.searchTolerance, history);
+                    settings.options.search.tolerance, history);
     }
   }
 
@@ -200,6 +201,40 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
 
 }  // namespace local_minima_internal
 
+namespace {
+
+// The search's lowest solutions get the warning of the first solutions when they are no
+// minimum, after the search's own output and, when that went to the history file, in the
+// listing as well: the final summary there shows them.
+void warnIfSearchFoundNoMinimum(const RunSettings& settings) {
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
+  std::vector<TextOutput*> outputs{settings.listingFile};
+  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) outputs.push_back(settings.historyFile.get());
+  const struct {
+    bool searched;
+    Method method;
+    const char* name;
+    const LinkingSolution& solution;
+  } methods[] = {{true, Method::Haebara, "Haebara", settings.haebaraSearchSolution},
+                 {withStockingLord, Method::StockingLord, "Stocking-Lord",
+                  settings.stockingLordSearchSolution}};
+  for (const auto& method : methods) {
+    if (!method.searched) continue;
+    // The criterion is a pure function of the point: this is the value the search kept.
+    SolutionRecord record;
+    record.slope = method.solution.slope;
+    record.intercept = method.solution.intercept;
+    record.criterionAtSolution =
+        criterionValue(settings.problem, criterionOptions(settings, method.method), method.method,
+                       Vector2{method.solution.slope, method.solution.intercept});
+    for (TextOutput* out : outputs) {
+      warnIfNoMinimum(*out, settings, method.method, method.name, true, record);
+    }
+  }
+}
+
+}  // namespace
+
 void runLocalMinimaSearch(RunSettings& settings) {
   using local_minima_internal::SearchMethod;
   local_minima_internal::runSearch(
@@ -209,6 +244,7 @@ void runLocalMinimaSearch(RunSettings& settings) {
             settings, method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord, x0,
             maxStepLength);
       });
+  warnIfSearchFoundNoMinimum(settings);
 }
 
 int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,

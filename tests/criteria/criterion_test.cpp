@@ -82,7 +82,7 @@ TEST_P(EveryCriterion, ValueAndGradientTogetherAreTheSeparateResults) {
   for (Symmetry symmetry : {Symmetry::Both, Symmetry::NewToOld, Symmetry::OldToNew}) {
     setup.options(method).symmetry = symmetry;
     for (const Vector2& x : {Vector2{1.0, 0.0}, Vector2{0.7, 0.4}, Vector2{0.0, 0.3}}) {
-      const CriterionValueAndGradient both =
+      const ValueAndGradient both =
           criterionValueAndGradient(setup.problem, setup.options(method), method, x);
       const double value = valueOf(setup, method, x);
       const Vector2 g = gradientOf(setup, method, x);
