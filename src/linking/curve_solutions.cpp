@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
@@ -53,16 +54,15 @@ constexpr double kSmallestSlope = 1e-6;
 bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value,
                   const char*& methodName) {
   const struct {
-    int applied;
-    const LinkingSolution& solution;
+    const std::optional<LinkingSolution>& solution;
     const char* name;
-  } moments[] = {{settings.meanMeanApplied, settings.meanMeanSolution, "Mean/Mean"},
-                 {settings.meanSigmaApplied, settings.meanSigmaSolution, "Mean/Sigma"}};
+  } moments[] = {{settings.results.moments.meanMean, "Mean/Mean"},
+                 {settings.results.moments.meanSigma, "Mean/Sigma"}};
   bool found = false;
   for (const auto& moment : moments) {
-    if (moment.applied != 1) continue;
+    if (!moment.solution) continue;
     const double plugIn =
-        criterionValue(settings, code, Vector2{moment.solution.slope, moment.solution.intercept});
+        criterionValue(settings, code, Vector2{moment.solution->slope, moment.solution->intercept});
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
     methodName = moment.name;
@@ -220,11 +220,11 @@ void findFirstSolutions(RunSettings& settings) {
             " check option ST.");
   }
   selectHaebaraCriterion(settings);
-  warnIfNoMinimum(out, settings, settings.criterion, "Haebara", false, settings.haebaraFirst);
+  warnIfNoMinimum(out, settings, settings.criterion, "Haebara", false, first.haebara);
   if (stockingLord) {
     selectStockingLordCriterion(settings);
     warnIfNoMinimum(out, settings, settings.criterion, "Stocking-Lord", false,
-                    settings.stockingLordFirst);
+                    first.stockingLord);
   }
 }
 

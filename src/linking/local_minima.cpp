@@ -215,9 +215,9 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haeba
     CriterionCode code;
     const char* name;
     const LinkingSolution& solution;
-  } methods[] = {{true, haebaraCode, "Haebara", settings.haebaraSearchSolution},
+  } methods[] = {{true, haebaraCode, "Haebara", settings.results.search->haebara},
                  {withStockingLord, stockingLordCode, "Stocking-Lord",
-                  settings.stockingLordSearchSolution}};
+                  settings.results.search->stockingLord}};
   for (const auto& method : methods) {
     if (!method.searched) continue;
     // The criterion is a pure function of the point: this is the value the search kept.
