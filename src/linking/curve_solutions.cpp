@@ -1,6 +1,7 @@
 #include "linking/curve_solutions.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
@@ -40,7 +41,69 @@ void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criter
   }
 }
 
+// A solution is no minimum when its value lies above the value at a moment solution, a
+// point the minimizer could have been started from, by more than both margins; the
+// absolute margin keeps an exact fit, where both values are near 0, quiet.
+constexpr double kPlugInRelativeMargin = 0.01;
+constexpr double kPlugInAbsoluteMargin = 1e-10;
+// A slope not above this maps the whole New Form scale onto almost one point.
+constexpr double kSmallestSlope = 1e-6;
+
+// The lower finite criterion value at an applied moment solution; false when there is none.
+bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value,
+                  const char*& methodName) {
+  const struct {
+    int applied;
+    const LinkingSolution& solution;
+    const char* name;
+  } moments[] = {{settings.meanMeanApplied, settings.meanMeanSolution, "Mean/Mean"},
+                 {settings.meanSigmaApplied, settings.meanSigmaSolution, "Mean/Sigma"}};
+  bool found = false;
+  for (const auto& moment : moments) {
+    if (moment.applied != 1) continue;
+    const double plugIn =
+        criterionValue(settings, code, Vector2{moment.solution.slope, moment.solution.intercept});
+    if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
+    value = plugIn;
+    methodName = moment.name;
+    found = true;
+  }
+  return found;
+}
+
 }  // namespace
+
+void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, CriterionCode code,
+                     const char* criterionName, bool fromSearch, const SolutionRecord& record) {
+  // A solution that is not finite has had its own warning.
+  if (!isFinite(record)) return;
+  const char* subject = fromSearch ? "The lowest %s solution of the search" : "The %s solution";
+  char opening[120];
+  std::snprintf(opening, sizeof opening, subject, criterionName);
+  const char* advice =
+      fromSearch ? "\n          Try a search around a moment solution (option LM) or another start"
+                   "\n          point (option ST)."
+                 : "\n          Try another start point (option ST), for example a moment solution,"
+                   "\n          or a search for other minima (option LM).";
+  if (!(record.slope > kSmallestSlope)) {
+    out.print("\n[Warning] %s has slope %g, not above %g:"
+              "\n          it maps the whole New Form scale onto almost one point, which links"
+              "\n          nothing.%s",
+              opening, record.slope, kSmallestSlope, advice);
+    return;
+  }
+  double plugIn = 0.0;
+  const char* momentName = "";
+  if (!lowestPlugIn(settings, code, plugIn, momentName)) return;
+  const double excess = record.criterionAtSolution - plugIn;
+  if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
+    return;
+  }
+  out.print("\n[Warning] %s is no minimum:"
+            "\n          its criterion value %.10f lies above %.10f, the value at"
+            "\n          the %s solution, so the minimizer stopped short of a minimum.%s",
+            opening, record.criterionAtSolution, plugIn, momentName, advice);
+}
 
 bool isFinite(const SolutionRecord& record) {
   return std::isfinite(record.slope) && std::isfinite(record.intercept) &&
@@ -149,6 +212,13 @@ void findFirstSolutions(RunSettings& settings) {
   if (stockingLord && !isFinite(settings.stockingLordFirst)) {
     out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
             " check option ST.");
+  }
+  selectHaebaraCriterion(settings);
+  warnIfNoMinimum(out, settings, settings.criterion, "Haebara", false, settings.haebaraFirst);
+  if (stockingLord) {
+    selectStockingLordCriterion(settings);
+    warnIfNoMinimum(out, settings, settings.criterion, "Stocking-Lord", false,
+                    settings.stockingLordFirst);
   }
 }
 

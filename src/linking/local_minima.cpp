@@ -217,6 +217,40 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
 
 }  // namespace local_minima_internal
 
+namespace {
+
+// The search's lowest solutions get the warning of the first solutions when they are no
+// minimum, after the search's own output and, when that went to the history file, in the
+// listing as well: the final summary there shows them.
+void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haebaraCode,
+                                CriterionCode stockingLordCode) {
+  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
+  std::vector<TextOutput*> outputs{settings.listingFile};
+  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) outputs.push_back(settings.historyFile.get());
+  const struct {
+    bool searched;
+    CriterionCode code;
+    const char* name;
+    const LinkingSolution& solution;
+  } methods[] = {{true, haebaraCode, "Haebara", settings.haebaraSearchSolution},
+                 {withStockingLord, stockingLordCode, "Stocking-Lord",
+                  settings.stockingLordSearchSolution}};
+  for (const auto& method : methods) {
+    if (!method.searched) continue;
+    // The criterion is a pure function of the point: this is the value the search kept.
+    SolutionRecord record;
+    record.slope = method.solution.slope;
+    record.intercept = method.solution.intercept;
+    record.criterionAtSolution = criterionValue(
+        settings, method.code, Vector2{method.solution.slope, method.solution.intercept});
+    for (TextOutput* out : outputs) {
+      warnIfNoMinimum(*out, settings, method.code, method.name, true, record);
+    }
+  }
+}
+
+}  // namespace
+
 void runLocalMinimaSearch(RunSettings& settings) {
   using local_minima_internal::SearchMethod;
   // Both codes are fixed before the first minimization; selecting Stocking-Lord
@@ -234,6 +268,7 @@ void runLocalMinimaSearch(RunSettings& settings) {
             method == SearchMethod::Haebara ? haebaraCode : stockingLordCode;
         return minimizeFromStart(settings, code, x0, maxStepLength);
       });
+  warnIfSearchFoundNoMinimum(settings, haebaraCode, stockingLordCode);
 }
 
 int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,
