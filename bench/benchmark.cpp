@@ -114,10 +114,9 @@ void localMinimaSearch1000(benchmark::State& state) {
   for (auto _ : state) {
     StringOutput listing;
     settings->listingFile = &listing;
-    settings->randomStream = RandomStream();
-    settings->randomSeed = -20240611;
+    settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
-    benchmark::DoNotOptimize(settings->haebaraSearchSolution);
+    benchmark::DoNotOptimize(settings->results.search);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }

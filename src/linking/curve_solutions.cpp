@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
@@ -53,17 +54,16 @@ constexpr double kSmallestSlope = 1e-6;
 bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
                   const char*& methodName) {
   const struct {
-    int applied;
-    const LinkingSolution& solution;
+    const std::optional<LinkingSolution>& solution;
     const char* name;
-  } moments[] = {{settings.meanMeanApplied, settings.meanMeanSolution, "Mean/Mean"},
-                 {settings.meanSigmaApplied, settings.meanSigmaSolution, "Mean/Sigma"}};
+  } moments[] = {{settings.results.moments.meanMean, "Mean/Mean"},
+                 {settings.results.moments.meanSigma, "Mean/Sigma"}};
   bool found = false;
   for (const auto& moment : moments) {
-    if (moment.applied != 1) continue;
+    if (!moment.solution) continue;
     const double plugIn =
         criterionValue(settings.problem, criterionOptions(settings, method), method,
-                       Vector2{moment.solution.slope, moment.solution.intercept});
+                       Vector2{moment.solution->slope, moment.solution->intercept});
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
     methodName = moment.name;
@@ -119,9 +119,8 @@ void putSolutionHeading(TextOutput& out) {
 
 void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record) {
   out.print("  %5.1f %5.1f %9f %9f %4d %5d  %9f %9f %13.10f", start[0], start[1], record.slope,
-            record.intercept, static_cast<int>(record.iterations),
-            static_cast<int>(record.termCode), record.gradientSlope, record.gradientIntercept,
-            record.criterionAtSolution);
+            record.intercept, record.iterations, record.termCode, record.gradientSlope,
+            record.gradientIntercept, record.criterionAtSolution);
 }
 
 const CriterionOptions& criterionOptions(const RunSettings& settings, Method method) {
@@ -130,8 +129,14 @@ const CriterionOptions& criterionOptions(const RunSettings& settings, Method met
 
 void listMomentSolutions(RunSettings& settings) {
   const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  const Vector2 meanMean{settings.meanMeanSolution.slope, settings.meanMeanSolution.intercept};
-  const Vector2 meanSigma{settings.meanSigmaSolution.slope, settings.meanSigmaSolution.intercept};
+  const MomentSolutions& moments = settings.results.moments;
+  // A method that was not applied is listed at (0, 0).
+  const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
+  const LinkingSolution meanSigmaSolution = moments.meanSigma.value_or(LinkingSolution{});
+  const bool meanMeanApplied = moments.meanMean.has_value();
+  const bool meanSigmaApplied = moments.meanSigma.has_value();
+  const Vector2 meanMean{meanMeanSolution.slope, meanMeanSolution.intercept};
+  const Vector2 meanSigma{meanSigmaSolution.slope, meanSigmaSolution.intercept};
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
@@ -139,23 +144,21 @@ void listMomentSolutions(RunSettings& settings) {
     return criterionValue(settings.problem, criterionOptions(settings, method), method, x);
   };
   PlugInCell mmHA, mmSL, msHA, msSL;
-  if (settings.meanMeanApplied == 1) mmHA.value = plugIn(Method::Haebara, meanMean);
-  if (settings.meanMeanApplied == 1 && stockingLord) {
-    mmSL.value = plugIn(Method::StockingLord, meanMean);
-  }
-  if (settings.meanSigmaApplied == 1) msHA.value = plugIn(Method::Haebara, meanSigma);
-  if (settings.meanSigmaApplied == 1 && stockingLord) {
+  if (meanMeanApplied) mmHA.value = plugIn(Method::Haebara, meanMean);
+  if (meanMeanApplied && stockingLord) mmSL.value = plugIn(Method::StockingLord, meanMean);
+  if (meanSigmaApplied) msHA.value = plugIn(Method::Haebara, meanSigma);
+  if (meanSigmaApplied && stockingLord) {
     msSL.value = plugIn(Method::StockingLord, meanSigma);
   }
-  if (settings.meanMeanApplied != 1) mmHA.marker = mmSL.marker = kNotApplied;
-  if (settings.meanSigmaApplied != 1) msHA.marker = msSL.marker = kNotApplied;
+  if (!meanMeanApplied) mmHA.marker = mmSL.marker = kNotApplied;
+  if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
   TextOutput& out = *settings.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
-  putPlugInRow(out, "MM", settings.meanMeanSolution, mmHA, mmSL);
-  putPlugInRow(out, "MS", settings.meanSigmaSolution, msHA, msSL);
+  putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
+  putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
   warnIfNotFinite(out, mmHA, "Haebara", "Mean/Mean");
   warnIfNotFinite(out, mmSL, "Stocking-Lord", "Mean/Mean");
   warnIfNotFinite(out, msHA, "Haebara", "Mean/Sigma");
@@ -168,33 +171,33 @@ void findFirstSolutions(RunSettings& settings) {
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
-  settings.haebaraFirst = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
+  FirstSolutions& first = settings.results.first;
+  first.haebara = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
   if (stockingLord) {
-    settings.stockingLordFirst =
-        minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
+    first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
   }
 
   TextOutput& out = *settings.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
-  putSolutionColumns(out, x0, settings.haebaraFirst);
+  putSolutionColumns(out, x0, first.haebara);
   if (stockingLord) {
     out.put("\n      SL  ");
-    putSolutionColumns(out, x0, settings.stockingLordFirst);
+    putSolutionColumns(out, x0, first.stockingLord);
   }
-  if (!isFinite(settings.haebaraFirst)) {
+  if (!isFinite(first.haebara)) {
     out.put("\n[Warning] The Haebara criterion is not finite at its first solution;"
             " check option ST.");
   }
-  if (stockingLord && !isFinite(settings.stockingLordFirst)) {
+  if (stockingLord && !isFinite(first.stockingLord)) {
     out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
             " check option ST.");
   }
-  warnIfNoMinimum(out, settings, Method::Haebara, "Haebara", false, settings.haebaraFirst);
+  warnIfNoMinimum(out, settings, Method::Haebara, "Haebara", false, first.haebara);
   if (stockingLord) {
     warnIfNoMinimum(out, settings, Method::StockingLord, "Stocking-Lord", false,
-                    settings.stockingLordFirst);
+                    first.stockingLord);
   }
 }
 
