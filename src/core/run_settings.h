@@ -15,6 +15,8 @@
 
 namespace varnik {
 
+class ThreadPool;
+
 enum class CriterionCode : int {
   None = 0,
   DrHaebara = 10,
@@ -51,6 +53,8 @@ struct RunSettings {
   TextOutput* console = nullptr;
   FileSystem* files = nullptr;
   std::size_t allocationLimit = std::size_t(1) << 30;
+  // The run's threads while the run sequence runs; null means serial.
+  ThreadPool* threads = nullptr;
 
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;

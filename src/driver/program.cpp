@@ -14,6 +14,8 @@
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
+#include "numerics/thread_pool.h"
+#include "platform/thread_count.h"
 
 namespace varnik {
 
@@ -160,8 +162,25 @@ void closeFiles(RunSettings& settings) {
   settings.finalFile.reset();
 }
 
+// VARNIK_THREADS when it is set and not empty, else the platform's default. A value
+// that is no thread count ends the run before any file is touched.
+int threadCountFor(const Platform& platform) {
+  if (platform.threadSetting == nullptr || platform.threadSetting[0] == '\0') {
+    return platform.defaultThreads;
+  }
+  const int count = parseThreadCount(platform.threadSetting);
+  if (count == 0) {
+    failRun("\nVARNIK_THREADS must be a whole number from 1 to " +
+            std::to_string(ThreadPool::kMaxThreads) + ", but it is \"" +
+            platform.threadSetting + "\".\n");
+  }
+  return count;
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
+  ThreadPool threads(threadCountFor(platform));
+  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
   settings.randomSeed = -static_cast<int>(now % 2147483647LL);

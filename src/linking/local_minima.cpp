@@ -7,6 +7,7 @@
 #include "linking/curve_solutions.h"
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
+#include "numerics/thread_pool.h"
 
 namespace varnik {
 
@@ -162,17 +163,33 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   }
   settings.console->put("\nLocal Minima (LM) Search\n");
 
-  for (int k = 1; k <= searches; ++k) {
-    settings.console->print("\nIteration %d", k);
-    const Vector2& x0 = starts[static_cast<std::size_t>(k - 1)];
-    const double maxStep = maxStepLengthFor(x0);
-    recordOutcome(haebara, k, x0, minimize(SearchMethod::Haebara, x0, maxStep),
-                  settings.options.search.tolerance, history);
-    if (withStockingLord) {
-      recordOutcome(stockingLord, k, x0, minimize(SearchMethod::StockingLord, x0, maxStep),
-                    settings.options.search.tolerance, history);
-    }
-  }
+  // Task i is the minimization of method i % methods from start i / methods. The
+  // minimizations run side by side; their outcomes are recorded, and the progress
+  // line of the next start printed, in start order as the finished prefix grows, so
+  // console, history and summary are those of the serial loop for any thread count.
+  const int methods = withStockingLord ? 2 : 1;
+  const int tasks = searches * methods;
+  std::vector<SolutionRecord> outcomes(static_cast<std::size_t>(tasks));
+  const auto methodOf = [methods](int task) {
+    return task % methods == 0 ? SearchMethod::Haebara : SearchMethod::StockingLord;
+  };
+  const auto minimizeTask = [&](int task) {
+    const Vector2& x0 = starts[static_cast<std::size_t>(task / methods)];
+    outcomes[static_cast<std::size_t>(task)] = minimize(methodOf(task), x0, maxStepLengthFor(x0));
+  };
+  const auto recordTask = [&](int task) {
+    const int k = task / methods + 1;
+    MethodTrack& track = methodOf(task) == SearchMethod::Haebara ? haebara : stockingLord;
+    recordOutcome(track, k, starts[static_cast<std::size_t>(k - 1)],
+                  outcomes[static_cast<std::size_t>(task)], settings.options.search.tolerance,
+                  history);
+    const bool lastOfStart = task % methods == methods - 1;
+    if (lastOfStart && k < searches) settings.console->print("\nIteration %d", k + 1);
+  };
+  if (searches > 0) settings.console->print("\nIteration %d", 1);
+  ThreadPool serial(1);
+  ThreadPool& threads = settings.threads != nullptr ? *settings.threads : serial;
+  threads.parallelFor(tasks, minimizeTask, recordTask);
 
   out.put("\n\n   [Summary for History of Local Minima Search]\n");
   for (int code = 1; code <= kTermCodes; ++code) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -537,6 +538,54 @@ TEST(LocalMinimaSearchRun, HistoryModesThroughTheControlFile) {
     const std::string summaryLine = "\nHaebara        " + history.substr(best + 25, 9) +
                                     "   " + history.substr(best + 35, 9);
     EXPECT_NE(listing.find(summaryLine), std::string::npos) << summaryLine;
+  }
+}
+
+// The search on three threads writes, byte for byte, what it writes on one: console,
+// listing, history and final solutions, with Stocking-Lord (GR) and without (NR).
+TEST(LocalMinimaSearchParallel, ThreeThreadsWriteWhatOneThreadWrites) {
+  const std::string examples = std::string(VARNIK_SOURCE_DIR) + "/examples/";
+  std::string graded = testing::readFile(examples + "options_example.inp");
+  const std::string twentyStarts = "LM 1.0 0.0 / 20 0.5 0.001";
+  ASSERT_NE(graded.find(twentyStarts), std::string::npos);
+  graded.replace(graded.find(twentyStarts), twentyStarts.size(), "LM 1.0 0.0 / 200 0.5 0.001");
+  std::string nominal = testing::readFile(examples + "nr_example.inp");
+  ASSERT_EQ(nominal.substr(nominal.size() - 3), "BY\n");
+  nominal.insert(nominal.size() - 3, "LM 1.0 0.0 / 60 0.5 0.001 IN\nFO nr_example.fin\n");
+
+  struct Case {
+    const char* name;
+    std::string control;
+    const char* history;  // "" when the rows are in the listing
+    int lastStart;
+  };
+  const Case cases[] = {{"options_example.inp", graded, "options_example.his", 200},
+                        {"nr_example.inp", nominal, "", 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string outputs[2];
+    const char* settings[] = {"1", "3"};
+    for (int run = 0; run < 2; ++run) {
+      const std::string folder = testing::makeTempFolder();
+      for (const char* data : {"gr_new.par", "gr_old.par"}) {
+        std::filesystem::copy_file(examples + data, folder + "/" + data);
+      }
+      testing::writeFile(folder + "/" + c.name, c.control);
+      const testing::ProgramRun result =
+          testing::runProgramIn(folder, {c.name}, "", 1000000000LL, settings[run]);
+      const std::string listing = testing::readFile(folder + "/" + c.name + ".out");
+      const std::string history =
+          *c.history != '\0' ? testing::readFile(folder + "/" + c.history) : listing;
+      char lastRow[16];
+      std::snprintf(lastRow, sizeof lastRow, "\n%04d  HA", c.lastStart);
+      EXPECT_NE(history.find(lastRow), std::string::npos) << settings[run];
+      outputs[run] = std::to_string(result.status) + "\n--console\n" + result.console +
+                     "\n--listing\n" + listing + "\n--history\n" + history + "\n--final\n" +
+                     testing::readFile(folder + "/" +
+                                       (c.lastStart == 200 ? "options_example.fin"
+                                                           : "nr_example.fin"));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
   }
 }
 
