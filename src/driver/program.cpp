@@ -9,6 +9,7 @@
 #include "input/item_parameters.h"
 #include "input/model_section.h"
 #include "input/option_section.h"
+#include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -193,6 +194,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
+  warnImplausibleParameters(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
   if (settings.options.given.listOptions) {
