@@ -16,6 +16,7 @@
 
 namespace varnik {
 
+class TargetCurves;
 class ThreadPool;
 
 // File names hold at most this many characters.
@@ -47,6 +48,9 @@ struct RunSettings {
 
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;
+  // The problem's target curves, kept once its grids are final; null: every criterion
+  // call computes its own.
+  const TargetCurves* targetCurves = nullptr;
 
   // Start point, iteration limit, moment selection, search, output names, given options.
   RunOptions options;

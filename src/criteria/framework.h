@@ -2,10 +2,8 @@
 // point errors, the grid sums, the frame (symmetry weights and standardization
 // divisors) and the entry points generated from a model's curves.
 //
-// A direction names the placement: New to Old places the New Form's curves on
-// the Old scale and compares them with the Old Form's on the Old grid (f1); Old
-// to New places the Old Form's curves on the New scale against the New Form's on
-// the New grid (f2). F = s1 / d1 * f1 + s2 / d2 * f2.
+// F = s1 / d1 * f1 + s2 / d2 * f2, f1 New to Old on the Old grid, f2 Old to New on
+// the New grid (see Direction).
 //
 // A model is a struct with
 //   static long long termsPerPoint(const LinkingProblem&);  Haebara terms of one grid point
@@ -26,16 +24,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "core/linking_problem.h"
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
+#include "criteria/grid_split.h"
+#include "criteria/target_curves.h"
 #include "numerics/vector2.h"
 
 namespace varnik::criteria {
-
-enum class Direction { NewToOld, OldToNew };
 
 template <Direction d>
 const AbilityGrid& gridOf(const LinkingProblem& problem) {
@@ -81,16 +80,12 @@ struct PointTargets {
   double score;
 };
 
-// One grid point's share of a direction's gradient sums: G += (w * scale) * u.
-struct PointGradient {
+// One grid point's share of a direction's sums: f += w * error, G += (w * scale) * u.
+struct PointBoth {
+  double error;
   double scale;
   double uA;
   double uB;
-};
-
-struct PointBoth {
-  double error;
-  PointGradient gradient;
 };
 
 // e(theta) = sum over terms of (target - transformed)^2.
@@ -119,7 +114,7 @@ struct HaebaraError {
       uA += r * dA;
       uB += r * dB;
     });
-    return PointBoth{error, PointGradient{1.0, uA, uB}};
+    return PointBoth{error, 1.0, uA, uB};
   }
 };
 
@@ -147,105 +142,180 @@ struct StockingLordError {
       uB += weight * dB;
     });
     const double r = targets.score - transformedScore;
-    return PointBoth{r * r, PointGradient{r, uA, uB}};
+    return PointBoth{r * r, r, uA, uB};
   }
 };
 
-// What one direction's grid sums need at each point: the targets, computed at
-// the point, and scratch for the target and placed curves.
+// The targets of one grid point computed at the point into terms (termsPerPoint doubles).
+template <class Target>
+PointTargets computeTargets(const Target& target, double theta, double* scratch, double* terms) {
+  double* out = terms;
+  double score = 0.0;
+  target.terms(theta, scratch, [&](double value, double weight) {
+    *out++ = value;
+    score += weight * value;
+  });
+  return PointTargets{terms, score};
+}
+
+// One direction of one call: the placed curves, and the targets either kept for
+// the run or computed at each point.
 template <class Model, Direction d>
-class DirectionPass {
+class DirectionCall {
 public:
   using Target = typename Model::template Target<d>;
   using Placed = typename Model::template Placed<d>;
 
-  DirectionPass(const LinkingProblem& problem, const Vector2& x)
-      : grid_(gridOf<d>(problem)), target_(problem), placed_(problem, x) {
-    terms_.resize(static_cast<std::size_t>(Model::termsPerPoint(problem)));
-    scratch_.resize(static_cast<std::size_t>(std::max(target_.scratchSize(), placed_.scratchSize())));
+  // What one thread needs for its points.
+  struct Workspace {
+    std::vector<double> scratch;
+    std::vector<double> terms;
+  };
+
+  DirectionCall(const LinkingProblem& problem, const Vector2& x, const HeldTargets* held)
+      : grid_(gridOf<d>(problem)),
+        placed_(problem, x),
+        held_(held),
+        termsPerPoint_(Model::termsPerPoint(problem)) {
+    if (held_ == nullptr) target_.emplace(problem);
   }
 
   const AbilityGrid& grid() const { return grid_; }
   const Placed& placed() const { return placed_; }
-  double* scratch() { return scratch_.data(); }
+  // Terms the curves of the whole grid hold: the measure of a call's work.
+  double work() const { return static_cast<double>(grid_.count) * static_cast<double>(termsPerPoint_); }
 
-  PointTargets targetsAt(double theta) {
-    double* out = terms_.data();
-    double score = 0.0;
-    target_.terms(theta, scratch_.data(), [&](double target, double weight) {
-      *out++ = target;
-      score += weight * target;
-    });
-    return PointTargets{terms_.data(), score};
+  Workspace workspace() const {
+    Workspace workspace;
+    const int targetScratch = target_ ? target_->scratchSize() : 0;
+    workspace.scratch.resize(static_cast<std::size_t>(std::max(targetScratch, placed_.scratchSize())));
+    if (held_ == nullptr) workspace.terms.resize(static_cast<std::size_t>(termsPerPoint_));
+    return workspace;
+  }
+
+  PointTargets targetsAt(int i, double theta, Workspace& workspace) const {
+    if (held_ != nullptr) {
+      return PointTargets{held_->terms.data() + static_cast<std::size_t>(i) * termsPerPoint_,
+                          held_->scores[static_cast<std::size_t>(i)]};
+    }
+    return computeTargets(*target_, theta, workspace.scratch.data(), workspace.terms.data());
   }
 
 private:
   const AbilityGrid& grid_;
-  Target target_;
   Placed placed_;
-  std::vector<double> terms_;
-  std::vector<double> scratch_;
+  const HeldTargets* held_;
+  long long termsPerPoint_;
+  std::optional<Target> target_;
 };
+
+template <Direction d>
+const HeldTargets* heldTargets(const LinkingProblem& problem, const CriterionResources& resources) {
+  if (resources.targets == nullptr || !resources.targets->isFor(problem)) return nullptr;
+  return resources.targets->held(d);
+}
+
+// Runs point(i, w, theta, targets, scratch) for every grid point, and add(result)
+// in grid order: serially, or with the points split over threads when the call is
+// large enough, its results kept per point and added in grid order after.
+template <class Model, Direction d, class Point, class Add>
+void sumOverGrid(const DirectionCall<Model, d>& call, ThreadPool* threads, Point&& point,
+                 Add&& add) {
+  using Call = DirectionCall<Model, d>;
+  const AbilityGrid& grid = call.grid();
+  const auto pointAt = [&](int i, typename Call::Workspace& workspace) {
+    const double w = grid.weight[i];
+    const double theta = static_cast<double>(grid.theta[i]);
+    const PointTargets targets = call.targetsAt(i, theta, workspace);
+    return point(w, theta, targets, workspace.scratch.data());
+  };
+  const int chunks = splitChunks(threads, grid.count, call.work());
+  if (chunks <= 1) {
+    typename Call::Workspace workspace = call.workspace();
+    for (int i = 0; i < grid.count; ++i) add(pointAt(i, workspace));
+    return;
+  }
+  using Result = decltype(pointAt(0, std::declval<typename Call::Workspace&>()));
+  std::vector<Result> results(static_cast<std::size_t>(grid.count));
+  runChunks(*threads, chunks, grid.count, [&](int begin, int end) {
+    typename Call::Workspace workspace = call.workspace();
+    for (int i = begin; i < end; ++i) results[static_cast<std::size_t>(i)] = pointAt(i, workspace);
+  });
+  for (const Result& result : results) add(result);
+}
 
 // f = sum_i w_i * e(theta_i), in grid order.
 template <class Error, class Model, Direction d>
-double directionValue(const LinkingProblem& problem, const Vector2& x) {
-  DirectionPass<Model, d> pass(problem, x);
-  const AbilityGrid& grid = pass.grid();
+double directionValue(const LinkingProblem& problem, const Vector2& x,
+                      const CriterionResources& resources) {
+  const DirectionCall<Model, d> call(problem, x, heldTargets<d>(problem, resources));
   double sum = 0.0;
-  for (int i = 0; i < grid.count; ++i) {
-    const double w = grid.weight[i];
-    const double theta = static_cast<double>(grid.theta[i]);
-    const PointTargets targets = pass.targetsAt(theta);
-    sum += w * Error::pointError(pass.placed(), theta, pass.scratch(), targets);
-  }
+  sumOverGrid(
+      call, resources.threads,
+      [&call](double w, double theta, const PointTargets& targets, double* scratch) {
+        return w * Error::pointError(call.placed(), theta, scratch, targets);
+      },
+      [&sum](double term) { sum += term; });
   return sum;
 }
 
 // f as above and G = sum_i (w_i * scale_i) * u_i, from one pass over the grid.
 template <class Error, class Model, Direction d>
-ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x) {
-  DirectionPass<Model, d> pass(problem, x);
-  const AbilityGrid& grid = pass.grid();
+ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x,
+                               const CriterionResources& resources) {
+  struct Terms {
+    double value;
+    double slope;
+    double intercept;
+  };
+  const DirectionCall<Model, d> call(problem, x, heldTargets<d>(problem, resources));
   double sum = 0.0;
   double sumA = 0.0;
   double sumB = 0.0;
-  for (int i = 0; i < grid.count; ++i) {
-    const double w = grid.weight[i];
-    const double theta = static_cast<double>(grid.theta[i]);
-    const PointTargets targets = pass.targetsAt(theta);
-    const PointBoth point = Error::pointBoth(pass.placed(), theta, pass.scratch(), targets);
-    sum += w * point.error;
-    const double scaled = w * point.gradient.scale;
-    sumA += scaled * point.gradient.uA;
-    sumB += scaled * point.gradient.uB;
-  }
+  sumOverGrid(
+      call, resources.threads,
+      [&call](double w, double theta, const PointTargets& targets, double* scratch) {
+        const PointBoth point = Error::pointBoth(call.placed(), theta, scratch, targets);
+        const double scaled = w * point.scale;
+        return Terms{w * point.error, scaled * point.uA, scaled * point.uB};
+      },
+      [&](const Terms& terms) {
+        sum += terms.value;
+        sumA += terms.slope;
+        sumB += terms.intercept;
+      });
   return ValueAndGradient{sum, Vector2{sumA, sumB}};
 }
 
 // F = (s1 / d1) f1 + (s2 / d2) f2.
 template <class Error, class Model>
-double frameValue(const LinkingProblem& problem, const Frame& frame, const Vector2& x) {
+double frameValue(const LinkingProblem& problem, const Frame& frame, const Vector2& x,
+                  const CriterionResources& resources) {
+  constexpr Direction kNewToOld = Direction::NewToOld;
+  constexpr Direction kOldToNew = Direction::OldToNew;
   if (frame.newToOld && frame.oldToNew) {
-    const double f1 = directionValue<Error, Model, Direction::NewToOld>(problem, x);
-    const double f2 = directionValue<Error, Model, Direction::OldToNew>(problem, x);
+    const double f1 = directionValue<Error, Model, kNewToOld>(problem, x, resources);
+    const double f2 = directionValue<Error, Model, kOldToNew>(problem, x, resources);
     return frame.newToOldFactor * f1 + frame.oldToNewFactor * f2;
   }
   if (frame.newToOld) {
-    return frame.newToOldFactor * directionValue<Error, Model, Direction::NewToOld>(problem, x);
+    return frame.newToOldFactor * directionValue<Error, Model, kNewToOld>(problem, x, resources);
   }
   if (frame.oldToNew) {
-    return frame.oldToNewFactor * directionValue<Error, Model, Direction::OldToNew>(problem, x);
+    return frame.oldToNewFactor * directionValue<Error, Model, kOldToNew>(problem, x, resources);
   }
   return 0.0;
 }
 
 // F as above and g = -2 (s1 / d1) G1 - 2 (s2 / d2) G2.
 template <class Error, class Model>
-ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, const Vector2& x) {
+ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, const Vector2& x,
+                           const CriterionResources& resources) {
+  constexpr Direction kNewToOld = Direction::NewToOld;
+  constexpr Direction kOldToNew = Direction::OldToNew;
   if (frame.newToOld && frame.oldToNew) {
-    const ValueAndGradient f1 = directionBoth<Error, Model, Direction::NewToOld>(problem, x);
-    const ValueAndGradient f2 = directionBoth<Error, Model, Direction::OldToNew>(problem, x);
+    const ValueAndGradient f1 = directionBoth<Error, Model, kNewToOld>(problem, x, resources);
+    const ValueAndGradient f2 = directionBoth<Error, Model, kOldToNew>(problem, x, resources);
     const Vector2& g1 = f1.gradient;
     const Vector2& g2 = f2.gradient;
     return ValueAndGradient{
@@ -254,13 +324,13 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
                 -2.0 * frame.newToOldFactor * g1[1] - 2.0 * frame.oldToNewFactor * g2[1]}};
   }
   if (frame.newToOld) {
-    const ValueAndGradient f1 = directionBoth<Error, Model, Direction::NewToOld>(problem, x);
+    const ValueAndGradient f1 = directionBoth<Error, Model, kNewToOld>(problem, x, resources);
     return ValueAndGradient{frame.newToOldFactor * f1.value,
                             Vector2{-2.0 * frame.newToOldFactor * f1.gradient[0],
                                     -2.0 * frame.newToOldFactor * f1.gradient[1]}};
   }
   if (frame.oldToNew) {
-    const ValueAndGradient f2 = directionBoth<Error, Model, Direction::OldToNew>(problem, x);
+    const ValueAndGradient f2 = directionBoth<Error, Model, kOldToNew>(problem, x, resources);
     return ValueAndGradient{frame.oldToNewFactor * f2.value,
                             Vector2{-2.0 * frame.oldToNewFactor * f2.gradient[0],
                                     -2.0 * frame.oldToNewFactor * f2.gradient[1]}};
@@ -268,12 +338,32 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
   return ValueAndGradient{};
 }
 
+// Every target curve of direction d at every point of its grid, in the layout
+// HeldTargets describes.
+template <class Model, Direction d>
+void fillTargets(const LinkingProblem& problem, HeldTargets& held) {
+  const typename Model::template Target<d> target(problem);
+  const AbilityGrid& grid = gridOf<d>(problem);
+  held.termsPerPoint = Model::termsPerPoint(problem);
+  held.terms.resize(static_cast<std::size_t>(grid.count) * static_cast<std::size_t>(held.termsPerPoint));
+  held.scores.resize(static_cast<std::size_t>(grid.count));
+  std::vector<double> scratch(static_cast<std::size_t>(target.scratchSize()));
+  for (int i = 0; i < grid.count; ++i) {
+    double* terms = held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint;
+    held.scores[static_cast<std::size_t>(i)] =
+        computeTargets(target, static_cast<double>(grid.theta[i]), scratch.data(), terms).score;
+  }
+}
+
 // The entry points of one model's criteria, generated from its curves. Stocking-Lord
 // is asked for only where the model's facts define it.
 struct ModelCriterion {
-  double (*value)(const LinkingProblem&, const CriterionOptions&, Method, const Vector2&);
+  double (*value)(const LinkingProblem&, const CriterionOptions&, Method, const Vector2&,
+                  const CriterionResources&);
   ValueAndGradient (*valueAndGradient)(const LinkingProblem&, const CriterionOptions&, Method,
-                                       const Vector2&);
+                                       const Vector2&, const CriterionResources&);
+  void (*fillTargets)(const LinkingProblem&, Direction, HeldTargets&);
+  long long (*termsPerPoint)(const LinkingProblem&);
 };
 
 template <class Model>
@@ -285,31 +375,48 @@ Frame modelFrame(const LinkingProblem& problem, const CriterionOptions& options,
 
 template <class Model>
 double modelValue(const LinkingProblem& problem, const CriterionOptions& options, Method method,
-                  const Vector2& x) {
+                  const Vector2& x, const CriterionResources& resources) {
   const Frame frame = modelFrame<Model>(problem, options, method);
-  if (method == Method::Haebara) return frameValue<HaebaraError, Model>(problem, frame, x);
-  return frameValue<StockingLordError, Model>(problem, frame, x);
+  if (method == Method::Haebara) {
+    return frameValue<HaebaraError, Model>(problem, frame, x, resources);
+  }
+  return frameValue<StockingLordError, Model>(problem, frame, x, resources);
 }
 
 template <class Model>
 ValueAndGradient modelValueAndGradient(const LinkingProblem& problem,
                                        const CriterionOptions& options, Method method,
-                                       const Vector2& x) {
+                                       const Vector2& x, const CriterionResources& resources) {
   const Frame frame = modelFrame<Model>(problem, options, method);
-  if (method == Method::Haebara) return frameBoth<HaebaraError, Model>(problem, frame, x);
-  return frameBoth<StockingLordError, Model>(problem, frame, x);
+  if (method == Method::Haebara) {
+    return frameBoth<HaebaraError, Model>(problem, frame, x, resources);
+  }
+  return frameBoth<StockingLordError, Model>(problem, frame, x, resources);
+}
+
+template <class Model>
+void modelFillTargets(const LinkingProblem& problem, Direction direction, HeldTargets& held) {
+  if (direction == Direction::NewToOld) {
+    fillTargets<Model, Direction::NewToOld>(problem, held);
+  } else {
+    fillTargets<Model, Direction::OldToNew>(problem, held);
+  }
 }
 
 template <class Model>
 constexpr ModelCriterion generateCriterion() {
-  return ModelCriterion{&modelValue<Model>, &modelValueAndGradient<Model>};
+  return ModelCriterion{&modelValue<Model>, &modelValueAndGradient<Model>,
+                        &modelFillTargets<Model>, &Model::termsPerPoint};
 }
 
-// Each model file exports its criteria; criterion.cpp selects by model.
+// Each model file exports its criteria; modelCriterion selects by model.
 extern const ModelCriterion kDichotomousCriterion;
 extern const ModelCriterion kGradedCriterion;
 extern const ModelCriterion kPartialCreditCriterion;
 extern const ModelCriterion kNominalCriterion;
 extern const ModelCriterion kMultipleChoiceCriterion;
+
+// The model's criteria, or null for ModelKind::None.
+const ModelCriterion* modelCriterion(ModelKind model);
 
 }  // namespace varnik::criteria

@@ -5,6 +5,7 @@
 #include "platform/listing_file.h"
 #include "core/run_error.h"
 #include "core/run_settings.h"
+#include "criteria/target_curves.h"
 #include "input/grid_options.h"
 #include "input/item_parameters.h"
 #include "input/model_section.h"
@@ -197,6 +198,9 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   warnImplausibleParameters(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
+  // The problem is final from here on: its target curves are computed once.
+  const TargetCurves targetCurves(settings.problem);
+  settings.targetCurves = &targetCurves;
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.haebaraOptions,
                 settings.stockingLordOptions, *settings.listingFile);

@@ -61,9 +61,8 @@ bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
   bool found = false;
   for (const auto& moment : moments) {
     if (!moment.solution) continue;
-    const double plugIn =
-        criterionValue(settings.problem, criterionOptions(settings, method), method,
-                       Vector2{moment.solution->slope, moment.solution->intercept});
+    const double plugIn = runCriterionValue(
+        settings, method, Vector2{moment.solution->slope, moment.solution->intercept});
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
     methodName = moment.name;
@@ -127,6 +126,11 @@ const CriterionOptions& criterionOptions(const RunSettings& settings, Method met
   return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
 }
 
+double runCriterionValue(const RunSettings& settings, Method method, const Vector2& x) {
+  return criterionValue(settings.problem, criterionOptions(settings, method), method, x,
+                        CriterionResources{settings.targetCurves, settings.threads});
+}
+
 void listMomentSolutions(RunSettings& settings) {
   const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const MomentSolutions& moments = settings.results.moments;
@@ -141,7 +145,7 @@ void listMomentSolutions(RunSettings& settings) {
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
   const auto plugIn = [&settings](Method method, const Vector2& x) {
-    return criterionValue(settings.problem, criterionOptions(settings, method), method, x);
+    return runCriterionValue(settings, method, x);
   };
   PlugInCell mmHA, mmSL, msHA, msSL;
   if (meanMeanApplied) mmHA.value = plugIn(Method::Haebara, meanMean);
@@ -203,7 +207,8 @@ void findFirstSolutions(RunSettings& settings) {
 
 SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
                                  double maxStepLength) {
-  CriterionObjective objective(settings.problem, criterionOptions(settings, method), method);
+  const CriterionObjective objective(settings.problem, criterionOptions(settings, method), method,
+                                     CriterionResources{settings.targetCurves, settings.threads});
   MinimizerOptions options;
   options.maxIterations = settings.options.maxIterations;
   options.maxStepLength = maxStepLength;

@@ -23,6 +23,9 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
 
 // The run's options of the method's criterion.
 const CriterionOptions& criterionOptions(const RunSettings& settings, Method method);
+// The method's criterion value of the run's problem at x, with the run's target
+// curves and threads.
+double runCriterionValue(const RunSettings& settings, Method method, const Vector2& x);
 
 // One minimization of the method's criterion from x0 under the run's iteration
 // limit and the standard tolerances; the record carries iterations and code.

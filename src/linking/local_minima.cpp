@@ -242,8 +242,8 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings) {
     record.slope = method.solution.slope;
     record.intercept = method.solution.intercept;
     record.criterionAtSolution =
-        criterionValue(settings.problem, criterionOptions(settings, method.method), method.method,
-                       Vector2{method.solution.slope, method.solution.intercept});
+        runCriterionValue(settings, method.method,
+                          Vector2{method.solution.slope, method.solution.intercept});
     for (TextOutput* out : outputs) {
       warnIfNoMinimum(*out, settings, method.method, method.name, true, record);
     }

@@ -1,0 +1,39 @@
+// How a criterion call splits its grid points over threads: only when the call is
+// large enough to pay for waking them, in contiguous ranges of points.
+#pragma once
+
+#include <functional>
+
+#include "numerics/thread_pool.h"
+
+namespace varnik::criteria {
+
+// Terms (grid points times the terms of one point) a direction must hold before
+// its points are split: below it the wake-up of the threads costs more than it saves.
+constexpr double kSplitWork = 16384.0;
+// Ranges per thread, so that a thread slowed by other work holds up little.
+constexpr int kChunksPerThread = 4;
+// Fewest points in one range.
+constexpr int kMinimumChunkPoints = 4;
+
+// How many ranges the points of a call go to: 1 (serial) without threads, on one
+// thread, or below kSplitWork.
+inline int splitChunks(ThreadPool* threads, int points, double work) {
+  if (threads == nullptr || threads->threadCount() <= 1 || work < kSplitWork) return 1;
+  const int byThreads = threads->threadCount() * kChunksPerThread;
+  const int bySize = points / kMinimumChunkPoints;
+  return byThreads < bySize ? byThreads : bySize;
+}
+
+// range(begin, end) for chunks contiguous ranges covering [0, points), in any order
+// and on any thread; returns when all have run.
+inline void runChunks(ThreadPool& threads, int chunks, int points,
+                      const std::function<void(int, int)>& range) {
+  threads.parallelFor(chunks, [&](int chunk) {
+    const long long begin = static_cast<long long>(points) * chunk / chunks;
+    const long long end = static_cast<long long>(points) * (chunk + 1) / chunks;
+    range(static_cast<int>(begin), static_cast<int>(end));
+  });
+}
+
+}  // namespace varnik::criteria

@@ -1,0 +1,97 @@
+// The target curves kept for a run: the same bits as the curves computed at every
+// call, for every criterion, within the memory cap and above it.
+#include "criteria/target_curves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "criteria/criterion.h"
+#include "criteria/criterion_builder.h"
+
+namespace varnik::testing {
+namespace {
+
+// NaN compares unequal to itself; two results agree when both are NaN or both equal.
+bool sameBits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+void expectSameResults(const CriterionSetup& setup, Method method,
+                       const CriterionResources& resources, const Vector2& x,
+                       const std::string& what) {
+  const CriterionOptions& options = setup.options(method);
+  const ValueAndGradient plain = criterionValueAndGradient(setup.problem, options, method, x);
+  const ValueAndGradient kept =
+      criterionValueAndGradient(setup.problem, options, method, x, resources);
+  EXPECT_TRUE(sameBits(criterionValue(setup.problem, options, method, x, resources), plain.value))
+      << what;
+  EXPECT_TRUE(sameBits(kept.value, plain.value)) << what;
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(sameBits(kept.gradient[i], plain.gradient[i])) << what;
+}
+
+class EveryCriterionWithTargets : public ::testing::TestWithParam<Criterion> {};
+
+INSTANTIATE_TEST_SUITE_P(Criteria, EveryCriterionWithTargets, ::testing::ValuesIn(allCriteria()),
+                         [](const ::testing::TestParamInfo<Criterion>& info) {
+                           return criterionName(info.param);
+                         });
+
+// Grids of different sizes and weights on the two forms, each symmetry, points in and
+// out of the forms' range, and A = 0 where the criteria are not numbers.
+TEST_P(EveryCriterionWithTargets, KeptCurvesGiveTheBitsOfCurvesComputedPerCall) {
+  const Method method = GetParam().method;
+  CriterionSetup setup = sampleSetup(GetParam().model);
+  setGrid(setup.problem.oldGrid, {-2.5f, -1.0f, 0.0f, 0.75f, 2.0f}, {0.5f, 1.0f, 2.0f, 1.0f, 0.25f});
+  setGrid(setup.problem.newGrid, {-2.0f, -0.5f, 1.0f, 2.5f}, {1.0f, 1.5f, 1.0f, 0.5f});
+  const TargetCurves targets(setup.problem);
+  ASSERT_TRUE(targets.held(criteria::Direction::NewToOld) != nullptr);
+  for (Symmetry symmetry : {Symmetry::Both, Symmetry::NewToOld, Symmetry::OldToNew}) {
+    setup.options(method).symmetry = symmetry;
+    for (const Vector2& x : {Vector2{1.0, 0.0}, Vector2{0.7, 0.4}, Vector2{1.35, -0.6},
+                             Vector2{0.0, 0.2}}) {
+      expectSameResults(setup, method, CriterionResources{&targets, nullptr}, x,
+                        "symmetry " + std::to_string(static_cast<int>(symmetry)) + " at (" +
+                            std::to_string(x[0]) + ", " + std::to_string(x[1]) + ")");
+    }
+  }
+}
+
+// Per point every term and the score: (terms + 1) doubles for each point of each grid.
+TEST_P(EveryCriterionWithTargets, KeepsCurvesOnlyWithinTheMemoryCap) {
+  const CriterionSetup setup = sampleSetup(GetParam().model);
+  // DR 3 terms per point; GR, PC, NR 2 + 3 + 4; MC 2 + 3; both grids 25 points.
+  const double terms = GetParam().model == ModelKind::DR ? 3 : GetParam().model == ModelKind::MC ? 5 : 9;
+  const std::size_t needed = static_cast<std::size_t>(2 * 25 * (terms + 1) * sizeof(double));
+  EXPECT_EQ(TargetCurves::bytesNeeded(setup.problem), needed);
+  EXPECT_EQ(TargetCurves(setup.problem).bytes(), needed);
+  EXPECT_EQ(TargetCurves(setup.problem, needed).bytes(), needed);
+  const TargetCurves over(setup.problem, needed - 1);
+  EXPECT_EQ(over.bytes(), 0u);
+  EXPECT_EQ(over.held(criteria::Direction::NewToOld), nullptr);
+  EXPECT_EQ(over.held(criteria::Direction::OldToNew), nullptr);
+  expectSameResults(setup, GetParam().method, CriterionResources{&over, nullptr},
+                    Vector2{1.2, 0.3}, "above the cap");
+}
+
+// Curves kept for one problem must not serve another, even one of the same shape.
+TEST(TargetCurves, CurvesOfAnotherProblemAreNotUsed) {
+  const CriterionSetup first = sampleSetup(ModelKind::GR, 3);
+  const CriterionSetup second = sampleSetup(ModelKind::GR, 4);
+  const TargetCurves targets(first.problem);
+  EXPECT_TRUE(targets.isFor(first.problem));
+  EXPECT_FALSE(targets.isFor(second.problem));
+  const Vector2 x{1.1, -0.2};
+  EXPECT_EQ(criterionValue(second.problem, second.haebara, Method::Haebara, x,
+                           CriterionResources{&targets, nullptr}),
+            criterionValue(second.problem, second.haebara, Method::Haebara, x));
+}
+
+// Grids whose size overflows any product are refused by the cap, not wrapped to a small size.
+TEST(TargetCurves, SizesBeyondTheAddressSpaceSaturate) {
+  CriterionSetup setup = sampleSetup(ModelKind::NR);
+  for (int& count : setup.problem.categoryCount) count = 1 << 30;  // 3 items
+  setup.problem.oldGrid.count = 1 << 30;  // 3 * 2^60 terms of 8 bytes
+  EXPECT_EQ(TargetCurves::bytesNeeded(setup.problem), static_cast<std::size_t>(-1));
+}
+
+}  // namespace
+}  // namespace varnik::testing
