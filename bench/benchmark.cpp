@@ -103,12 +103,13 @@ void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
   settings->console = &console;
-  settings->options.search.centreSlope = 1.0;
-  settings->options.search.centreIntercept = 0.0;
-  settings->options.search.count = 1000;
-  settings->options.search.radius = 0.5;
-  settings->options.search.tolerance = 0.001;
-  settings->options.search.history = HistoryMode::None;
+  SearchOptions& search = settings->options.search;
+  search.centreSlope = 1.0;
+  search.centreIntercept = 0.0;
+  search.count = 1000;
+  search.radius = 0.5;
+  search.tolerance = 0.001;
+  search.history = HistoryMode::None;
   StringOutput firstListing;
   settings->listingFile = &firstListing;
   findFirstSolutions(*settings);
@@ -119,10 +120,9 @@ void localMinimaSearch1000(benchmark::State& state) {
     const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
     settings->listingFile = &listing;
-    settings->randomStream = RandomStream();
-    settings->randomSeed = -20240611;
+    settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
-    benchmark::DoNotOptimize(settings->haebaraSearchSolution);
+    benchmark::DoNotOptimize(settings->results.search);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   const double perSearch = seconds / static_cast<double>(state.iterations());

@@ -9,6 +9,7 @@
 #include "input/item_parameters.h"
 #include "input/model_section.h"
 #include "input/option_section.h"
+#include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -182,7 +183,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
-  settings.randomSeed = -static_cast<int>(now % 2147483647LL);
+  settings.random.seed = -static_cast<int>(now % 2147483647LL);
 
   settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.listingFile->put(line);
@@ -193,15 +194,21 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
+  warnImplausibleParameters(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
-  if (settings.options.given.listOptions) listOptions(settings);
-  computeMomentSolutions(settings);
+  if (settings.options.given.listOptions) {
+    listOptions(settings.problem, settings.options, settings.haebaraOptions,
+                settings.stockingLordOptions, *settings.listingFile);
+  }
+  settings.results.moments = computeMomentSolutions(
+      settings.problem, settings.options.momentCategorySelection, *settings.listingFile);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
   if (settings.options.given.search) runLocalMinimaSearch(settings);
-  listFinalSummary(settings);
-  listTermCodeGuide(settings);
+  listFinalSummary(settings.problem.model, settings.results, *settings.listingFile,
+                   settings.finalFile.get());
+  listTermCodeGuide(*settings.listingFile);
 
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",

@@ -59,7 +59,7 @@ bool isLowerValue(double candidate, double best) {
 // history row when asked for.
 void recordOutcome(MethodTrack& track, int number, const Vector2& start,
                    const SolutionRecord& outcome, double tolerance, TextOutput* history) {
-  const int code = static_cast<int>(outcome.termCode);
+  const int code = outcome.termCode;
   assert(code >= 1 && code <= kTermCodes);
   if (code >= 1 && code <= kTermCodes) track.frequency[code - 1] += 1;
   if (!isFinite(outcome)) track.notFinite += 1;
@@ -137,9 +137,9 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   const int searches = settings.options.search.count;
   const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
   const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
-  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.haebaraFirst);
+  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.results.first.haebara);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
-                           settings.stockingLordFirst);
+                           settings.results.first.stockingLord);
 
   const std::vector<Vector2> starts = drawStartPoints(
       searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
@@ -210,9 +210,9 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
               track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
-  settings.haebaraSearchSolution = LinkingSolution{haebara.best.slope, haebara.best.intercept};
-  settings.stockingLordSearchSolution =
-      LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept};
+  settings.results.search =
+      SearchSolutions{LinkingSolution{haebara.best.slope, haebara.best.intercept},
+                      LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept}};
 }
 
 }  // namespace local_minima_internal
@@ -232,9 +232,9 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haeba
     CriterionCode code;
     const char* name;
     const LinkingSolution& solution;
-  } methods[] = {{true, haebaraCode, "Haebara", settings.haebaraSearchSolution},
+  } methods[] = {{true, haebaraCode, "Haebara", settings.results.search->haebara},
                  {withStockingLord, stockingLordCode, "Stocking-Lord",
-                  settings.stockingLordSearchSolution}};
+                  settings.results.search->stockingLord}};
   for (const auto& method : methods) {
     if (!method.searched) continue;
     // The criterion is a pure function of the point: this is the value the search kept.
@@ -261,7 +261,7 @@ void runLocalMinimaSearch(RunSettings& settings) {
   const CriterionCode stockingLordCode = settings.criterion;
 
   local_minima_internal::runSearch(
-      settings, [&settings] { return settings.randomStream.uniformDeviate(settings.randomSeed); },
+      settings, [&settings] { return settings.random.uniform(); },
       [&settings, haebaraCode, stockingLordCode](SearchMethod method, const Vector2& x0,
                                                  double maxStepLength) {
         const CriterionCode code =

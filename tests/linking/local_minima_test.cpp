@@ -100,8 +100,8 @@ struct SearchSetup {
     }
     settings.options.startSlope = 1.0;
     settings.options.startIntercept = 0.0;
-    settings.haebaraFirst = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
-    settings.stockingLordFirst = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
+    settings.results.first.haebara = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
+    settings.results.first.stockingLord = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
   }
 
   void run(ScriptedDraws& draws, ScriptedMinimizer& minimizer) {
@@ -253,10 +253,10 @@ TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
   EXPECT_EQ(setup.listing.text(), expected);
   EXPECT_EQ(setup.console.text(),
             "\nLocal Minima (LM) Search\n\nIteration 1\nIteration 2\nIteration 3");
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 0.9);
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, -0.2);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 1.3);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.intercept, 0.2);
+  EXPECT_EQ(setup.settings.results.search->haebara.slope, 0.9);
+  EXPECT_EQ(setup.settings.results.search->haebara.intercept, -0.2);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.slope, 1.3);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.intercept, 0.2);
 
   // Haebara then Stocking-Lord from the same start point and with the same step.
   ASSERT_EQ(minimizer.calls.size(), 6u);
@@ -299,8 +299,8 @@ TEST(LocalMinimaSearch, CountZeroListsTheFirstSolutionsAsNumberZero) {
   EXPECT_NE(listing.find("\nNumber of search: 0\n"), std::string::npos);
   EXPECT_EQ(setup.console.text(), "\nLocal Minima (LM) Search\n");
   EXPECT_TRUE(minimizer.calls.empty());
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 1.0);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.intercept, 0.1);
+  EXPECT_EQ(setup.settings.results.search->haebara.slope, 1.0);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.intercept, 0.1);
 }
 
 TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
@@ -383,16 +383,16 @@ TEST(LocalMinimaSearch, ModelsWithoutStockingLordListHaebaraOnly) {
 TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
   SearchSetup setup(ModelKind::DR, 3, 0.0, HistoryMode::None);
   setup.settings.options.search.centreSlope = 1.0;
-  setup.settings.haebaraFirst = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
+  setup.settings.results.first.haebara = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
   ScriptedDraws draws({0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
   ScriptedMinimizer minimizer(
       {{1.1, 0.2, 5, 1, 0, 0, 0.04}, {1.2, 0.3, 5, 1, 0, 0, 0.05}, {kNaN, kNaN, 1, 3, 0, 0, kNaN}},
       {{1.0, 0.0, 5, 1, 0, 0, 0.04}, {1.0, 0.0, 5, 3, 0, 0, kNaN}, {0.8, 0.0, 5, 1, 0, 0, 0.02}});
   setup.run(draws, minimizer);
 
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 1.1);
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, 0.2);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 0.8);
+  EXPECT_EQ(setup.settings.results.search->haebara.slope, 1.1);
+  EXPECT_EQ(setup.settings.results.search->haebara.intercept, 0.2);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.slope, 0.8);
   EXPECT_NE(setup.listing.text().find("\n0001  HA      1.0   0.0  1.100000"), std::string::npos);
 }
 
@@ -433,7 +433,7 @@ TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
   SearchSetup setup(ModelKind::DR, 6, 2.0, HistoryMode::InListing);
   makeIdenticalDrForms(setup.settings);
   setup.settings.options.search.centreSlope = 0.05;
-  setup.settings.randomSeed = -12345;
+  setup.settings.random.seed = -12345;
   runLocalMinimaSearch(setup.settings);
 
   const char* expected[] = {"  1.5   0.8", "  0.5  -0.3", "  1.1  -0.4",
@@ -452,7 +452,7 @@ TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
   makeIdenticalDrForms(setup.settings);
   setup.settings.options.search.centreSlope = -0.8;
   setup.settings.options.search.centreIntercept = 0.4;
-  setup.settings.haebaraFirst = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
+  setup.settings.results.first.haebara = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
   runLocalMinimaSearch(setup.settings);
 
   const std::string& listing = setup.listing.text();
@@ -478,8 +478,8 @@ TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
     }
   }
   EXPECT_NE(listing.find("\nFrequency of Termcode 1: HA = 0004   SL = 0004"), std::string::npos);
-  EXPECT_NEAR(setup.settings.haebaraSearchSolution.slope, 1.0, 1e-4);
-  EXPECT_NEAR(setup.settings.haebaraSearchSolution.intercept, 0.0, 1e-4);
+  EXPECT_NEAR(setup.settings.results.search->haebara.slope, 1.0, 1e-4);
+  EXPECT_NEAR(setup.settings.results.search->haebara.intercept, 0.0, 1e-4);
 }
 
 // Whole runs with the harness's fixed clock (seed -1000000000). The start columns
