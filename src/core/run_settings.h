@@ -19,17 +19,6 @@ namespace varnik {
 
 class ThreadPool;
 
-enum class CriterionCode : int {
-  None = 0,
-  DrHaebara = 10,
-  DrStockingLord = 15,
-  GrHaebara = 20,
-  GrStockingLord = 25,
-  PcHaebara = 30,
-  PcStockingLord = 35,
-  NrHaebara = 40,
-  McHaebara = 50,
-};
 
 struct RunSettings {
   // Files, streams, console, file system and allocation limit.
@@ -44,7 +33,6 @@ struct RunSettings {
 
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;
-  CriterionCode criterion = CriterionCode::None;
 
   // Start point, iteration limit, moment selection, search, output names, given options.
   RunOptions options;
