@@ -2,56 +2,14 @@
 
 #include <random>
 
+#include "support/problem_builder.h"
+
 namespace varnik::testing {
 
 RunSettings makeModelSettings(ModelKind model, int itemCount, const std::vector<int>& categories) {
   RunSettings settings;
   setDefaultSettings(settings);
-  settings.problem.model = model;
-  settings.problem.itemCount = itemCount;
-  settings.problem.categoryCount.assign(static_cast<std::size_t>(itemCount), 0);
-  const std::size_t n = static_cast<std::size_t>(itemCount);
-  if (model == ModelKind::DR) {
-    settings.problem.maxCategories = 1;
-    for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
-      form->a.assign(n, 0.0f);
-      form->b.assign(n, 0.0f);
-      form->c.assign(n, 0.0f);
-    }
-  } else {
-    int maxCategories = 0;
-    for (int j = 0; j < itemCount; ++j) {
-      settings.problem.categoryCount[j] = categories.at(j);
-      if (categories[j] > maxCategories) maxCategories = categories[j];
-    }
-    settings.problem.maxCategories = maxCategories;
-    const std::size_t stride = static_cast<std::size_t>(strideOf(settings));
-    for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
-      switch (model) {
-        case ModelKind::GR:
-        case ModelKind::PC:
-          form->a.assign(n, 0.0f);
-          form->b.assign(n * stride, 0.0f);
-          break;
-        case ModelKind::NR:
-          form->a.assign(n * stride, 0.0f);
-          form->b.assign(n * stride, 0.0f);
-          break;
-        default:
-          form->a.assign(n * stride, 0.0f);
-          form->b.assign(n * stride, 0.0f);
-          form->c.assign(n * stride, 0.0f);
-          break;
-      }
-    }
-    if (model == ModelKind::GR || model == ModelKind::PC) {
-      settings.problem.categoryWeights.assign(n * stride, 0.0f);
-      for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t k = 0; k < stride; ++k) settings.problem.categoryWeights[j * stride + k] = float(k);
-      }
-    }
-  }
-  setDefaultAbilityGrids(settings);
+  settings.problem = makeProblem(model, itemCount, categories);
   return settings;
 }
 
