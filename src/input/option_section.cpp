@@ -355,6 +355,14 @@ private:
                     kMaxSearchRadius, settings_.options.search.radius);
       failDataReading(text);
     }
+    // Every restart would count as another minimum, however close to one found before.
+    if (settings_.options.search.tolerance < 0.0) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "The tolerance of the search after LM must not be negative, but it is %g.",
+                    settings_.options.search.tolerance);
+      failDataReading(text);
+    }
     std::string history = readKeyword(settings_);
     if (history != "NO" && history != "IN" && history != "FI") {
       failDataReading("Check the keyword under the LM (NO, IN or FI)");
