@@ -1,5 +1,5 @@
-// Reading listings in tests: lines, the final summary, and a line-by-line
-// comparison that names the first line that differs.
+// Reading listings in tests: the closing guide, lines, the final summary, and a
+// line-by-line comparison that names the first line that differs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,18 @@
 #include <vector>
 
 namespace varnik::testing {
+
+// The termcode guide that closes the listing of every completed run (no line end after it).
+inline const char* const kTermCodeGuide =
+    "\n\n===[How to Read a Termcode]===\n"
+    "\nTermcode 1: Successful Execution! Terminated with gradient close to zero."
+    "\n            The solution point is probably optimal."
+    "\nTermcode 2: Probably Successful Execution! Terminated with stepsize small."
+    "\n            The solution point is probably optimal."
+    "\nTermcode 3: Probably Successful Execution! Lower point cannot be found."
+    "\n            The solution point is probably optimal."
+    "\nTermcode 4: Solutions are obtained since iteration limit has been exceeded."
+    "\nTermcode 5: Too many large steps, function may be unbounded.";
 
 // The lines of text without their line ends; a last line end adds no empty line.
 std::vector<std::string> splitLines(const std::string& text);
