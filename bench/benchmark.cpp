@@ -107,7 +107,7 @@ double oneThreadSearchSeconds = 0.0;
 void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
-  settings->console = &console;
+  settings->io.console = &console;
   SearchOptions& search = settings->options.search;
   search.centreSlope = 1.0;
   search.centreIntercept = 0.0;
@@ -116,7 +116,7 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.tolerance = 0.001;
   search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->listingFile = &firstListing;
+  settings->io.listingFile = &firstListing;
   findFirstSolutions(*settings);
   ThreadPool threads(static_cast<int>(state.range(0)));
   settings->threads = &threads;
@@ -124,7 +124,7 @@ void localMinimaSearch1000(benchmark::State& state) {
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
-    settings->listingFile = &listing;
+    settings->io.listingFile = &listing;
     settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
     benchmark::DoNotOptimize(settings->results.search);

@@ -89,7 +89,7 @@ void warnImplausibleParameters(RunSettings& settings) {
       }
     }
   }
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   putWarning(out, "Slopes a_j not above 0", slopes,
              "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
              "\n          rises; check these values in the echo above (a minus sign typed by"

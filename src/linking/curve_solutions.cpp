@@ -154,7 +154,7 @@ void listMomentSolutions(RunSettings& settings) {
   if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
   putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
@@ -177,7 +177,7 @@ void findFirstSolutions(RunSettings& settings) {
     first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
   }
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
