@@ -9,6 +9,7 @@
 
 #include "core/linking_problem.h"
 #include "core/run_options.h"
+#include "core/warning_log.h"
 #include "platform/platform.h"
 #include "numerics/random_stream.h"
 #include "numerics/vector2.h"
@@ -50,6 +51,8 @@ struct RunSettings {
   // Outside world: console notices and progress, and opening FI files.
   TextOutput* console = nullptr;
   FileSystem* files = nullptr;
+  // Every warning written, for the results file.
+  WarningLog warnings;
   std::size_t allocationLimit = std::size_t(1) << 30;
 
   // Model, forms, category weights, grids and D.

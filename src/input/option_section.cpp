@@ -96,8 +96,8 @@ private:
         settings_.options.given.categoryWeights = true;
         readCategoryWeights();
       } else {
-        settings_.console->put("\nCW is used only for GR and PC models.\n");
-        settings_.console->put("\nThis option is ignored.\n");
+        settings_.warnings.write(*settings_.console,
+                                 "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
@@ -105,8 +105,8 @@ private:
         settings_.options.given.momentSelection = true;
         readMomentCategories();
       } else {
-        settings_.console->put("\nMM is used only for NR and MC models.\n");
-        settings_.console->put("\nThis option is ignored.\n");
+        settings_.warnings.write(*settings_.console,
+                                 "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {

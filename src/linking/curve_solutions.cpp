@@ -33,11 +33,11 @@ void putPlugInRow(TextOutput& out, const char* label, const LinkingSolution& sol
   }
 }
 
-void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criterionName,
-                     const char* methodName) {
+void warnIfNotFinite(RunSettings& settings, TextOutput& out, const PlugInCell& cell,
+                     const char* criterionName, const char* methodName) {
   if (cell.marker == nullptr && !std::isfinite(cell.value)) {
-    out.print("\n[Warning] The %s criterion is not finite at the %s solution!", criterionName,
-              methodName);
+    settings.warnings.print(out, "\n[Warning] The %s criterion is not finite at the %s solution!",
+                            criterionName, methodName);
   }
 }
 
@@ -73,10 +73,11 @@ bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value
 
 }  // namespace
 
-void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, CriterionCode code,
-                     const char* criterionName, bool fromSearch, const SolutionRecord& record) {
+std::string noMinimumWarning(const RunSettings& settings, CriterionCode code,
+                             const char* criterionName, bool fromSearch,
+                             const SolutionRecord& record) {
   // A solution that is not finite has had its own warning.
-  if (!isFinite(record)) return;
+  if (!isFinite(record)) return "";
   const char* subject = fromSearch ? "The lowest %s solution of the search" : "The %s solution";
   char opening[120];
   std::snprintf(opening, sizeof opening, subject, criterionName);
@@ -85,24 +86,26 @@ void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, CriterionCode
                    "\n          point (option ST)."
                  : "\n          Try another start point (option ST), for example a moment solution,"
                    "\n          or a search for other minima (option LM).";
+  StringOutput out;
   if (!(record.slope > kSmallestSlope)) {
     out.print("\n[Warning] %s has slope %g, not above %g:"
               "\n          it maps the whole New Form scale onto almost one point, which links"
               "\n          nothing.%s",
               opening, record.slope, kSmallestSlope, advice);
-    return;
+    return out.text();
   }
   double plugIn = 0.0;
   const char* momentName = "";
-  if (!lowestPlugIn(settings, code, plugIn, momentName)) return;
+  if (!lowestPlugIn(settings, code, plugIn, momentName)) return "";
   const double excess = record.criterionAtSolution - plugIn;
   if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
-    return;
+    return "";
   }
   out.print("\n[Warning] %s is no minimum:"
             "\n          its criterion value %.10f lies above %.10f, the value at"
             "\n          the %s solution, so the minimizer stopped short of a minimum.%s",
             opening, record.criterionAtSolution, plugIn, momentName, advice);
+  return out.text();
 }
 
 bool isFinite(const SolutionRecord& record) {
@@ -176,10 +179,10 @@ void listMomentSolutions(RunSettings& settings) {
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
   putPlugInRow(out, "MM", settings.meanMeanSolution, mmHA, mmSL);
   putPlugInRow(out, "MS", settings.meanSigmaSolution, msHA, msSL);
-  warnIfNotFinite(out, mmHA, "Haebara", "Mean/Mean");
-  warnIfNotFinite(out, mmSL, "Stocking-Lord", "Mean/Mean");
-  warnIfNotFinite(out, msHA, "Haebara", "Mean/Sigma");
-  warnIfNotFinite(out, msSL, "Stocking-Lord", "Mean/Sigma");
+  warnIfNotFinite(settings, out, mmHA, "Haebara", "Mean/Mean");
+  warnIfNotFinite(settings, out, mmSL, "Stocking-Lord", "Mean/Mean");
+  warnIfNotFinite(settings, out, msHA, "Haebara", "Mean/Sigma");
+  warnIfNotFinite(settings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
 void findFirstSolutions(RunSettings& settings) {
@@ -206,19 +209,22 @@ void findFirstSolutions(RunSettings& settings) {
     putSolutionColumns(out, x0, settings.stockingLordFirst);
   }
   if (!isFinite(settings.haebaraFirst)) {
-    out.put("\n[Warning] The Haebara criterion is not finite at its first solution;"
-            " check option ST.");
+    settings.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
+                                 " solution; check option ST.");
   }
   if (stockingLord && !isFinite(settings.stockingLordFirst)) {
-    out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
-            " check option ST.");
+    settings.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
+                                 " first solution; check option ST.");
   }
   selectHaebaraCriterion(settings);
-  warnIfNoMinimum(out, settings, settings.criterion, "Haebara", false, settings.haebaraFirst);
+  std::string warning =
+      noMinimumWarning(settings, settings.criterion, "Haebara", false, settings.haebaraFirst);
+  if (!warning.empty()) settings.warnings.write(out, warning);
   if (stockingLord) {
     selectStockingLordCriterion(settings);
-    warnIfNoMinimum(out, settings, settings.criterion, "Stocking-Lord", false,
-                    settings.stockingLordFirst);
+    warning = noMinimumWarning(settings, settings.criterion, "Stocking-Lord", false,
+                               settings.stockingLordFirst);
+    if (!warning.empty()) settings.warnings.write(out, warning);
   }
 }
 

@@ -188,9 +188,11 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   // The rows above may show values that are not numbers; say so once per method.
   for (const MethodTrack* track : {&haebara, &stockingLord}) {
     if (track->notFinite == 0 || (track == &stockingLord && !withStockingLord)) continue;
-    out.print("\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
-              " check the centre and radius of option LM.",
-              track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
+    settings.warnings.print(
+        out,
+        "\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
+        " check the centre and radius of option LM.",
+        track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
   settings.haebaraSearchSolution = LinkingSolution{haebara.best.slope, haebara.best.intercept};
@@ -205,7 +207,7 @@ namespace {
 // The search's lowest solutions get the warning of the first solutions when they are no
 // minimum, after the search's own output and, when that went to the history file, in the
 // listing as well: the final summary there shows them.
-void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haebaraCode,
+void warnIfSearchFoundNoMinimum(RunSettings& settings, CriterionCode haebaraCode,
                                 CriterionCode stockingLordCode) {
   const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
   std::vector<TextOutput*> outputs{settings.listingFile};
@@ -226,9 +228,8 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haeba
     record.intercept = method.solution.intercept;
     record.criterionAtSolution = criterionValue(
         settings, method.code, Vector2{method.solution.slope, method.solution.intercept});
-    for (TextOutput* out : outputs) {
-      warnIfNoMinimum(*out, settings, method.code, method.name, true, record);
-    }
+    const std::string warning = noMinimumWarning(settings, method.code, method.name, true, record);
+    if (!warning.empty()) settings.warnings.write(outputs, warning);
   }
 }
 

@@ -82,31 +82,32 @@ void putTables(TextOutput& out, const char* heading, const std::vector<const Sta
   }
 }
 
-void warnEmpty(TextOutput& out, const Quantity& quantity, const char* method) {
-  out.print("\n[Warning] No %s enter the %s method (%s)!", quantity.name, method,
-            quantity.whyEmpty);
+// A method that cannot be applied gets one warning: why, then that its solution is zeros.
+void warnNotApplied(RunSettings& settings, const std::string& why, const char* notApplied) {
+  settings.warnings.write(*settings.listingFile, why + notApplied);
+}
+
+std::string emptyText(const Quantity& quantity, const char* method) {
+  return std::string("\n[Warning] No ") + quantity.name + " enter the " + method + " method (" +
+         quantity.whyEmpty + ")!";
 }
 
 // A = mean(slope, New) / mean(slope, Old), B = mean(location, Old) - A * mean(location, New).
 void decideMeanMean(RunSettings& settings, const Quantity& slope, const Quantity& location,
                     const char* zeroWarning) {
-  TextOutput& out = *settings.listingFile;
   // Both forms of a quantity always have the same count. A zero slope mean is
   // named before missing locations: slopes fixed at 0 also exclude every r pair.
   if (!slope.oldForm.defined()) {
-    warnEmpty(out, slope, "Mean/Mean");
-    out.put(kMeanMeanNotApplied);
+    warnNotApplied(settings, emptyText(slope, "Mean/Mean"), kMeanMeanNotApplied);
     return;
   }
   double meanSlopeOld = slope.oldForm.mean();
   if (meanSlopeOld == 0.0) {
-    out.put(zeroWarning);
-    out.put(kMeanMeanNotApplied);
+    warnNotApplied(settings, zeroWarning, kMeanMeanNotApplied);
     return;
   }
   if (!location.oldForm.defined()) {
-    warnEmpty(out, location, "Mean/Mean");
-    out.put(kMeanMeanNotApplied);
+    warnNotApplied(settings, emptyText(location, "Mean/Mean"), kMeanMeanNotApplied);
     return;
   }
   double slopeValue = slope.newForm.mean() / meanSlopeOld;
@@ -118,16 +119,13 @@ void decideMeanMean(RunSettings& settings, const Quantity& slope, const Quantity
 
 // A = SD(location, Old) / SD(location, New), B = mean(location, Old) - A * mean(location, New).
 void decideMeanSigma(RunSettings& settings, const Quantity& location, const char* zeroWarning) {
-  TextOutput& out = *settings.listingFile;
   if (!location.newForm.defined()) {
-    warnEmpty(out, location, "Mean/Sigma");
-    out.put(kMeanSigmaNotApplied);
+    warnNotApplied(settings, emptyText(location, "Mean/Sigma"), kMeanSigmaNotApplied);
     return;
   }
   double deviationNew = location.newForm.deviation();
   if (deviationNew == 0.0) {
-    out.put(zeroWarning);
-    out.put(kMeanSigmaNotApplied);
+    warnNotApplied(settings, zeroWarning, kMeanSigmaNotApplied);
     return;
   }
   double slopeValue = location.oldForm.deviation() / deviationNew;
