@@ -96,22 +96,22 @@ void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
   settings->console = &console;
-  settings->searchCentreSlope = 1.0;
-  settings->searchCentreIntercept = 0.0;
-  settings->searchCount = 1000;
-  settings->searchRadius = 0.5;
-  settings->searchTolerance = 0.001;
-  settings->historyMode = 0;
+  SearchOptions& search = settings->options.search;
+  search.centreSlope = 1.0;
+  search.centreIntercept = 0.0;
+  search.count = 1000;
+  search.radius = 0.5;
+  search.tolerance = 0.001;
+  search.history = HistoryMode::None;
   StringOutput firstListing;
   settings->listingFile = &firstListing;
   findFirstSolutions(*settings);
   for (auto _ : state) {
     StringOutput listing;
     settings->listingFile = &listing;
-    settings->randomStream = RandomStream();
-    settings->randomSeed = -20240611;
+    settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
-    benchmark::DoNotOptimize(settings->haebaraSearchSolution);
+    benchmark::DoNotOptimize(settings->results.search);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }

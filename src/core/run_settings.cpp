@@ -65,14 +65,9 @@ void setDefaultSettings(RunSettings& settings) {
   settings.problem.oldLayoutLC = false;
   settings.problem.scaleConstant = 1.7f;
   settings.options = RunOptions{};
+  settings.results = RunResults{};
   settings.haebaraOptions = CriterionOptions{Symmetry::Both, true};
   settings.stockingLordOptions = CriterionOptions{Symmetry::NewToOld, true};
-  settings.meanMeanSolution = LinkingSolution{};
-  settings.meanSigmaSolution = LinkingSolution{};
-  settings.haebaraFirst = SolutionRecord{};
-  settings.stockingLordFirst = SolutionRecord{};
-  settings.haebaraSearchSolution = LinkingSolution{};
-  settings.stockingLordSearchSolution = LinkingSolution{};
 }
 
 void setDefaultAbilityGrids(RunSettings& settings) {

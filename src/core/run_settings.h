@@ -9,12 +9,15 @@
 
 #include "core/linking_problem.h"
 #include "core/run_options.h"
+#include "core/run_results.h"
 #include "core/warning_log.h"
 #include "platform/platform.h"
 #include "numerics/random_stream.h"
 #include "numerics/vector2.h"
 
 namespace varnik {
+
+class ThreadPool;
 
 enum class CriterionCode : int {
   None = 0,
@@ -54,6 +57,8 @@ struct RunSettings {
   // Every warning written, for the results file.
   WarningLog warnings;
   std::size_t allocationLimit = std::size_t(1) << 30;
+  // The run's threads while the run sequence runs; null means serial.
+  ThreadPool* threads = nullptr;
 
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;
@@ -65,21 +70,11 @@ struct RunSettings {
   CriterionOptions haebaraOptions{Symmetry::Both, true};
   CriterionOptions stockingLordOptions{Symmetry::NewToOld, true};
 
-  // Results.
-  LinkingSolution meanMeanSolution;
-  LinkingSolution meanSigmaSolution;
-  SolutionRecord haebaraFirst;
-  SolutionRecord stockingLordFirst;
-  LinkingSolution haebaraSearchSolution;
-  LinkingSolution stockingLordSearchSolution;
-  // 1 when the moment method could be applied; 0 leaves its solution at (0, 0)
-  // and the plug-in columns show that it was not applied.
-  int meanMeanApplied = 0;
-  int meanSigmaApplied = 0;
+  // Moment, first and search solutions.
+  RunResults results;
 
-  // The random stream of the search and its seed.
-  int randomSeed = 0;
-  RandomStream randomStream;
+  // The random stream of the RN and RU grids and the search, with its seed.
+  RandomSource random;
 };
 
 // Gives the record its defaults (model, files and store untouched).

@@ -9,10 +9,13 @@
 #include "input/item_parameters.h"
 #include "input/model_section.h"
 #include "input/option_section.h"
+#include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
+#include "numerics/thread_pool.h"
+#include "platform/thread_count.h"
 
 namespace varnik {
 
@@ -159,11 +162,28 @@ void closeFiles(RunSettings& settings) {
   settings.finalFile.reset();
 }
 
+// VARNIK_THREADS when it is set and not empty, else the platform's default. A value
+// that is no thread count ends the run before any file is touched.
+int threadCountFor(const Platform& platform) {
+  if (platform.threadSetting == nullptr || platform.threadSetting[0] == '\0') {
+    return platform.defaultThreads;
+  }
+  const int count = parseThreadCount(platform.threadSetting);
+  if (count == 0) {
+    failRun("\nVARNIK_THREADS must be a whole number from 1 to " +
+            std::to_string(ThreadPool::kMaxThreads) + ", but it is \"" +
+            platform.threadSetting + "\".\n");
+  }
+  return count;
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
+  ThreadPool threads(threadCountFor(platform));
+  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
-  settings.randomSeed = -static_cast<int>(now % 2147483647LL);
+  settings.random.seed = -static_cast<int>(now % 2147483647LL);
 
   settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.listingFile->put(line);
@@ -174,15 +194,22 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
+  warnImplausibleParameters(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
-  if (settings.options.given.listOptions) listOptions(settings);
-  computeMomentSolutions(settings);
+  if (settings.options.given.listOptions) {
+    listOptions(settings.problem, settings.options, settings.haebaraOptions,
+                settings.stockingLordOptions, *settings.listingFile);
+  }
+  settings.results.moments = computeMomentSolutions(
+      settings.problem, settings.options.momentCategorySelection, *settings.listingFile,
+      settings.warnings);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
   if (settings.options.given.search) runLocalMinimaSearch(settings);
-  listFinalSummary(settings);
-  listTermCodeGuide(settings);
+  listFinalSummary(settings.problem.model, settings.results, *settings.listingFile,
+                   settings.finalFile.get());
+  listTermCodeGuide(*settings.listingFile);
 
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",

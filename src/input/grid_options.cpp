@@ -86,12 +86,12 @@ public:
     } else if (kind == "RN") {
       float mean = value("the mean");
       float sd = value("the standard deviation");
-      normalRandomGrid(settings_.randomStream, settings_.randomSeed, theta, count, mean, sd);
+      normalRandomGrid(settings_.random.stream, settings_.random.seed, theta, count, mean, sd);
       setUnitWeights();
     } else if (kind == "RU") {
       float lower = value("the lower bound");
       float upper = value("the upper bound");
-      uniformRandomGrid(settings_.randomStream, settings_.randomSeed, theta, count, lower,
+      uniformRandomGrid(settings_.random.stream, settings_.random.seed, theta, count, lower,
                         upper);
       setUnitWeights();
     } else if (kind == "ED") {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
@@ -33,11 +34,11 @@ void putPlugInRow(TextOutput& out, const char* label, const LinkingSolution& sol
   }
 }
 
-void warnIfNotFinite(RunSettings& settings, TextOutput& out, const PlugInCell& cell,
+void warnIfNotFinite(WarningLog& warnings, TextOutput& out, const PlugInCell& cell,
                      const char* criterionName, const char* methodName) {
   if (cell.marker == nullptr && !std::isfinite(cell.value)) {
-    settings.warnings.print(out, "\n[Warning] The %s criterion is not finite at the %s solution!",
-                            criterionName, methodName);
+    warnings.print(out, "\n[Warning] The %s criterion is not finite at the %s solution!",
+                   criterionName, methodName);
   }
 }
 
@@ -53,16 +54,15 @@ constexpr double kSmallestSlope = 1e-6;
 bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value,
                   const char*& methodName) {
   const struct {
-    int applied;
-    const LinkingSolution& solution;
+    const std::optional<LinkingSolution>& solution;
     const char* name;
-  } moments[] = {{settings.meanMeanApplied, settings.meanMeanSolution, "Mean/Mean"},
-                 {settings.meanSigmaApplied, settings.meanSigmaSolution, "Mean/Sigma"}};
+  } moments[] = {{settings.results.moments.meanMean, "Mean/Mean"},
+                 {settings.results.moments.meanSigma, "Mean/Sigma"}};
   bool found = false;
   for (const auto& moment : moments) {
-    if (moment.applied != 1) continue;
+    if (!moment.solution) continue;
     const double plugIn =
-        criterionValue(settings, code, Vector2{moment.solution.slope, moment.solution.intercept});
+        criterionValue(settings, code, Vector2{moment.solution->slope, moment.solution->intercept});
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
     methodName = moment.name;
@@ -121,9 +121,8 @@ void putSolutionHeading(TextOutput& out) {
 
 void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record) {
   out.print("  %5.1f %5.1f %9f %9f %4d %5d  %9f %9f %13.10f", start[0], start[1], record.slope,
-            record.intercept, static_cast<int>(record.iterations),
-            static_cast<int>(record.termCode), record.gradientSlope, record.gradientIntercept,
-            record.criterionAtSolution);
+            record.intercept, record.iterations, record.termCode, record.gradientSlope,
+            record.gradientIntercept, record.criterionAtSolution);
 }
 
 void selectHaebaraCriterion(RunSettings& settings) {
@@ -154,35 +153,41 @@ bool hasStockingLordCriterion(ModelKind model) {
 
 void listMomentSolutions(RunSettings& settings) {
   const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
-  const Vector2 meanMean{settings.meanMeanSolution.slope, settings.meanMeanSolution.intercept};
-  const Vector2 meanSigma{settings.meanSigmaSolution.slope, settings.meanSigmaSolution.intercept};
+  const MomentSolutions& moments = settings.results.moments;
+  // A method that was not applied is listed at (0, 0).
+  const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
+  const LinkingSolution meanSigmaSolution = moments.meanSigma.value_or(LinkingSolution{});
+  const bool meanMeanApplied = moments.meanMean.has_value();
+  const bool meanSigmaApplied = moments.meanSigma.has_value();
+  const Vector2 meanMean{meanMeanSolution.slope, meanMeanSolution.intercept};
+  const Vector2 meanSigma{meanSigmaSolution.slope, meanSigmaSolution.intercept};
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
   PlugInCell mmHA, mmSL, msHA, msSL;
   selectHaebaraCriterion(settings);
-  if (settings.meanMeanApplied == 1) mmHA.value = criterionValue(settings, meanMean);
+  if (meanMeanApplied) mmHA.value = criterionValue(settings, meanMean);
   selectStockingLordCriterion(settings);
-  if (settings.meanMeanApplied == 1 && stockingLord) mmSL.value = criterionValue(settings, meanMean);
+  if (meanMeanApplied && stockingLord) mmSL.value = criterionValue(settings, meanMean);
   selectHaebaraCriterion(settings);
-  if (settings.meanSigmaApplied == 1) msHA.value = criterionValue(settings, meanSigma);
+  if (meanSigmaApplied) msHA.value = criterionValue(settings, meanSigma);
   selectStockingLordCriterion(settings);
-  if (settings.meanSigmaApplied == 1 && stockingLord) {
+  if (meanSigmaApplied && stockingLord) {
     msSL.value = criterionValue(settings, meanSigma);
   }
-  if (settings.meanMeanApplied != 1) mmHA.marker = mmSL.marker = kNotApplied;
-  if (settings.meanSigmaApplied != 1) msHA.marker = msSL.marker = kNotApplied;
+  if (!meanMeanApplied) mmHA.marker = mmSL.marker = kNotApplied;
+  if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
   TextOutput& out = *settings.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
-  putPlugInRow(out, "MM", settings.meanMeanSolution, mmHA, mmSL);
-  putPlugInRow(out, "MS", settings.meanSigmaSolution, msHA, msSL);
-  warnIfNotFinite(settings, out, mmHA, "Haebara", "Mean/Mean");
-  warnIfNotFinite(settings, out, mmSL, "Stocking-Lord", "Mean/Mean");
-  warnIfNotFinite(settings, out, msHA, "Haebara", "Mean/Sigma");
-  warnIfNotFinite(settings, out, msSL, "Stocking-Lord", "Mean/Sigma");
+  putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
+  putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
+  warnIfNotFinite(settings.warnings, out, mmHA, "Haebara", "Mean/Mean");
+  warnIfNotFinite(settings.warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
+  warnIfNotFinite(settings.warnings, out, msHA, "Haebara", "Mean/Sigma");
+  warnIfNotFinite(settings.warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
 void findFirstSolutions(RunSettings& settings) {
@@ -191,11 +196,12 @@ void findFirstSolutions(RunSettings& settings) {
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
+  FirstSolutions& first = settings.results.first;
   selectHaebaraCriterion(settings);
-  settings.haebaraFirst = minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+  first.haebara = minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
   if (stockingLord) {
     selectStockingLordCriterion(settings);
-    settings.stockingLordFirst =
+    first.stockingLord =
         minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
   }
 
@@ -203,27 +209,27 @@ void findFirstSolutions(RunSettings& settings) {
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
-  putSolutionColumns(out, x0, settings.haebaraFirst);
+  putSolutionColumns(out, x0, first.haebara);
   if (stockingLord) {
     out.put("\n      SL  ");
-    putSolutionColumns(out, x0, settings.stockingLordFirst);
+    putSolutionColumns(out, x0, first.stockingLord);
   }
-  if (!isFinite(settings.haebaraFirst)) {
+  if (!isFinite(first.haebara)) {
     settings.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
                                  " solution; check option ST.");
   }
-  if (stockingLord && !isFinite(settings.stockingLordFirst)) {
+  if (stockingLord && !isFinite(first.stockingLord)) {
     settings.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
                                  " first solution; check option ST.");
   }
   selectHaebaraCriterion(settings);
   std::string warning =
-      noMinimumWarning(settings, settings.criterion, "Haebara", false, settings.haebaraFirst);
+      noMinimumWarning(settings, settings.criterion, "Haebara", false, first.haebara);
   if (!warning.empty()) settings.warnings.write(out, warning);
   if (stockingLord) {
     selectStockingLordCriterion(settings);
     warning = noMinimumWarning(settings, settings.criterion, "Stocking-Lord", false,
-                               settings.stockingLordFirst);
+                               first.stockingLord);
     if (!warning.empty()) settings.warnings.write(out, warning);
   }
 }

@@ -7,6 +7,7 @@
 #include "linking/curve_solutions.h"
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
+#include "numerics/thread_pool.h"
 
 namespace varnik {
 
@@ -58,7 +59,7 @@ bool isLowerValue(double candidate, double best) {
 // history row when asked for.
 void recordOutcome(MethodTrack& track, int number, const Vector2& start,
                    const SolutionRecord& outcome, double tolerance, TextOutput* history) {
-  const int code = static_cast<int>(outcome.termCode);
+  const int code = outcome.termCode;
   assert(code >= 1 && code <= kTermCodes);
   if (code >= 1 && code <= kTermCodes) track.frequency[code - 1] += 1;
   if (!isFinite(outcome)) track.notFinite += 1;
@@ -136,9 +137,9 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   const int searches = settings.options.search.count;
   const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
   const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
-  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.haebaraFirst);
+  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.results.first.haebara);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
-                           settings.stockingLordFirst);
+                           settings.results.first.stockingLord);
 
   const std::vector<Vector2> starts = drawStartPoints(
       searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
@@ -162,17 +163,33 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   }
   settings.console->put("\nLocal Minima (LM) Search\n");
 
-  for (int k = 1; k <= searches; ++k) {
-    settings.console->print("\nIteration %d", k);
-    const Vector2& x0 = starts[static_cast<std::size_t>(k - 1)];
-    const double maxStep = maxStepLengthFor(x0);
-    recordOutcome(haebara, k, x0, minimize(SearchMethod::Haebara, x0, maxStep),
-                  settings.options.search.tolerance, history);
-    if (withStockingLord) {
-      recordOutcome(stockingLord, k, x0, minimize(SearchMethod::StockingLord, x0, maxStep),
-                    settings.options.search.tolerance, history);
-    }
-  }
+  // Task i is the minimization of method i % methods from start i / methods. The
+  // minimizations run side by side; their outcomes are recorded, and the progress
+  // line of the next start printed, in start order as the finished prefix grows, so
+  // console, history and summary are those of the serial loop for any thread count.
+  const int methods = withStockingLord ? 2 : 1;
+  const int tasks = searches * methods;
+  std::vector<SolutionRecord> outcomes(static_cast<std::size_t>(tasks));
+  const auto methodOf = [methods](int task) {
+    return task % methods == 0 ? SearchMethod::Haebara : SearchMethod::StockingLord;
+  };
+  const auto minimizeTask = [&](int task) {
+    const Vector2& x0 = starts[static_cast<std::size_t>(task / methods)];
+    outcomes[static_cast<std::size_t>(task)] = minimize(methodOf(task), x0, maxStepLengthFor(x0));
+  };
+  const auto recordTask = [&](int task) {
+    const int k = task / methods + 1;
+    MethodTrack& track = methodOf(task) == SearchMethod::Haebara ? haebara : stockingLord;
+    recordOutcome(track, k, starts[static_cast<std::size_t>(k - 1)],
+                  outcomes[static_cast<std::size_t>(task)], settings.options.search.tolerance,
+                  history);
+    const bool lastOfStart = task % methods == methods - 1;
+    if (lastOfStart && k < searches) settings.console->print("\nIteration %d", k + 1);
+  };
+  if (searches > 0) settings.console->print("\nIteration %d", 1);
+  ThreadPool serial(1);
+  ThreadPool& threads = settings.threads != nullptr ? *settings.threads : serial;
+  threads.parallelFor(tasks, minimizeTask, recordTask);
 
   out.put("\n\n   [Summary for History of Local Minima Search]\n");
   for (int code = 1; code <= kTermCodes; ++code) {
@@ -195,9 +212,9 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
         track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
-  settings.haebaraSearchSolution = LinkingSolution{haebara.best.slope, haebara.best.intercept};
-  settings.stockingLordSearchSolution =
-      LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept};
+  settings.results.search =
+      SearchSolutions{LinkingSolution{haebara.best.slope, haebara.best.intercept},
+                      LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept}};
 }
 
 }  // namespace local_minima_internal
@@ -217,9 +234,9 @@ void warnIfSearchFoundNoMinimum(RunSettings& settings, CriterionCode haebaraCode
     CriterionCode code;
     const char* name;
     const LinkingSolution& solution;
-  } methods[] = {{true, haebaraCode, "Haebara", settings.haebaraSearchSolution},
+  } methods[] = {{true, haebaraCode, "Haebara", settings.results.search->haebara},
                  {withStockingLord, stockingLordCode, "Stocking-Lord",
-                  settings.stockingLordSearchSolution}};
+                  settings.results.search->stockingLord}};
   for (const auto& method : methods) {
     if (!method.searched) continue;
     // The criterion is a pure function of the point: this is the value the search kept.
@@ -245,7 +262,7 @@ void runLocalMinimaSearch(RunSettings& settings) {
   const CriterionCode stockingLordCode = settings.criterion;
 
   local_minima_internal::runSearch(
-      settings, [&settings] { return settings.randomStream.uniformDeviate(settings.randomSeed); },
+      settings, [&settings] { return settings.random.uniform(); },
       [&settings, haebaraCode, stockingLordCode](SearchMethod method, const Vector2& x0,
                                                  double maxStepLength) {
         const CriterionCode code =
