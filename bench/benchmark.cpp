@@ -68,27 +68,32 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
 
 const Vector2 kPoint{1.05, -0.2};
 
-void criterionValueBenchmark(benchmark::State& state, CriterionCode code) {
+const CriterionOptions& optionsOf(const RunSettings& settings, Method method) {
+  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
+}
+
+void criterionValueBenchmark(benchmark::State& state, Method method) {
   auto settings = makeGradedSettings();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(criterionValue(*settings, code, kPoint));
+    benchmark::DoNotOptimize(
+        criterionValue(settings->problem, optionsOf(*settings, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void criterionGradientBenchmark(benchmark::State& state, CriterionCode code) {
+void criterionGradientBenchmark(benchmark::State& state, Method method) {
   auto settings = makeGradedSettings();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(criterionGradient(*settings, code, kPoint));
+    benchmark::DoNotOptimize(
+        criterionGradient(settings->problem, optionsOf(*settings, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, CriterionCode::GrHaebara);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, CriterionCode::GrHaebara);
-BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, CriterionCode::GrStockingLord);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient,
-                  CriterionCode::GrStockingLord);
+BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, Method::Haebara);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, Method::Haebara);
+BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, Method::StockingLord);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::StockingLord);
 
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each),
 // without history rows, from the same seed every time.

@@ -19,18 +19,6 @@ namespace varnik {
 
 class ThreadPool;
 
-enum class CriterionCode : int {
-  None = 0,
-  DrHaebara = 10,
-  DrStockingLord = 15,
-  GrHaebara = 20,
-  GrStockingLord = 25,
-  PcHaebara = 30,
-  PcStockingLord = 35,
-  NrHaebara = 40,
-  McHaebara = 50,
-};
-
 // File names hold at most this many characters.
 constexpr std::size_t kMaxFileNameLength = 499;
 
@@ -62,7 +50,6 @@ struct RunSettings {
 
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;
-  CriterionCode criterion = CriterionCode::None;
 
   // Start point, iteration limit, moment selection, search, output names, given options.
   RunOptions options;
@@ -82,19 +69,5 @@ void setDefaultSettings(RunSettings& settings);
 
 // Builds the 25-point grid from -3 to 3 (weights 1) for each form without ND or OD.
 void setDefaultAbilityGrids(RunSettings& settings);
-
-// Checked allocation: a zero-filled array of count entries, or the run ends with
-// the memory message (also when count exceeds the settings' allocation limit).
-std::vector<int> allocateInts(const RunSettings& settings, std::size_t count);
-std::vector<float> allocateFloats(const RunSettings& settings, std::size_t count);
-
-// count1 * count2 for sizing arrays; ends the run with the memory message on overflow.
-std::size_t checkedProduct(std::size_t count1, std::size_t count2);
-// count1 + count2, likewise.
-std::size_t checkedSum(std::size_t count1, std::size_t count2);
-
-// Ends the run with the memory message unless count floats (or ints), held at once,
-// fit the allocation limit. For storage made of several arrays that each fit.
-void requireStorage(const RunSettings& settings, std::size_t count);
 
 }  // namespace varnik

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/checked_allocation.h"
 #include "core/run_error.h"
 
 namespace varnik {
@@ -129,7 +130,7 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
 // smallest number and the refusal of a word without a number.
 void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int minimum,
                      const char* expected) {
-  std::vector<int> scratch = allocateInts(settings, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<int> scratch = allocateInts(settings.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -255,7 +256,7 @@ void readCategoryList(RunSettings& settings, std::vector<int>& list, int n) {
 }
 
 void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
-  std::vector<float> scratch = allocateFloats(settings, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<float> scratch = allocateFloats(settings.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model_facts.h"
+#include "core/checked_allocation.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
@@ -39,8 +40,8 @@ public:
     const int limit = kind == "GH" ? kMaxGaussHermitePoints : kMaxGridPoints;
     if (grid_.count > limit) grid_.count = limit;
     const int count = grid_.count;
-    grid_.theta = allocateFloats(settings_, static_cast<std::size_t>(count));
-    grid_.weight = allocateFloats(settings_, static_cast<std::size_t>(count));
+    grid_.theta = allocateFloats(settings_.allocationLimit, static_cast<std::size_t>(count));
+    grid_.weight = allocateFloats(settings_.allocationLimit, static_cast<std::size_t>(count));
     float* theta = grid_.theta.data();
     float* weight = grid_.weight.data();
 

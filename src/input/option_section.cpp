@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model_facts.h"
+#include "core/checked_allocation.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
@@ -153,7 +154,7 @@ private:
     const int blocks = readInteger(settings_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
     // Items given weights by a block with a list; a block for the rest skips them.
-    std::vector<int> assigned = allocateInts(settings_, static_cast<std::size_t>(settings_.problem.itemCount));
+    std::vector<int> assigned = allocateInts(settings_.allocationLimit, static_cast<std::size_t>(settings_.problem.itemCount));
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);

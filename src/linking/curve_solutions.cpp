@@ -51,7 +51,7 @@ constexpr double kPlugInAbsoluteMargin = 1e-10;
 constexpr double kSmallestSlope = 1e-6;
 
 // The lower finite criterion value at an applied moment solution; false when there is none.
-bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value,
+bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
                   const char*& methodName) {
   const struct {
     const std::optional<LinkingSolution>& solution;
@@ -62,7 +62,8 @@ bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value
   for (const auto& moment : moments) {
     if (!moment.solution) continue;
     const double plugIn =
-        criterionValue(settings, code, Vector2{moment.solution->slope, moment.solution->intercept});
+        criterionValue(settings.problem, criterionOptions(settings, method), method,
+                       Vector2{moment.solution->slope, moment.solution->intercept});
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
     methodName = moment.name;
@@ -73,7 +74,7 @@ bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value
 
 }  // namespace
 
-std::string noMinimumWarning(const RunSettings& settings, CriterionCode code,
+std::string noMinimumWarning(const RunSettings& settings, Method method,
                              const char* criterionName, bool fromSearch,
                              const SolutionRecord& record) {
   // A solution that is not finite has had its own warning.
@@ -96,7 +97,7 @@ std::string noMinimumWarning(const RunSettings& settings, CriterionCode code,
   }
   double plugIn = 0.0;
   const char* momentName = "";
-  if (!lowestPlugIn(settings, code, plugIn, momentName)) return "";
+  if (!lowestPlugIn(settings, method, plugIn, momentName)) return "";
   const double excess = record.criterionAtSolution - plugIn;
   if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
     return "";
@@ -125,34 +126,12 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
             record.gradientIntercept, record.criterionAtSolution);
 }
 
-void selectHaebaraCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrHaebara; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrHaebara; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcHaebara; break;
-    case ModelKind::NR: settings.criterion = CriterionCode::NrHaebara; break;
-    case ModelKind::MC: settings.criterion = CriterionCode::McHaebara; break;
-    case ModelKind::None: break;
-  }
-}
-
-void selectStockingLordCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrStockingLord; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrStockingLord; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcStockingLord; break;
-    case ModelKind::NR:
-    case ModelKind::MC:
-    case ModelKind::None: break;
-  }
-}
-
-bool hasStockingLordCriterion(ModelKind model) {
-  return modelFacts(model).hasStockingLord;
+const CriterionOptions& criterionOptions(const RunSettings& settings, Method method) {
+  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
 }
 
 void listMomentSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const MomentSolutions& moments = settings.results.moments;
   // A method that was not applied is listed at (0, 0).
   const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
@@ -164,16 +143,15 @@ void listMomentSolutions(RunSettings& settings) {
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
+  const auto plugIn = [&settings](Method method, const Vector2& x) {
+    return criterionValue(settings.problem, criterionOptions(settings, method), method, x);
+  };
   PlugInCell mmHA, mmSL, msHA, msSL;
-  selectHaebaraCriterion(settings);
-  if (meanMeanApplied) mmHA.value = criterionValue(settings, meanMean);
-  selectStockingLordCriterion(settings);
-  if (meanMeanApplied && stockingLord) mmSL.value = criterionValue(settings, meanMean);
-  selectHaebaraCriterion(settings);
-  if (meanSigmaApplied) msHA.value = criterionValue(settings, meanSigma);
-  selectStockingLordCriterion(settings);
+  if (meanMeanApplied) mmHA.value = plugIn(Method::Haebara, meanMean);
+  if (meanMeanApplied && stockingLord) mmSL.value = plugIn(Method::StockingLord, meanMean);
+  if (meanSigmaApplied) msHA.value = plugIn(Method::Haebara, meanSigma);
   if (meanSigmaApplied && stockingLord) {
-    msSL.value = criterionValue(settings, meanSigma);
+    msSL.value = plugIn(Method::StockingLord, meanSigma);
   }
   if (!meanMeanApplied) mmHA.marker = mmSL.marker = kNotApplied;
   if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
@@ -191,18 +169,15 @@ void listMomentSolutions(RunSettings& settings) {
 }
 
 void findFirstSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
   FirstSolutions& first = settings.results.first;
-  selectHaebaraCriterion(settings);
-  first.haebara = minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+  first.haebara = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
   if (stockingLord) {
-    selectStockingLordCriterion(settings);
-    first.stockingLord =
-        minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+    first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
   }
 
   TextOutput& out = *settings.listingFile;
@@ -222,21 +197,19 @@ void findFirstSolutions(RunSettings& settings) {
     settings.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
                                  " first solution; check option ST.");
   }
-  selectHaebaraCriterion(settings);
   std::string warning =
-      noMinimumWarning(settings, settings.criterion, "Haebara", false, first.haebara);
+      noMinimumWarning(settings, Method::Haebara, "Haebara", false, first.haebara);
   if (!warning.empty()) settings.warnings.write(out, warning);
   if (stockingLord) {
-    selectStockingLordCriterion(settings);
-    warning = noMinimumWarning(settings, settings.criterion, "Stocking-Lord", false,
+    warning = noMinimumWarning(settings, Method::StockingLord, "Stocking-Lord", false,
                                first.stockingLord);
     if (!warning.empty()) settings.warnings.write(out, warning);
   }
 }
 
-SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
+SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
                                  double maxStepLength) {
-  CriterionObjective objective(settings, code);
+  CriterionObjective objective(settings.problem, criterionOptions(settings, method), method);
   MinimizerOptions options;
   options.maxIterations = settings.options.maxIterations;
   options.maxStepLength = maxStepLength;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima_internal.h"
@@ -135,7 +136,7 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 
 void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
   const int searches = settings.options.search.count;
-  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.results.first.haebara);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
@@ -224,18 +225,17 @@ namespace {
 // The search's lowest solutions get the warning of the first solutions when they are no
 // minimum, after the search's own output and, when that went to the history file, in the
 // listing as well: the final summary there shows them.
-void warnIfSearchFoundNoMinimum(RunSettings& settings, CriterionCode haebaraCode,
-                                CriterionCode stockingLordCode) {
-  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
+void warnIfSearchFoundNoMinimum(RunSettings& settings) {
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
   std::vector<TextOutput*> outputs{settings.listingFile};
   if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) outputs.push_back(settings.historyFile.get());
   const struct {
     bool searched;
-    CriterionCode code;
+    Method method;
     const char* name;
     const LinkingSolution& solution;
-  } methods[] = {{true, haebaraCode, "Haebara", settings.results.search->haebara},
-                 {withStockingLord, stockingLordCode, "Stocking-Lord",
+  } methods[] = {{true, Method::Haebara, "Haebara", settings.results.search->haebara},
+                 {withStockingLord, Method::StockingLord, "Stocking-Lord",
                   settings.results.search->stockingLord}};
   for (const auto& method : methods) {
     if (!method.searched) continue;
@@ -243,9 +243,11 @@ void warnIfSearchFoundNoMinimum(RunSettings& settings, CriterionCode haebaraCode
     SolutionRecord record;
     record.slope = method.solution.slope;
     record.intercept = method.solution.intercept;
-    record.criterionAtSolution = criterionValue(
-        settings, method.code, Vector2{method.solution.slope, method.solution.intercept});
-    const std::string warning = noMinimumWarning(settings, method.code, method.name, true, record);
+    record.criterionAtSolution =
+        criterionValue(settings.problem, criterionOptions(settings, method.method), method.method,
+                       Vector2{method.solution.slope, method.solution.intercept});
+    const std::string warning =
+        noMinimumWarning(settings, method.method, method.name, true, record);
     if (!warning.empty()) settings.warnings.write(outputs, warning);
   }
 }
@@ -254,22 +256,14 @@ void warnIfSearchFoundNoMinimum(RunSettings& settings, CriterionCode haebaraCode
 
 void runLocalMinimaSearch(RunSettings& settings) {
   using local_minima_internal::SearchMethod;
-  // Both codes are fixed before the first minimization; selecting Stocking-Lord
-  // last leaves the criterion where the per-point selections would leave it.
-  selectHaebaraCriterion(settings);
-  const CriterionCode haebaraCode = settings.criterion;
-  selectStockingLordCriterion(settings);
-  const CriterionCode stockingLordCode = settings.criterion;
-
   local_minima_internal::runSearch(
       settings, [&settings] { return settings.random.uniform(); },
-      [&settings, haebaraCode, stockingLordCode](SearchMethod method, const Vector2& x0,
-                                                 double maxStepLength) {
-        const CriterionCode code =
-            method == SearchMethod::Haebara ? haebaraCode : stockingLordCode;
-        return minimizeFromStart(settings, code, x0, maxStepLength);
+      [&settings](SearchMethod method, const Vector2& x0, double maxStepLength) {
+        return minimizeFromStart(
+            settings, method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord, x0,
+            maxStepLength);
       });
-  warnIfSearchFoundNoMinimum(settings, haebaraCode, stockingLordCode);
+  warnIfSearchFoundNoMinimum(settings);
 }
 
 int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,
