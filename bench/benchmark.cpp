@@ -100,7 +100,7 @@ BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::Stoc
 void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
-  settings->console = &console;
+  settings->io.console = &console;
   SearchOptions& search = settings->options.search;
   search.centreSlope = 1.0;
   search.centreIntercept = 0.0;
@@ -109,11 +109,11 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.tolerance = 0.001;
   search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->listingFile = &firstListing;
+  settings->io.listingFile = &firstListing;
   findFirstSolutions(*settings);
   for (auto _ : state) {
     StringOutput listing;
-    settings->listingFile = &listing;
+    settings->io.listingFile = &listing;
     settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
     benchmark::DoNotOptimize(settings->results.search);

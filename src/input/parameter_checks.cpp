@@ -89,15 +89,15 @@ void warnImplausibleParameters(RunSettings& settings) {
       }
     }
   }
-  TextOutput& out = *settings.listingFile;
-  putWarning(settings.warnings, out, "Slopes a_j not above 0", slopes,
+  TextOutput& out = *settings.io.listingFile;
+  putWarning(settings.io.warnings, out, "Slopes a_j not above 0", slopes,
              "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
              "\n          rises; check these values in the echo above (a minus sign typed by"
              " mistake?).");
-  putWarning(settings.warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
+  putWarning(settings.io.warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
              "\n          c_j is the probability of a correct response at the lowest abilities;"
              "\n          check these values in the echo above (the order a, b, c of each item?).");
-  putWarning(settings.warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
+  putWarning(settings.io.warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
              "\n          A boundary below the one before it gives a category a negative"
              "\n          probability; check the order of these values in the echo above (in the"
              "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).");

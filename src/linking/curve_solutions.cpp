@@ -157,15 +157,15 @@ void listMomentSolutions(RunSettings& settings) {
   if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
   putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
   putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
-  warnIfNotFinite(settings.warnings, out, mmHA, "Haebara", "Mean/Mean");
-  warnIfNotFinite(settings.warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
-  warnIfNotFinite(settings.warnings, out, msHA, "Haebara", "Mean/Sigma");
-  warnIfNotFinite(settings.warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
+  warnIfNotFinite(settings.io.warnings, out, mmHA, "Haebara", "Mean/Mean");
+  warnIfNotFinite(settings.io.warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
+  warnIfNotFinite(settings.io.warnings, out, msHA, "Haebara", "Mean/Sigma");
+  warnIfNotFinite(settings.io.warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
 void findFirstSolutions(RunSettings& settings) {
@@ -180,7 +180,7 @@ void findFirstSolutions(RunSettings& settings) {
     first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
   }
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
@@ -190,20 +190,20 @@ void findFirstSolutions(RunSettings& settings) {
     putSolutionColumns(out, x0, first.stockingLord);
   }
   if (!isFinite(first.haebara)) {
-    settings.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
+    settings.io.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
                                  " solution; check option ST.");
   }
   if (stockingLord && !isFinite(first.stockingLord)) {
-    settings.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
+    settings.io.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
                                  " first solution; check option ST.");
   }
   std::string warning =
       noMinimumWarning(settings, Method::Haebara, "Haebara", false, first.haebara);
-  if (!warning.empty()) settings.warnings.write(out, warning);
+  if (!warning.empty()) settings.io.warnings.write(out, warning);
   if (stockingLord) {
     warning = noMinimumWarning(settings, Method::StockingLord, "Stocking-Lord", false,
                                first.stockingLord);
-    if (!warning.empty()) settings.warnings.write(out, warning);
+    if (!warning.empty()) settings.io.warnings.write(out, warning);
   }
 }
 
