@@ -8,8 +8,8 @@ namespace {
 
 void buildDefaultGrid(const RunSettings& settings, AbilityGrid& grid) {
   grid.count = 25;
-  grid.theta = allocateFloats(settings.allocationLimit, 25);
-  grid.weight = allocateFloats(settings.allocationLimit, 25);
+  grid.theta = allocateFloats(settings.io.allocationLimit, 25);
+  grid.weight = allocateFloats(settings.io.allocationLimit, 25);
   for (int i = 0; i < 25; ++i) {
     grid.theta[i] = static_cast<float>(i * 0.25 - 3.0);
     grid.weight[i] = 1.0f;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/io_context.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "core/warning_log.h"
 #include "platform/platform.h"
 #include "numerics/random_stream.h"
 #include "numerics/vector2.h"
@@ -19,30 +21,15 @@ namespace varnik {
 class TargetCurves;
 class ThreadPool;
 
-// File names hold at most this many characters.
-constexpr std::size_t kMaxFileNameLength = 499;
 
 struct RunSettings {
-  // Files and file names.
-  std::string controlFileName;
-  std::string listingFileName;
+  // Files, streams, console, file system and allocation limit.
+  IoContext io;
   std::unique_ptr<TextInput> controlFileStream;  // owns the control file
   TextInput* controlFile = nullptr;              // current read source (control file or an FI file)
-  std::unique_ptr<TextOutput> listingFileStream;  // owns the listing
-  TextOutput* listingFile = nullptr;              // current listing output (history file during a mode-2 search)
-  std::unique_ptr<TextOutput> historyFile;
-  std::unique_ptr<TextOutput> finalFile;
   // "item-parameter file NAME" or "ability-point file NAME" while controlFile designates
   // an FI file; empty while it is the control file (names the source in reading errors).
   std::string dataFileDescription;
-  // Every item-parameter and ability-point file named after FI, in the order read; the
-  // history and final-solutions files must not overwrite any of them.
-  std::vector<std::string> inputFileNames;
-
-  // Outside world: console notices and progress, and opening FI files.
-  TextOutput* console = nullptr;
-  FileSystem* files = nullptr;
-  std::size_t allocationLimit = std::size_t(1) << 30;
   // The run's threads while the run sequence runs; null means serial.
   ThreadPool* threads = nullptr;
 

@@ -100,10 +100,10 @@ void printBest(TextOutput& out, const MethodTrack& track) {
 class ListingRedirect {
 public:
   ListingRedirect(RunSettings& settings, TextOutput* target)
-      : settings_(settings), saved_(settings.listingFile) {
-    settings_.listingFile = target;
+      : settings_(settings), saved_(settings.io.listingFile) {
+    settings_.io.listingFile = target;
   }
-  ~ListingRedirect() { settings_.listingFile = saved_; }
+  ~ListingRedirect() { settings_.io.listingFile = saved_; }
   ListingRedirect(const ListingRedirect&) = delete;
   ListingRedirect& operator=(const ListingRedirect&) = delete;
 
@@ -146,10 +146,10 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
       searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
       draw);
 
-  TextOutput* target = settings.listingFile;
-  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) target = settings.historyFile.get();
+  TextOutput* target = settings.io.listingFile;
+  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) target = settings.io.historyFile.get();
   ListingRedirect redirect(settings, target);
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   TextOutput* history = settings.options.search.history != HistoryMode::None ? &out : nullptr;
 
   if (settings.options.search.history == HistoryMode::InListing) out.put("\n\n");
@@ -162,7 +162,7 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
     out.print("\nTolerance limit for minimum solutions: %f", settings.options.search.tolerance);
     putSolutionHeading(out);
   }
-  settings.console->put("\nLocal Minima (LM) Search\n");
+  settings.io.console->put("\nLocal Minima (LM) Search\n");
 
   // Task i is the minimization of method i % methods from start i / methods. The
   // minimizations run side by side; their outcomes are recorded, and the progress
@@ -185,9 +185,9 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
                   outcomes[static_cast<std::size_t>(task)], settings.options.search.tolerance,
                   history);
     const bool lastOfStart = task % methods == methods - 1;
-    if (lastOfStart && k < searches) settings.console->print("\nIteration %d", k + 1);
+    if (lastOfStart && k < searches) settings.io.console->print("\nIteration %d", k + 1);
   };
-  if (searches > 0) settings.console->print("\nIteration %d", 1);
+  if (searches > 0) settings.io.console->print("\nIteration %d", 1);
   ThreadPool serial(1);
   ThreadPool& threads = settings.threads != nullptr ? *settings.threads : serial;
   threads.parallelFor(tasks, minimizeTask, recordTask);
@@ -206,9 +206,11 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   // The rows above may show values that are not numbers; say so once per method.
   for (const MethodTrack* track : {&haebara, &stockingLord}) {
     if (track->notFinite == 0 || (track == &stockingLord && !withStockingLord)) continue;
-    out.print("\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
-              " check the centre and radius of option LM.",
-              track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
+    settings.io.warnings.print(
+        out,
+        "\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
+        " check the centre and radius of option LM.",
+        track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
   settings.results.search =
@@ -223,10 +225,10 @@ namespace {
 // The search's lowest solutions get the warning of the first solutions when they are no
 // minimum, after the search's own output and, when that went to the history file, in the
 // listing as well: the final summary there shows them.
-void warnIfSearchFoundNoMinimum(const RunSettings& settings) {
+void warnIfSearchFoundNoMinimum(RunSettings& settings) {
   const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  std::vector<TextOutput*> outputs{settings.listingFile};
-  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) outputs.push_back(settings.historyFile.get());
+  std::vector<TextOutput*> outputs{settings.io.listingFile};
+  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) outputs.push_back(settings.io.historyFile.get());
   const struct {
     bool searched;
     Method method;
@@ -244,9 +246,9 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings) {
     record.criterionAtSolution =
         runCriterionValue(settings, method.method,
                           Vector2{method.solution.slope, method.solution.intercept});
-    for (TextOutput* out : outputs) {
-      warnIfNoMinimum(*out, settings, method.method, method.name, true, record);
-    }
+    const std::string warning =
+        noMinimumWarning(settings, method.method, method.name, true, record);
+    if (!warning.empty()) settings.io.warnings.write(outputs, warning);
   }
 }
 

@@ -14,7 +14,7 @@ struct CurveRun {
   CurveRun() {
     setDefaultSettings(settings);
     setDefaultAbilityGrids(settings);
-    settings.listingFile = &listing;
+    settings.io.listingFile = &listing;
   }
   const std::string& text() const { return listing.text(); }
 };
