@@ -1,18 +1,39 @@
-// Throughput of the characteristic-curve criteria and of the local-minima search
-// on a 60-item graded-response form with 5 categories and 41-point grids.
+// Cost of the characteristic-curve criteria against the exponentials they cannot
+// avoid, of whole runs on large graded-response problems, and of the local-minima
+// search on all threads.
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARNIK_BENCHMARK=ON -DVARNIK_TESTS=OFF
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
+//   ./build-bench/varnik_benchmark --write_whole_runs=DIR   writes the whole runs' control files
+//
+// Criteria: each model's forms (60 items, 5 categories, MC 4 observed categories and
+// category 0, 41-point grids), the run's default options (Haebara both directions,
+// Stocking-Lord New to Old), the target curves kept as in a run, one thread. Beside
+// each, a bare loop of exactly the exponentials the call must make (one per placed
+// curve: item, boundary or category, per point of each direction in use) with the
+// same arguments, compiled with the same flags; the table at the end gives each
+// call's time over that loop's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "criteria/criterion.h"
 #include "core/run_settings.h"
+#include "criteria/criterion.h"
+#include "criteria/target_curves.h"
+#include "driver/program.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "numerics/quadrature.h"
 #include "numerics/thread_pool.h"
+#include "platform/memory_file_system.h"
 #include "platform/thread_count.h"
 
 namespace varnik {
@@ -24,88 +45,314 @@ constexpr int kGridPoints = 41;
 // The Old Form is the New Form placed on the Old scale by these values.
 constexpr double kTrueSlope = 1.1;
 constexpr double kTrueIntercept = -0.3;
+const Vector2 kPoint{1.05, -0.2};
 
-// 41 points from -4 to 4 in steps of 0.2 with normal weights (as ND 41 PN 0 1 4).
-AbilityGrid normalGrid41() {
+// count points from -4 to 4 with normal weights (as ND count PN 0 1 4).
+AbilityGrid normalGridOf(int count) {
   AbilityGrid grid;
-  grid.count = kGridPoints;
-  grid.theta.resize(kGridPoints);
-  grid.weight.resize(kGridPoints);
-  normalGrid(grid.theta.data(), grid.weight.data(), kGridPoints, 0.0f, 1.0f, 4.0f);
+  grid.count = count;
+  grid.theta.resize(static_cast<std::size_t>(count));
+  grid.weight.resize(static_cast<std::size_t>(count));
+  normalGrid(grid.theta.data(), grid.weight.data(), count, 0.0f, 1.0f, 4.0f);
   return grid;
 }
 
-// A settings record as the reader would leave it, with deterministic parameters:
-// slopes 0.6 to 1.8, four ordered boundaries per item spread around a location.
-std::unique_ptr<RunSettings> makeGradedSettings() {
-  auto settings = std::make_unique<RunSettings>();
-  RunSettings& s = *settings;
-  s.problem.model = ModelKind::GR;
-  s.problem.itemCount = kItems;
-  s.problem.maxCategories = kCategories;
-  s.problem.categoryCount.assign(kItems, kCategories);
-  s.problem.newForm.a.resize(kItems);
-  s.problem.oldForm.a.resize(kItems);
-  s.problem.newForm.b.assign(kItems * kCategories, 0.0f);
-  s.problem.oldForm.b.assign(kItems * kCategories, 0.0f);
-  s.problem.categoryWeights.resize(kItems * kCategories);
+// Deterministic spreads over the items: slopes 0.6 to 1.8, locations -2 to 2.
+double slopeOf(int j) { return 0.6 + 1.2 * ((j * 37) % kItems) / (kItems - 1.0); }
+double locationOf(int j) { return -2.0 + 4.0 * ((j * 23) % kItems) / (kItems - 1.0); }
+
+// A problem as the reader would leave it; the Old Form is the New Form placed by
+// (kTrueSlope, kTrueIntercept) and then moved a little, so no criterion is 0 at kPoint.
+LinkingProblem makeProblem(ModelKind model) {
+  LinkingProblem p;
+  p.model = model;
+  p.itemCount = kItems;
+  const bool dichotomous = model == ModelKind::DR;
+  p.maxCategories = dichotomous ? 1 : model == ModelKind::MC ? kCategories - 1 : kCategories;
+  p.categoryCount.assign(kItems, dichotomous ? 0 : p.maxCategories);
+  const int stride = model == ModelKind::MC ? p.maxCategories + 1 : p.maxCategories;
+  const std::size_t entries = static_cast<std::size_t>(kItems) * stride;
+  const bool slopePerCategory = model == ModelKind::NR || model == ModelKind::MC;
+  for (FormParameters* form : {&p.newForm, &p.oldForm}) {
+    form->a.assign(slopePerCategory ? entries : kItems, 0.0f);
+    form->b.assign(dichotomous ? kItems : entries, 0.0f);
+    if (dichotomous || model == ModelKind::MC) form->c.assign(dichotomous ? kItems : entries, 0.0f);
+  }
   for (int j = 0; j < kItems; ++j) {
-    const double slope = 0.6 + 1.2 * ((j * 37) % kItems) / (kItems - 1.0);
-    const double location = -2.0 + 4.0 * ((j * 23) % kItems) / (kItems - 1.0);
-    s.problem.newForm.a[j] = static_cast<float>(slope);
-    s.problem.oldForm.a[j] = static_cast<float>(slope / kTrueSlope);
-    for (int k = 1; k < kCategories; ++k) {
-      const double boundary = location + 0.6 * (k - 2.5);
-      s.problem.newForm.b[j * kCategories + k] = static_cast<float>(boundary);
-      s.problem.oldForm.b[j * kCategories + k] =
-          static_cast<float>(kTrueSlope * boundary + kTrueIntercept);
+    const double slope = slopeOf(j);
+    const double location = locationOf(j);
+    const double moved = 0.05 * ((j % 5) - 2);
+    switch (model) {
+      case ModelKind::DR:
+        p.newForm.a[j] = static_cast<float>(slope);
+        p.newForm.b[j] = static_cast<float>(location);
+        p.newForm.c[j] = p.oldForm.c[j] = static_cast<float>(0.05 + 0.15 * (j % 4) / 3.0);
+        p.oldForm.a[j] = static_cast<float>(slope / kTrueSlope);
+        p.oldForm.b[j] = static_cast<float>(kTrueSlope * location + kTrueIntercept + moved);
+        break;
+      case ModelKind::GR:
+      case ModelKind::PC:
+        p.newForm.a[j] = static_cast<float>(slope);
+        p.oldForm.a[j] = static_cast<float>(slope / kTrueSlope);
+        for (int k = 1; k < kCategories; ++k) {
+          // GR: ordered boundaries; PC: steps around the location.
+          const double b = location + (model == ModelKind::GR ? 0.6 : 0.4) * (k - 2.5);
+          p.newForm.b[j * stride + k] = static_cast<float>(b);
+          p.oldForm.b[j * stride + k] =
+              static_cast<float>(kTrueSlope * b + kTrueIntercept + moved);
+        }
+        break;
+      default:
+        for (int h = 0; h < stride; ++h) {
+          const double a = slope * (h - 0.5 * (stride - 1)) / stride;
+          const double b = location * a + 0.3 * ((h * 7 + j) % 5 - 2);
+          const std::size_t at = static_cast<std::size_t>(j) * stride + h;
+          p.newForm.a[at] = static_cast<float>(a);
+          p.newForm.b[at] = static_cast<float>(b);
+          p.oldForm.a[at] = static_cast<float>(a / kTrueSlope);
+          p.oldForm.b[at] = static_cast<float>(b - kTrueIntercept * a / kTrueSlope + moved);
+          if (model == ModelKind::MC && h > 0) {
+            p.newForm.c[at] = p.oldForm.c[at] = static_cast<float>(1.0 / p.maxCategories);
+          }
+        }
+        break;
     }
-    for (int k = 0; k < kCategories; ++k) {
-      s.problem.categoryWeights[j * kCategories + k] = static_cast<float>(k);
+  }
+  if (model == ModelKind::GR || model == ModelKind::PC) {
+    p.categoryWeights.resize(entries);
+    for (std::size_t at = 0; at < entries; ++at) {
+      p.categoryWeights[at] = static_cast<float>(at % static_cast<std::size_t>(stride));
     }
   }
-  s.problem.newGrid = normalGrid41();
-  s.problem.oldGrid = normalGrid41();
-  return settings;
+  p.newGrid = normalGridOf(kGridPoints);
+  p.oldGrid = normalGridOf(kGridPoints);
+  return p;
 }
 
-const Vector2 kPoint{1.05, -0.2};
-
-const CriterionOptions& optionsOf(const RunSettings& settings, Method method) {
-  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
+// The run's default options of each method.
+CriterionOptions defaultOptions(Method method) {
+  return method == Method::Haebara ? CriterionOptions{Symmetry::Both, true}
+                                   : CriterionOptions{Symmetry::NewToOld, true};
 }
 
-void criterionValueBenchmark(benchmark::State& state, Method method) {
-  auto settings = makeGradedSettings();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        criterionValue(settings->problem, optionsOf(*settings, method), method, kPoint));
+// The arguments of the exponentials a call of the method makes at x: the placed curves
+// of each direction in use, per grid point, in the order the criteria take them.
+std::vector<double> exponentArguments(const LinkingProblem& p, Method method, const Vector2& x) {
+  const double A = x[0];
+  const double B = x[1];
+  const double D = p.scaleConstant;
+  const int stride = p.model == ModelKind::MC ? p.maxCategories + 1 : p.maxCategories;
+  std::vector<double> z;
+  for (bool newToOld : {true, false}) {
+    if (!newToOld && method == Method::StockingLord) continue;
+    const AbilityGrid& grid = newToOld ? p.oldGrid : p.newGrid;
+    const FormParameters& form = newToOld ? p.newForm : p.oldForm;
+    for (int i = 0; i < grid.count; ++i) {
+      const double theta = grid.theta[i];
+      for (int j = 0; j < p.itemCount; ++j) {
+        const int row = j * stride;
+        switch (p.model) {
+          case ModelKind::DR:
+          case ModelKind::GR: {
+            const double a = form.a[j];
+            const double negDSlope = newToOld ? -D * (a / A) : -D * (A * a);
+            const int boundaries = p.model == ModelKind::DR ? 1 : p.categoryCount[j] - 1;
+            for (int k = 0; k < boundaries; ++k) {
+              const double b = p.model == ModelKind::DR ? form.b[j] : form.b[row + k + 1];
+              const double location = newToOld ? A * b + B : (b - B) / A;
+              z.push_back(negDSlope * (theta - location));
+            }
+            break;
+          }
+          case ModelKind::PC: {
+            const double a = form.a[j];
+            const double u = newToOld ? theta - B : A * theta + B;
+            double stepSum = 0.0;
+            for (int k = 0; k < p.categoryCount[j]; ++k) {
+              if (k > 0) stepSum += form.b[row + k];
+              const double m = (k + 1) * D * a;
+              z.push_back((newToOld ? m / A : m) * u - D * a * stepSum);
+            }
+            break;
+          }
+          default: {
+            const int count = p.categoryCount[j] + (p.model == ModelKind::MC ? 1 : 0);
+            for (int h = 0; h < count; ++h) {
+              const double ah = form.a[row + h];
+              const double bh = form.b[row + h];
+              z.push_back(newToOld ? ah / A * theta + (bh - B * (ah / A))
+                                   : A * ah * theta + (B * ah + bh));
+            }
+            break;
+          }
+        }
+      }
+    }
   }
-  state.SetItemsProcessed(state.iterations());
+  return z;
 }
 
-void criterionGradientBenchmark(benchmark::State& state, Method method) {
-  auto settings = makeGradedSettings();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        criterionGradient(settings->problem, optionsOf(*settings, method), method, kPoint));
+enum class Call { Value, Gradient, Both, ValueComputedTargets, Exponentials };
+
+const char* modelName(ModelKind model) {
+  switch (model) {
+    case ModelKind::DR: return "DR";
+    case ModelKind::GR: return "GR";
+    case ModelKind::PC: return "PC";
+    case ModelKind::NR: return "NR";
+    case ModelKind::MC: return "MC";
+    case ModelKind::None: break;
   }
-  state.SetItemsProcessed(state.iterations());
+  return "none";
 }
 
-BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, Method::Haebara);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, Method::Haebara);
-BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, Method::StockingLord);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::StockingLord);
+void criterionCall(benchmark::State& state, ModelKind model, Method method, Call call) {
+  const LinkingProblem problem = makeProblem(model);
+  const TargetCurves targets(problem);
+  const CriterionOptions options = defaultOptions(method);
+  const CriterionResources kept{&targets, nullptr};
+  const std::vector<double> arguments = exponentArguments(problem, method, kPoint);
+  for (auto _ : state) {
+    switch (call) {
+      case Call::Value:
+        benchmark::DoNotOptimize(criterionValue(problem, options, method, kPoint, kept));
+        break;
+      case Call::Gradient:
+        benchmark::DoNotOptimize(criterionGradient(problem, options, method, kPoint, kept));
+        break;
+      case Call::Both:
+        benchmark::DoNotOptimize(
+            criterionValueAndGradient(problem, options, method, kPoint, kept));
+        break;
+      case Call::ValueComputedTargets:
+        benchmark::DoNotOptimize(criterionValue(problem, options, method, kPoint));
+        break;
+      case Call::Exponentials: {
+        double sum = 0.0;
+        for (double z : arguments) sum += std::exp(z);
+        benchmark::DoNotOptimize(sum);
+        break;
+      }
+    }
+  }
+  state.counters["exp"] = static_cast<double>(arguments.size());
+}
 
-// One whole search of 1000 start points (Haebara and Stocking-Lord from each),
-// without history rows, from the same seed every time, on a pool of range(0)
-// threads built once outside the timed loop. Wall-clock time, since the work is
-// done on all threads; "speed-up" is the one-thread time over this one.
+const char* callName(Call call) {
+  switch (call) {
+    case Call::Value: return "value";
+    case Call::Gradient: return "gradient";
+    case Call::Both: return "value+gradient";
+    case Call::ValueComputedTargets: return "value, targets per call";
+    case Call::Exponentials: return "bare exp loop";
+  }
+  return "";
+}
+
+std::string criterionBenchmarkName(ModelKind model, Method method, Call call) {
+  return std::string("criterion/") + modelName(model) + "/" +
+         (method == Method::Haebara ? "Haebara" : "StockingLord") + "/" + callName(call);
+}
+
+// The least time of the repetitions: on a shared machine the run least disturbed
+// by other work.
+double smallest(const std::vector<double>& values) {
+  return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+void registerCriterionBenchmarks() {
+  const struct {
+    ModelKind model;
+    Method method;
+  } criteria[] = {{ModelKind::DR, Method::Haebara}, {ModelKind::DR, Method::StockingLord},
+                  {ModelKind::GR, Method::Haebara}, {ModelKind::GR, Method::StockingLord},
+                  {ModelKind::PC, Method::Haebara}, {ModelKind::PC, Method::StockingLord},
+                  {ModelKind::NR, Method::Haebara}, {ModelKind::MC, Method::Haebara}};
+  for (const auto& c : criteria) {
+    for (Call call : {Call::Exponentials, Call::Value, Call::Gradient, Call::Both,
+                      Call::ValueComputedTargets}) {
+      benchmark::RegisterBenchmark(criterionBenchmarkName(c.model, c.method, call).c_str(),
+                                   criterionCall, c.model, c.method, call)
+          ->ComputeStatistics("min", smallest)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+}
+
+// ---- Whole runs ----
+
+// A control file of a GR problem with items items of 5 categories and points-point
+// normal grids for both forms: parameters as in makeProblem, no search.
+std::string wholeRunControlFile(int items, int points) {
+  std::string text = "/* GR " + std::to_string(items) + " items x " + std::to_string(points) +
+                     " grid points */\nMO GR\nNI " + std::to_string(items) + "\nNC AL 5\n";
+  char line[160];
+  for (int form = 0; form < 2; ++form) {
+    text += form == 0 ? "NE IS DI\n" : "OL IS DI\n";
+    for (int j = 0; j < items; ++j) {
+      const double slope = 0.6 + 1.2 * ((j * 37) % items) / (items - 1.0);
+      const double location = -2.0 + 4.0 * ((j * 23) % items) / (items - 1.0);
+      const double a = form == 0 ? slope : slope / kTrueSlope;
+      std::snprintf(line, sizeof line, "%.5f", a);
+      text += line;
+      for (int k = 1; k < kCategories; ++k) {
+        const double b = location + 0.6 * (k - 2.5);
+        const double placed = form == 0 ? b : kTrueSlope * b + kTrueIntercept + 0.01 * (j % 3);
+        std::snprintf(line, sizeof line, " %.5f", placed);
+        text += line;
+      }
+      text += "\n";
+    }
+  }
+  text += "ND " + std::to_string(points) + " PN 0.0 1.0 4.0\n";
+  text += "OD " + std::to_string(points) + " PN 0.0 1.0 4.0\n";
+  text += "BY\n";
+  return text;
+}
+
+long long fixedClock() { return 1700000000LL; }
+
+// One whole run in memory, on range(2) threads (0: all this process may use).
+void wholeRun(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  const int points = static_cast<int>(state.range(1));
+  const std::string control = wholeRunControlFile(items, points);
+  const int threads = state.range(2) == 0 ? availableCores() : static_cast<int>(state.range(2));
+  const std::string threadText = std::to_string(threads);
+  for (auto _ : state) {
+    MemoryFileSystem files;
+    files.add("run.inp", control);
+    StringOutput console;
+    StringInput noInput("");
+    Platform platform{console, noInput, files, &fixedClock};
+    platform.threadSetting = threadText.c_str();
+    benchmark::DoNotOptimize(runProgram({"run.inp", "run.out"}, platform));
+  }
+  state.counters["threads"] = threads;
+}
+
+BENCHMARK(wholeRun)
+    ->ArgNames({"items", "points", "threads"})
+    ->Args({100, 1000, 1})
+    ->Args({100, 1000, 0})
+    ->Args({500, 1000, 1})
+    ->Args({500, 1000, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- The search ----
+
+// One whole search of 1000 start points (Haebara and Stocking-Lord from each) on the
+// 60-item GR form, without history rows, from the same seed every time, on a pool of
+// range(0) threads built once outside the timed loop. Wall-clock time, since the work
+// is done on all threads; "speed-up" is the one-thread time over this one.
 double oneThreadSearchSeconds = 0.0;
 
 void localMinimaSearch1000(benchmark::State& state) {
-  auto settings = makeGradedSettings();
+  auto settings = std::make_unique<RunSettings>();
+  settings->problem = makeProblem(ModelKind::GR);
+  const TargetCurves targets(settings->problem);
+  settings->targetCurves = &targets;
   StringOutput console;
   settings->io.console = &console;
   SearchOptions& search = settings->options.search;
@@ -152,7 +399,74 @@ BENCHMARK(localMinimaSearch1000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- Ratios ----
+
+// Prints as the console reporter does, and keeps each criterion call's time per
+// iteration, for the table of ratios to the bare exponential loops.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "min") {
+        times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      }
+    }
+  }
+
+  void printRatios() const {
+    std::printf("\nCriterion calls over the bare loop of their exponentials (same arguments):\n");
+    std::printf("%-26s %10s %10s %10s %16s\n", "criterion", "value", "gradient",
+                "value+grad", "value, per call");
+    for (const auto& entry : times_) {
+      const std::string& name = entry.first;
+      const std::string suffix = "/bare exp loop";
+      if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        continue;
+      }
+      const std::string stem = name.substr(0, name.size() - suffix.size());
+      const double bare = entry.second;
+      const auto ratio = [&](const char* call) {
+        const auto found = times_.find(stem + "/" + call);
+        return found == times_.end() || bare <= 0.0 ? 0.0 : found->second / bare;
+      };
+      std::printf("%-26s %10.2f %10.2f %10.2f %16.2f\n", stem.substr(10).c_str(), ratio("value"),
+                  ratio("gradient"), ratio("value+gradient"), ratio("value, targets per call"));
+    }
+  }
+
+private:
+  std::map<std::string, double> times_;
+};
+
+// Writes the whole runs' control files into dir, for runs of the program itself.
+bool writeWholeRuns(const std::string& dir) {
+  for (int items : {100, 500}) {
+    const std::string name = dir + "/gr_" + std::to_string(items) + "x1000.inp";
+    std::ofstream out(name);
+    out << wholeRunControlFile(items, 1000);
+    if (!out) return false;
+    std::printf("%s\n", name.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace varnik
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const char* kWrite = "--write_whole_runs=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], kWrite, std::strlen(kWrite)) == 0) {
+      return varnik::writeWholeRuns(argv[i] + std::strlen(kWrite)) ? 0 : 1;
+    }
+  }
+  varnik::registerCriterionBenchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  varnik::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

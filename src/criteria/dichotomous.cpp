@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "criteria/framework.h"
+#include "criteria/softmax.h"
 
 namespace varnik::criteria {
 
@@ -19,8 +20,8 @@ double keyedCurve(double negDSlope, double theta, double location, double c, dou
 
 // q(P, c) = (P - c)(1 - P) / (1 - c). With c exactly 1 the curve is flat at 1,
 // so its derivative factor is 0 (the formula would give 0/0).
-double derivativeFactor(double P, double c, double oneMinusC) {
-  if (c == 1.0) return 0.0;
+Lanes derivativeFactor(Lanes P, double c, double oneMinusC) {
+  if (c == 1.0) return Lanes{0.0, 0.0};
   return (P - c) * (1.0 - P) / oneMinusC;
 }
 
@@ -48,12 +49,22 @@ struct DichotomousModel {
     double D_;
   };
 
-  // Per item, once per call: -D times the placed slope, the placed difficulty,
-  // the asymptote, and the slope factor of the derivatives (-D a / A for New to
-  // Old, D a for Old to New).
+  // Per item, once per call: -D times the placed slope, the placed difficulty, the
+  // asymptote c with 1 - c, and the slope factor of the derivatives (-D a / A for New
+  // to Old, D a for Old to New). One exponential per item.
   template <Direction d>
   class Placed {
   public:
+    // theta and the ability factor of the A-derivatives: theta* = (theta - B) / A for
+    // New to Old, theta for Old to New, once per grid point.
+    struct Point {
+      double theta;
+      double factor;
+    };
+    struct Pair {
+      Lanes factor;
+    };
+
     Placed(const LinkingProblem& problem, const Vector2& x) : A_(x[0]), B_(x[1]) {
       const FormParameters& form = placedFormOf<d>(problem);
       const double D = problem.scaleConstant;
@@ -74,25 +85,40 @@ struct DichotomousModel {
         }
       }
     }
-    int scratchSize() const { return 0; }
 
-    template <class Sink>
-    void values(double theta, double*, Sink&& sink) const {
-      for (const Item& item : items_) {
-        sink(keyedCurve(item.negDSlope, theta, item.location, item.c, item.oneMinusC), 1.0);
-      }
+    Point point(double theta) const {
+      return Point{theta, d == Direction::NewToOld ? (theta - B_) / A_ : theta};
+    }
+    Pair pair(const Point& first, const Point& second) const {
+      return Pair{lanes(first.factor, second.factor)};
+    }
+    int items() const { return static_cast<int>(items_.size()); }
+    int slotCount() const { return items(); }
+    int pairSlotCount() const { return items(); }
+
+    void exponentials(const Point& point, int j, double* slots) const {
+      const Item& item = items_[j];
+      slots[j] = std::exp(item.negDSlope * (point.theta - item.location));
     }
 
-    // New to Old: dP/dA = -D alpha theta* q, dP/dB = -D alpha q with theta* = (theta - B) / A;
+    template <bool kDerivatives>
+    void prepare(const Pair&, const double* slots0, const double* slots1, Lanes* pairSlots) const {
+      packLanes(items(), slots0, slots1, pairSlots);
+    }
+
+    template <class Sink>
+    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+      sink(curve(items_[j], slots[j]), 1.0);
+    }
+
+    // New to Old: dP/dA = -D alpha theta* q, dP/dB = -D alpha q;
     // Old to New: dP/dA = D a theta q, dP/dB = D a q.
     template <class Sink>
-    void derivatives(double theta, double*, Sink&& sink) const {
-      const double factor = abilityFactor(theta);  // once per grid point
-      for (const Item& item : items_) {
-        const double P = keyedCurve(item.negDSlope, theta, item.location, item.c, item.oneMinusC);
-        const double q = derivativeFactor(P, item.c, item.oneMinusC);
-        sink(P, 1.0, item.derivativeSlope * factor * q, item.derivativeSlope * q);
-      }
+    void derivatives(const Pair& pair, int j, const Lanes* slots, Sink&& sink) const {
+      const Item& item = items_[j];
+      const Lanes P = curve(item, slots[j]);
+      const Lanes q = derivativeFactor(P, item.c, item.oneMinusC);
+      sink(P, 1.0, item.derivativeSlope * pair.factor * q, item.derivativeSlope * q);
     }
 
   private:
@@ -103,9 +129,9 @@ struct DichotomousModel {
       double oneMinusC;
       double derivativeSlope;
     };
-    double abilityFactor(double theta) const {
-      return d == Direction::NewToOld ? (theta - B_) / A_ : theta;
-    }
+
+    // P = c + (1 - c) / (1 + E).
+    static Lanes curve(const Item& item, Lanes E) { return item.c + item.oneMinusC / (1.0 + E); }
 
     double A_;
     double B_;

@@ -11,20 +11,31 @@
 //   template <Direction d> class Placed;   the placed curves, formed once per call
 // Target<d>(problem):
 //   int scratchSize() const;
-//   terms(theta, scratch, sink(target, weight))
-// Placed<d>(problem, x):
-//   int scratchSize() const;
-//   values(theta, scratch, sink(transformed, weight))
-//   derivatives(theta, scratch, sink(transformed, weight, dA, dB))
-// Each calls its sink once per term, in item order and, within an item, in
-// category order; weight is the term's category weight in the expected score
-// (1 where the model has none), dA and dB the derivatives of the transformed
-// curve with respect to A and B. scratch holds scratchSize() doubles for one point.
+//   terms(theta, scratch, sink(target, weight))     every term of one point
+// Placed<d>(problem, x), for two grid points side by side (see Lanes):
+//   Point point(theta) const;            what every item of one grid point shares
+//   Pair pair(point0, point1) const;     the same for two points, one in each lane
+//   int items() const;  int slotCount() const;  int pairSlotCount() const;
+//   exponentials(point, j, slots)                      item j's exponentials, one point
+//   prepare<derivatives>(pair, slots0, slots1, pairSlots)   both points' slots into
+//                                          lanes, with what is best formed all at once
+//   values(pair, j, pairSlots, sink(transformed, weight))
+//   derivatives(pair, j, pairSlots, sink(transformed, weight, dA, dB))
+// Sinks are called once per term, in item order and, within an item, in category
+// order, with the two points' values in the lanes; weight is the term's category
+// weight in the expected score (1 where the model has none), dA and dB the
+// derivatives of the transformed curve with respect to A and B.
+//
+// The grid loop makes the exponentials of the next pair of points while it finishes
+// the current one, item by item, so that the arithmetic on the curves runs beside
+// the exponential calls instead of after them.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/linking_problem.h"
@@ -88,63 +99,101 @@ struct PointBoth {
   double uB;
 };
 
-// e(theta) = sum over terms of (target - transformed)^2.
+// Two grid points side by side, one in each lane. Every lane goes through exactly
+// the operations of a plain scalar loop over its point, in the same order, so each
+// result has the bits of the scalar one; the pair only halves the instructions.
+typedef double Lanes __attribute__((vector_size(2 * sizeof(double))));
+
+inline Lanes lanes(double first, double second) { return Lanes{first, second}; }
+
+// e(theta) = sum over terms of (target - transformed)^2. Each sum is a sink for the
+// terms of a pair of points; outcome(k) is lane k's.
 struct HaebaraError {
-  template <class Placed>
-  static double pointError(const Placed& placed, double theta, double* scratch,
-                           const PointTargets& targets) {
-    const double* target = targets.terms;
-    double error = 0.0;
-    placed.values(theta, scratch, [&](double transformed, double) {
-      const double r = *target++ - transformed;
-      error += r * r;
-    });
-    return error;
-  }
-  template <class Placed>
-  static PointBoth pointBoth(const Placed& placed, double theta, double* scratch,
-                             const PointTargets& targets) {
-    const double* target = targets.terms;
-    double error = 0.0;
-    double uA = 0.0;
-    double uB = 0.0;
-    placed.derivatives(theta, scratch, [&](double transformed, double, double dA, double dB) {
-      const double r = *target++ - transformed;
-      error += r * r;
-      uA += r * dA;
-      uB += r * dB;
-    });
-    return PointBoth{error, 1.0, uA, uB};
-  }
+  class Value {
+  public:
+    static constexpr bool kDerivatives = false;
+    Value(const PointTargets& first, const PointTargets& second)
+        : first_(first.terms), second_(second.terms) {}
+    void operator()(Lanes transformed, double) {
+      const Lanes r = lanes(*first_++, *second_++) - transformed;
+      error_ += r * r;
+    }
+    double outcome(int k) const { return error_[k]; }
+
+  private:
+    const double* first_;
+    const double* second_;
+    Lanes error_{0.0, 0.0};
+  };
+
+  class Both {
+  public:
+    static constexpr bool kDerivatives = true;
+    Both(const PointTargets& first, const PointTargets& second)
+        : first_(first.terms), second_(second.terms) {}
+    void operator()(Lanes transformed, double, Lanes dA, Lanes dB) {
+      const Lanes r = lanes(*first_++, *second_++) - transformed;
+      error_ += r * r;
+      uA_ += r * dA;
+      uB_ += r * dB;
+    }
+    PointBoth outcome(int k) const { return PointBoth{error_[k], 1.0, uA_[k], uB_[k]}; }
+
+  private:
+    const double* first_;
+    const double* second_;
+    Lanes error_{0.0, 0.0};
+    Lanes uA_{0.0, 0.0};
+    Lanes uB_{0.0, 0.0};
+  };
 };
 
 // e(theta) = (T_target - T_transformed)^2 with T the weighted sum of the curves.
 struct StockingLordError {
-  template <class Placed>
-  static double pointError(const Placed& placed, double theta, double* scratch,
-                           const PointTargets& targets) {
-    double transformedScore = 0.0;
-    placed.values(theta, scratch, [&](double transformed, double weight) {
-      transformedScore += weight * transformed;
-    });
-    const double r = targets.score - transformedScore;
-    return r * r;
-  }
-  template <class Placed>
-  static PointBoth pointBoth(const Placed& placed, double theta, double* scratch,
-                             const PointTargets& targets) {
-    double transformedScore = 0.0;
-    double uA = 0.0;
-    double uB = 0.0;
-    placed.derivatives(theta, scratch, [&](double transformed, double weight, double dA, double dB) {
-      transformedScore += weight * transformed;
-      uA += weight * dA;
-      uB += weight * dB;
-    });
-    const double r = targets.score - transformedScore;
-    return PointBoth{r * r, r, uA, uB};
-  }
+  class Value {
+  public:
+    static constexpr bool kDerivatives = false;
+    Value(const PointTargets& first, const PointTargets& second)
+        : targetScore_{first.score, second.score} {}
+    void operator()(Lanes transformed, double weight) { transformedScore_ += weight * transformed; }
+    double outcome(int k) const {
+      const double r = targetScore_[k] - transformedScore_[k];
+      return r * r;
+    }
+
+  private:
+    Lanes targetScore_;
+    Lanes transformedScore_{0.0, 0.0};
+  };
+
+  class Both {
+  public:
+    static constexpr bool kDerivatives = true;
+    Both(const PointTargets& first, const PointTargets& second)
+        : targetScore_{first.score, second.score} {}
+    void operator()(Lanes transformed, double weight, Lanes dA, Lanes dB) {
+      transformedScore_ += weight * transformed;
+      uA_ += weight * dA;
+      uB_ += weight * dB;
+    }
+    PointBoth outcome(int k) const {
+      const double r = targetScore_[k] - transformedScore_[k];
+      return PointBoth{r * r, r, uA_[k], uB_[k]};
+    }
+
+  private:
+    Lanes targetScore_;
+    Lanes transformedScore_{0.0, 0.0};
+    Lanes uA_{0.0, 0.0};
+    Lanes uB_{0.0, 0.0};
+  };
 };
+
+// The slots of one point, as prepare receives them: whichever point of the pair it
+// holds, in lane order.
+inline Lanes pairOf(const double* slots0, const double* slots1, int at) {
+  return lanes(slots0[at], slots1[at]);
+}
 
 // The targets of one grid point computed at the point into terms (termsPerPoint doubles).
 template <class Target>
@@ -166,12 +215,6 @@ public:
   using Target = typename Model::template Target<d>;
   using Placed = typename Model::template Placed<d>;
 
-  // What one thread needs for its points.
-  struct Workspace {
-    std::vector<double> scratch;
-    std::vector<double> terms;
-  };
-
   DirectionCall(const LinkingProblem& problem, const Vector2& x, const HeldTargets* held)
       : grid_(gridOf<d>(problem)),
         placed_(problem, x),
@@ -181,24 +224,76 @@ public:
   }
 
   const AbilityGrid& grid() const { return grid_; }
-  const Placed& placed() const { return placed_; }
   // Terms the curves of the whole grid hold: the measure of a call's work.
-  double work() const { return static_cast<double>(grid_.count) * static_cast<double>(termsPerPoint_); }
-
-  Workspace workspace() const {
-    Workspace workspace;
-    const int targetScratch = target_ ? target_->scratchSize() : 0;
-    workspace.scratch.resize(static_cast<std::size_t>(std::max(targetScratch, placed_.scratchSize())));
-    if (held_ == nullptr) workspace.terms.resize(static_cast<std::size_t>(termsPerPoint_));
-    return workspace;
+  double work() const {
+    return static_cast<double>(grid_.count) * static_cast<double>(termsPerPoint_);
   }
 
-  PointTargets targetsAt(int i, double theta, Workspace& workspace) const {
-    if (held_ != nullptr) {
-      return PointTargets{held_->terms.data() + static_cast<std::size_t>(i) * termsPerPoint_,
-                          held_->scores[static_cast<std::size_t>(i)]};
+  // For the points i of [begin, end) in order, two at a time: the targets of i,
+  // every item's terms into a Sum (their derivatives too when it is a Both), then
+  // store(i, result(w_i, outcome of i)). A last point without a partner runs in
+  // both lanes and is stored once.
+  template <class Sum, class Result, class Store>
+  void runPoints(int begin, int end, Result&& result, Store&& store) const {
+    if (begin >= end) return;
+    const int items = placed_.items();
+    const std::size_t slots = static_cast<std::size_t>(placed_.slotCount());
+    // The current pair's two points, then the next pair's; every slot is written
+    // before it is read.
+    const std::unique_ptr<double[]> buffer(new double[4 * slots]);
+    double* current[2] = {buffer.get(), buffer.get() + slots};
+    double* next[2] = {buffer.get() + 2 * slots, buffer.get() + 3 * slots};
+    const std::unique_ptr<Lanes[]> pairSlots(
+        new Lanes[static_cast<std::size_t>(placed_.pairSlotCount())]);
+    std::vector<double> terms;
+    std::vector<double> scratch;
+    if (held_ == nullptr) {
+      terms.resize(2 * static_cast<std::size_t>(termsPerPoint_));
+      scratch.resize(static_cast<std::size_t>(target_->scratchSize()));
     }
-    return computeTargets(*target_, theta, workspace.scratch.data(), workspace.terms.data());
+    const auto partner = [end](int i) { return i + 1 < end ? i + 1 : i; };
+    const auto thetaOf = [this](int i) { return static_cast<double>(grid_.theta[i]); };
+    const auto targetsOf = [&](int i, int lane) {
+      if (held_ != nullptr) {
+        return PointTargets{held_->terms.data() + static_cast<std::size_t>(i) * termsPerPoint_,
+                            held_->scores[static_cast<std::size_t>(i)]};
+      }
+      return computeTargets(*target_, thetaOf(i), scratch.data(),
+                            terms.data() + static_cast<std::size_t>(lane) * termsPerPoint_);
+    };
+    auto first = placed_.point(thetaOf(begin));
+    auto second = placed_.point(thetaOf(partner(begin)));
+    for (int j = 0; j < items; ++j) {
+      placed_.exponentials(first, j, current[0]);
+      placed_.exponentials(second, j, current[1]);
+    }
+    for (int i = begin; i < end; i += 2) {
+      const int i1 = partner(i);
+      const auto pair = placed_.pair(first, second);
+      placed_.template prepare<Sum::kDerivatives>(pair, current[0], current[1], pairSlots.get());
+      const PointTargets targets0 = targetsOf(i, 0);
+      Sum sum(targets0, i1 == i ? targets0 : targetsOf(i1, 1));
+      const bool more = i + 2 < end;
+      const auto nextFirst = more ? placed_.point(thetaOf(i + 2)) : first;
+      const auto nextSecond = more ? placed_.point(thetaOf(partner(i + 2))) : second;
+      for (int j = 0; j < items; ++j) {
+        if (more) {
+          placed_.exponentials(nextFirst, j, next[0]);
+          placed_.exponentials(nextSecond, j, next[1]);
+        }
+        if constexpr (Sum::kDerivatives) {
+          placed_.derivatives(pair, j, pairSlots.get(), sum);
+        } else {
+          placed_.values(pair, j, pairSlots.get(), sum);
+        }
+      }
+      store(i, result(static_cast<double>(grid_.weight[i]), sum.outcome(0)));
+      if (i1 != i) store(i1, result(static_cast<double>(grid_.weight[i1]), sum.outcome(1)));
+      first = nextFirst;
+      second = nextSecond;
+      std::swap(current[0], next[0]);
+      std::swap(current[1], next[1]);
+    }
   }
 
 private:
@@ -215,33 +310,26 @@ const HeldTargets* heldTargets(const LinkingProblem& problem, const CriterionRes
   return resources.targets->held(d);
 }
 
-// Runs point(i, w, theta, targets, scratch) for every grid point, and add(result)
-// in grid order: serially, or with the points split over threads when the call is
-// large enough, its results kept per point and added in grid order after.
-template <class Model, Direction d, class Point, class Add>
-void sumOverGrid(const DirectionCall<Model, d>& call, ThreadPool* threads, Point&& point,
+// add(result of point i) for every grid point in grid order: computed serially, or
+// with the points split over threads when the call is large enough, the results
+// kept per point and added in grid order after.
+template <class Sum, class Model, Direction d, class Result, class Add>
+void sumOverGrid(const DirectionCall<Model, d>& call, ThreadPool* threads, Result&& result,
                  Add&& add) {
-  using Call = DirectionCall<Model, d>;
-  const AbilityGrid& grid = call.grid();
-  const auto pointAt = [&](int i, typename Call::Workspace& workspace) {
-    const double w = grid.weight[i];
-    const double theta = static_cast<double>(grid.theta[i]);
-    const PointTargets targets = call.targetsAt(i, theta, workspace);
-    return point(w, theta, targets, workspace.scratch.data());
-  };
-  const int chunks = splitChunks(threads, grid.count, call.work());
+  const int count = call.grid().count;
+  const int chunks = splitChunks(threads, count, call.work());
   if (chunks <= 1) {
-    typename Call::Workspace workspace = call.workspace();
-    for (int i = 0; i < grid.count; ++i) add(pointAt(i, workspace));
+    call.template runPoints<Sum>(0, count, result, [&add](int, const auto& r) { add(r); });
     return;
   }
-  using Result = decltype(pointAt(0, std::declval<typename Call::Workspace&>()));
-  std::vector<Result> results(static_cast<std::size_t>(grid.count));
-  runChunks(*threads, chunks, grid.count, [&](int begin, int end) {
-    typename Call::Workspace workspace = call.workspace();
-    for (int i = begin; i < end; ++i) results[static_cast<std::size_t>(i)] = pointAt(i, workspace);
+  using Point = decltype(result(0.0, std::declval<const Sum&>().outcome(0)));
+  std::vector<Point> results(static_cast<std::size_t>(count));
+  runChunks(*threads, chunks, count, [&](int begin, int end) {
+    call.template runPoints<Sum>(begin, end, result, [&results](int i, const Point& r) {
+      results[static_cast<std::size_t>(i)] = r;
+    });
   });
-  for (const Result& result : results) add(result);
+  for (const Point& r : results) add(r);
 }
 
 // f = sum_i w_i * e(theta_i), in grid order.
@@ -250,11 +338,9 @@ double directionValue(const LinkingProblem& problem, const Vector2& x,
                       const CriterionResources& resources) {
   const DirectionCall<Model, d> call(problem, x, heldTargets<d>(problem, resources));
   double sum = 0.0;
-  sumOverGrid(
+  sumOverGrid<typename Error::Value>(
       call, resources.threads,
-      [&call](double w, double theta, const PointTargets& targets, double* scratch) {
-        return w * Error::pointError(call.placed(), theta, scratch, targets);
-      },
+      [](double w, double error) { return w * error; },
       [&sum](double term) { sum += term; });
   return sum;
 }
@@ -272,10 +358,9 @@ ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x,
   double sum = 0.0;
   double sumA = 0.0;
   double sumB = 0.0;
-  sumOverGrid(
+  sumOverGrid<typename Error::Both>(
       call, resources.threads,
-      [&call](double w, double theta, const PointTargets& targets, double* scratch) {
-        const PointBoth point = Error::pointBoth(call.placed(), theta, scratch, targets);
+      [](double w, const PointBoth& point) {
         const double scaled = w * point.scale;
         return Terms{w * point.error, scaled * point.uA, scaled * point.uB};
       },

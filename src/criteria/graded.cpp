@@ -28,6 +28,10 @@ void categories(int K, const float* weights, Boundary&& boundary, Sink&& sink) {
   }
 }
 
+// P*_0 = 1 and P*_K = 0 in both lanes.
+const Lanes kOne{1.0, 1.0};
+const Lanes kZero{0.0, 0.0};
+
 struct GradedModel {
   static long long termsPerPoint(const LinkingProblem& problem) {
     return categoryTermCount(problem);
@@ -58,97 +62,150 @@ struct GradedModel {
     double D_;
   };
 
-  // Per item, once per call: -D times the placed slope, the placed boundaries in
-  // the form's layout, and the slope the derivatives carry (a / A for New to Old,
-  // the stored a for Old to New).
+  // Per item, once per call: -D times the placed slope; per boundary, flat over the
+  // items, the placed boundary and the slope the derivatives carry (a / A for New to
+  // Old, the stored a for Old to New). One exponential per boundary.
   template <Direction d>
   class Placed {
   public:
+    // theta and factorD = -theta* D (New to Old, theta* = (theta - B) / A) or theta D
+    // (Old to New), once per grid point.
+    struct Point {
+      double theta;
+      double factorD;
+    };
+    struct Pair {
+      Lanes factorD;
+    };
+
     Placed(const LinkingProblem& problem, const Vector2& x)
-        : problem_(problem), D_(problem.scaleConstant), A_(x[0]), B_(x[1]) {
+        : weights_(problem.categoryWeights.data()),
+          stride_(strideOf(problem)),
+          D_(problem.scaleConstant),
+          A_(x[0]),
+          B_(x[1]) {
       const FormParameters& form = placedFormOf<d>(problem);
-      const int stride = strideOf(problem);
       items_.resize(static_cast<std::size_t>(problem.itemCount));
-      locations_.resize(form.b.size());
+      const std::size_t boundaries = static_cast<std::size_t>(categoryTermCount(problem));
+      location_.reserve(boundaries);
+      derivativeSlope_.reserve(boundaries);
       for (int j = 0; j < problem.itemCount; ++j) {
-        const int row = j * stride;
         Item& item = items_[j];
-        if (d == Direction::NewToOld) {
-          item.derivativeSlope = form.a[j] / A_;
-          item.negDSlope = -D_ * item.derivativeSlope;
-        } else {
-          item.derivativeSlope = form.a[j];
-          item.negDSlope = -D_ * (A_ * form.a[j]);
-        }
+        const int row = j * stride_;
+        const double stored = form.a[j];
+        const double slope = d == Direction::NewToOld ? stored / A_ : stored;
+        item.categories = problem.categoryCount[j];
+        item.firstBoundary = static_cast<int>(location_.size());
+        item.negDSlope = d == Direction::NewToOld ? -D_ * slope : -D_ * (A_ * stored);
         // Column 0 of the boundaries is not read.
-        for (int k = 1; k < problem.categoryCount[j]; ++k) {
-          locations_[row + k] = d == Direction::NewToOld ? A_ * form.b[row + k] + B_
-                                                         : (form.b[row + k] - B_) / A_;
+        for (int k = 1; k < item.categories; ++k) {
+          location_.push_back(d == Direction::NewToOld ? A_ * form.b[row + k] + B_
+                                                       : (form.b[row + k] - B_) / A_);
+          derivativeSlope_.push_back(slope);
         }
       }
+      boundaries_ = static_cast<int>(location_.size());
     }
-    int scratchSize() const { return 0; }
 
-    template <class Sink>
-    void values(double theta, double*, Sink&& sink) const {
-      const int stride = strideOf(problem_);
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int row = j * stride;
-        const double negDSlope = items_[j].negDSlope;
-        const double* location = locations_.data() + row;
-        categories(problem_.categoryCount[j], problem_.categoryWeights.data() + row,
-                   [&](int k) { return boundaryCurve(negDSlope, theta, location[k]); }, sink);
+    Point point(double theta) const {
+      return Point{theta, d == Direction::NewToOld ? -((theta - B_) / A_) * D_ : theta * D_};
+    }
+    Pair pair(const Point& first, const Point& second) const {
+      return Pair{lanes(first.factorD, second.factorD)};
+    }
+    int items() const { return static_cast<int>(items_.size()); }
+    int slotCount() const { return boundaries_; }
+    // Per boundary P*, then dP*/dA and dP*/dB.
+    int pairSlotCount() const { return 3 * boundaries_; }
+
+    void exponentials(const Point& point, int j, double* slots) const {
+      const Item& item = items_[j];
+      double* E = slots + item.firstBoundary;
+      const double* location = location_.data() + item.firstBoundary;
+      for (int b = 0; b < item.categories - 1; ++b) {
+        E[b] = std::exp(item.negDSlope * (point.theta - location[b]));
       }
     }
 
+    // Over every boundary at once: P* = 1 / (1 + E); with derivatives
     // New to Old: dP*/dA = -theta* D alpha P* (1 - P*), dP*/dB = -D alpha P* (1 - P*);
     // Old to New: dP*/dA = theta D a P* (1 - P*), dP*/dB = D a P* (1 - P*).
-    template <class Sink>
-    void derivatives(double theta, double*, Sink&& sink) const {
-      const int stride = strideOf(problem_);
-      const float* weights = problem_.categoryWeights.data();
-      // -theta* D or theta D, once per grid point, theta* = (theta - B) / A.
-      const double factorD = d == Direction::NewToOld ? -((theta - B_) / A_) * D_ : theta * D_;
-      const double slopeD = d == Direction::NewToOld ? -D_ : D_;
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
-        const int row = j * stride;
-        const Item& item = items_[j];
-        const double coefficientA = factorD * item.derivativeSlope;
-        const double coefficientB = slopeD * item.derivativeSlope;
-        double previous = 1.0;
-        double previousA = 0.0;
-        double previousB = 0.0;
-        for (int k = 1; k <= K; ++k) {
-          double current = 0.0;
-          double currentA = 0.0;
-          double currentB = 0.0;
-          if (k < K) {
-            current = boundaryCurve(item.negDSlope, theta, locations_[row + k]);
-            currentA = coefficientA * current * (1.0 - current);
-            currentB = coefficientB * current * (1.0 - current);
-          }
-          sink(previous - current, static_cast<double>(weights[row + k - 1]),
-               previousA - currentA, previousB - currentB);
-          previous = current;
-          previousA = currentA;
-          previousB = currentB;
-        }
+    template <bool kDerivatives>
+    void prepare(const Pair& pair, const double* slots0, const double* slots1,
+                 Lanes* pairSlots) const {
+      Lanes* P = pairSlots;
+      if (!kDerivatives) {
+        for (int b = 0; b < boundaries_; ++b) P[b] = 1.0 / (1.0 + pairOf(slots0, slots1, b));
+        return;
       }
+      Lanes* PA = P + boundaries_;
+      Lanes* PB = PA + boundaries_;
+      const double* slope = derivativeSlope_.data();
+      const double slopeD = d == Direction::NewToOld ? -D_ : D_;
+      for (int b = 0; b < boundaries_; ++b) {
+        const Lanes current = 1.0 / (1.0 + pairOf(slots0, slots1, b));
+        P[b] = current;
+        PA[b] = pair.factorD * slope[b] * current * (1.0 - current);
+        PB[b] = slopeD * slope[b] * current * (1.0 - current);
+      }
+    }
+
+    // Category k - 1 takes the differences of boundaries k - 1 and k, with P*_0 = 1,
+    // P*_K = 0 and their derivatives 0.
+    template <class Sink>
+    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+      const Item& item = items_[j];
+      const int count = item.categories - 1;  // boundaries
+      if (count < 0) return;
+      const Lanes* P = slots + item.firstBoundary;
+      const float* weights = weights_ + j * stride_;
+      if (count == 0) {
+        sink(kOne - kZero, static_cast<double>(weights[0]));
+        return;
+      }
+      sink(kOne - P[0], static_cast<double>(weights[0]));
+      for (int k = 1; k < count; ++k) sink(P[k - 1] - P[k], static_cast<double>(weights[k]));
+      sink(P[count - 1] - kZero, static_cast<double>(weights[count]));
+    }
+
+    template <class Sink>
+    void derivatives(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+      const Item& item = items_[j];
+      const int count = item.categories - 1;  // boundaries
+      if (count < 0) return;
+      const Lanes* P = slots + item.firstBoundary;
+      const Lanes* PA = P + boundaries_;
+      const Lanes* PB = PA + boundaries_;
+      const float* weights = weights_ + j * stride_;
+      if (count == 0) {
+        sink(kOne - kZero, static_cast<double>(weights[0]), kZero - kZero, kZero - kZero);
+        return;
+      }
+      sink(kOne - P[0], static_cast<double>(weights[0]), kZero - PA[0], kZero - PB[0]);
+      for (int k = 1; k < count; ++k) {
+        sink(P[k - 1] - P[k], static_cast<double>(weights[k]), PA[k - 1] - PA[k],
+             PB[k - 1] - PB[k]);
+      }
+      sink(P[count - 1] - kZero, static_cast<double>(weights[count]), PA[count - 1] - kZero,
+           PB[count - 1] - kZero);
     }
 
   private:
     struct Item {
+      int categories;
+      int firstBoundary;
       double negDSlope;
-      double derivativeSlope;
     };
 
-    const LinkingProblem& problem_;
+    const float* weights_;
+    int stride_;
     double D_;
     double A_;
     double B_;
+    int boundaries_ = 0;
     std::vector<Item> items_;
-    std::vector<double> locations_;
+    std::vector<double> location_;
+    std::vector<double> derivativeSlope_;
   };
 };
 

@@ -25,11 +25,14 @@ struct NominalModel {
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
+      const int stride = strideOf(problem_);
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * strideOf(problem_);
+        if (K <= 0) continue;
+        const int row = j * stride;
         for (int k = 0; k < K; ++k) E[k] = storedExponent(form_, row + k, theta);
-        softmaxValues(K, E, kUnitWeight, sink);
+        const double sum = exponentials(K, E);
+        softmaxValues(K, E, sum, kUnitWeight, sink);
       }
     }
 
@@ -39,39 +42,73 @@ struct NominalModel {
   };
 
   // New to Old: dP/dB = -P (alpha_k - mean alpha), dP/dA = theta* dP/dB;
-  // Old to New: dP/dB = P (a_k - mean a), dP/dA = theta dP/dB.
+  // Old to New: dP/dB = P (a_k - mean a), dP/dA = theta dP/dB. One exponential per category.
   template <Direction d>
   class Placed {
   public:
-    Placed(const LinkingProblem& problem, const Vector2& x)
-        : problem_(problem), exponents_(placedFormOf<d>(problem), x), A_(x[0]), B_(x[1]) {}
-    int scratchSize() const { return strideOf(problem_); }
+    // theta and the ability factor, once per grid point.
+    struct Point {
+      double theta;
+      double factor;
+    };
+    struct Pair {
+      Lanes factor;
+    };
 
-    template <class Sink>
-    void values(double theta, double* E, Sink&& sink) const {
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
-        const int row = j * strideOf(problem_);
-        for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
-        softmaxValues(K, E, kUnitWeight, sink);
-      }
+    Placed(const LinkingProblem& problem, const Vector2& x)
+        : problem_(problem),
+          stride_(strideOf(problem)),
+          exponents_(placedFormOf<d>(problem), x),
+          slots_(problem.itemCount, [&problem](int j) { return problem.categoryCount[j]; }),
+          A_(x[0]),
+          B_(x[1]) {}
+
+    Point point(double theta) const {
+      return Point{theta, d == Direction::NewToOld ? (theta - B_) / A_ : theta};
+    }
+    int items() const { return problem_.itemCount; }
+    Pair pair(const Point& first, const Point& second) const {
+      return Pair{lanes(first.factor, second.factor)};
+    }
+    int slotCount() const { return slots_.total(); }
+    int pairSlotCount() const { return slots_.total(); }
+
+    void exponentials(const Point& point, int j, double* slots) const {
+      const int K = problem_.categoryCount[j];
+      if (K <= 0) return;
+      const int row = j * stride_;
+      double* E = slots + slots_.first(j);
+      for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, point.theta);
+      E[K] = criteria::exponentials(K, E);
+    }
+
+    template <bool kDerivatives>
+    void prepare(const Pair&, const double* slots0, const double* slots1, Lanes* pairSlots) const {
+      packLanes(slots_.total(), slots0, slots1, pairSlots);
     }
 
     template <class Sink>
-    void derivatives(double theta, double* E, Sink&& sink) const {
-      const double factor = d == Direction::NewToOld ? (theta - B_) / A_ : theta;  // once per point
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
-        const int row = j * strideOf(problem_);
-        for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
-        softmaxDerivatives(K, E, exponents_.multipliers(row), d == Direction::NewToOld, factor,
-                           kUnitWeight, sink);
-      }
+    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+      const int K = problem_.categoryCount[j];
+      if (K <= 0) return;
+      const Lanes* E = slots + slots_.first(j);
+      softmaxValues(K, E, E[K], kUnitWeight, sink);
+    }
+
+    template <class Sink>
+    void derivatives(const Pair& pair, int j, const Lanes* slots, Sink&& sink) const {
+      const int K = problem_.categoryCount[j];
+      if (K <= 0) return;
+      const Lanes* E = slots + slots_.first(j);
+      softmaxDerivatives(K, E, E[K], exponents_.multipliers(j * stride_),
+                         d == Direction::NewToOld, pair.factor, kUnitWeight, sink);
     }
 
   private:
     const LinkingProblem& problem_;
+    int stride_;
     PlacedLinearExponents<d> exponents_;
+    ItemSlots slots_;
     double A_;
     double B_;
   };

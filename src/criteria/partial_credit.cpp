@@ -58,12 +58,16 @@ struct PartialCreditModel {
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
+      const int stride = strideOf(problem_);
       for (int j = 0; j < problem_.itemCount; ++j) {
         const int K = problem_.categoryCount[j];
-        const int row = j * strideOf(problem_);
+        if (K <= 0) continue;
+        const int row = j * stride;
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
+        const double sum = exponentials(K, E);
         const float* weights = problem_.categoryWeights.data() + row;
-        softmaxValues(K, E, [weights](int k) { return static_cast<double>(weights[k]); }, sink);
+        softmaxValues(K, E, sum, [weights](int k) { return static_cast<double>(weights[k]); },
+                      sink);
       }
     }
 
@@ -73,50 +77,80 @@ struct PartialCreditModel {
   };
 
   // Old to New: dz/dB = m_k, dz/dA = m_k theta; New to Old: dz/dB = -m_k,
-  // dz/dA = -m_k theta* with theta* = (theta - B) / A.
+  // dz/dA = -m_k theta* with theta* = (theta - B) / A. One exponential per category.
   template <Direction d>
   class Placed {
   public:
+    // theta, the ability the placed set sees and the ability factor, once per grid point.
+    struct Point {
+      double theta;
+      double ability;
+      double factor;
+    };
+    struct Pair {
+      Lanes factor;
+    };
+
     Placed(const LinkingProblem& problem, const Vector2& x)
         : problem_(problem),
+          stride_(strideOf(problem)),
           exponents_(problem, placedFormOf<d>(problem), x[0], d == Direction::NewToOld),
+          slots_(problem.itemCount, [&problem](int j) { return problem.categoryCount[j]; }),
           A_(x[0]),
           B_(x[1]) {}
-    int scratchSize() const { return strideOf(problem_); }
 
-    template <class Sink>
-    void values(double theta, double* E, Sink&& sink) const {
-      const double ability = placedAbility(theta);
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
-        const int row = j * strideOf(problem_);
-        for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, ability);
-        const float* weights = problem_.categoryWeights.data() + row;
-        softmaxValues(K, E, [weights](int k) { return static_cast<double>(weights[k]); }, sink);
-      }
+    Point point(double theta) const {
+      return d == Direction::NewToOld ? Point{theta, theta - B_, (theta - B_) / A_}
+                                      : Point{theta, A_ * theta + B_, theta};
+    }
+    int items() const { return problem_.itemCount; }
+    Pair pair(const Point& first, const Point& second) const {
+      return Pair{lanes(first.factor, second.factor)};
+    }
+    int slotCount() const { return slots_.total(); }
+    int pairSlotCount() const { return slots_.total(); }
+
+    void exponentials(const Point& point, int j, double* slots) const {
+      const int K = problem_.categoryCount[j];
+      if (K <= 0) return;
+      const int row = j * stride_;
+      double* E = slots + slots_.first(j);
+      for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, point.ability);
+      E[K] = criteria::exponentials(K, E);
+    }
+
+    template <bool kDerivatives>
+    void prepare(const Pair&, const double* slots0, const double* slots1, Lanes* pairSlots) const {
+      packLanes(slots_.total(), slots0, slots1, pairSlots);
     }
 
     template <class Sink>
-    void derivatives(double theta, double* E, Sink&& sink) const {
-      const double ability = placedAbility(theta);
-      const double factor = d == Direction::NewToOld ? (theta - B_) / A_ : theta;  // once per point
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
-        const int row = j * strideOf(problem_);
-        for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, ability);
-        const float* weights = problem_.categoryWeights.data() + row;
-        softmaxDerivatives(K, E, exponents_.multipliers(row), d == Direction::NewToOld, factor,
-                           [weights](int k) { return static_cast<double>(weights[k]); }, sink);
-      }
+    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+      const int K = problem_.categoryCount[j];
+      if (K <= 0) return;
+      const Lanes* E = slots + slots_.first(j);
+      const float* weights = problem_.categoryWeights.data() + j * stride_;
+      softmaxValues(K, E, E[K], [weights](int k) { return static_cast<double>(weights[k]); },
+                    sink);
+    }
+
+    template <class Sink>
+    void derivatives(const Pair& pair, int j, const Lanes* slots, Sink&& sink) const {
+      const int K = problem_.categoryCount[j];
+      if (K <= 0) return;
+      const int row = j * stride_;
+      const Lanes* E = slots + slots_.first(j);
+      const float* weights = problem_.categoryWeights.data() + row;
+      softmaxDerivatives(K, E, E[K], exponents_.multipliers(row), d == Direction::NewToOld,
+                         pair.factor,
+                         [weights](int k) { return static_cast<double>(weights[k]); }, sink);
     }
 
   private:
-    double placedAbility(double theta) const {
-      return d == Direction::NewToOld ? theta - B_ : A_ * theta + B_;
-    }
-
     const LinkingProblem& problem_;
+    int stride_;
     StepExponents exponents_;
+    ItemSlots slots_;
     double A_;
     double B_;
   };

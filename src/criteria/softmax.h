@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace varnik::criteria {
 
@@ -37,29 +38,48 @@ inline double exponentials(int count, double* z) {
   return sum;
 }
 
-// sink(P_k, weight_k) for P_k = E_k / sum; E holds the exponents on entry.
-template <class Weight, class Sink>
-void softmaxValues(int count, double* E, Weight&& weight, Sink&& sink) {
-  if (count <= 0) return;
-  const double sum = exponentials(count, E);
+// sink(P_k, weight_k) for P_k = E_k / sum; V is double or a pair of lanes.
+template <class V, class Weight, class Sink>
+void softmaxValues(int count, const V* E, V sum, Weight&& weight, Sink&& sink) {
   for (int k = 0; k < count; ++k) sink(E[k] / sum, weight(k));
 }
 
 // sink(P_k, weight_k, dA, dB) with dP_k/dB = -P_k (m_k - L) when decreasing (New
 // to Old), +P_k (m_k - L) otherwise, L = sum_k P_k m_k, and dP_k/dA =
 // abilityFactor * dP_k/dB; m holds the multipliers dz_k/dB up to the sign.
-template <class Weight, class Sink>
-void softmaxDerivatives(int count, double* E, const double* m, bool decreasing,
-                        double abilityFactor, Weight&& weight, Sink&& sink) {
-  if (count <= 0) return;
-  const double sum = exponentials(count, E);
-  double meanMultiplier = 0.0;  // L
+template <class V, class Weight, class Sink>
+void softmaxDerivatives(int count, const V* E, V sum, const double* m, bool decreasing,
+                        V abilityFactor, Weight&& weight, Sink&& sink) {
+  V meanMultiplier{};  // L, 0 in every lane
   for (int k = 0; k < count; ++k) meanMultiplier += E[k] / sum * m[k];
   for (int k = 0; k < count; ++k) {
-    const double P = E[k] / sum;
-    const double dB = decreasing ? -P * (m[k] - meanMultiplier) : P * (m[k] - meanMultiplier);
+    const V P = E[k] / sum;
+    const V dB = decreasing ? -P * (m[k] - meanMultiplier) : P * (m[k] - meanMultiplier);
     sink(P, weight(k), abilityFactor * dB, dB);
   }
 }
+
+// The slots of the two points of a pair, lane by lane.
+template <class Lanes>
+void packLanes(int count, const double* slots0, const double* slots1, Lanes* pairSlots) {
+  for (int s = 0; s < count; ++s) pairSlots[s] = Lanes{slots0[s], slots1[s]};
+}
+
+// Where each item's exponentials sit in one point's slots: its K exponentials and
+// then their sum (extra leading categories added by the caller), flat over the items.
+class ItemSlots {
+public:
+  ItemSlots() = default;
+  // count(j): the exponentials of item j.
+  template <class Count>
+  ItemSlots(int items, Count&& count) : first_(static_cast<std::size_t>(items) + 1, 0) {
+    for (int j = 0; j < items; ++j) first_[j + 1] = first_[j] + count(j) + 1;
+  }
+  int first(int j) const { return first_[j]; }
+  int total() const { return first_.empty() ? 0 : first_.back(); }
+
+private:
+  std::vector<int> first_;
+};
 
 }  // namespace varnik::criteria
