@@ -62,8 +62,9 @@ double slopeOf(int j) { return 0.6 + 1.2 * ((j * 37) % kItems) / (kItems - 1.0);
 double locationOf(int j) { return -2.0 + 4.0 * ((j * 23) % kItems) / (kItems - 1.0); }
 
 // A problem as the reader would leave it; the Old Form is the New Form placed by
-// (kTrueSlope, kTrueIntercept) and then moved a little, so no criterion is 0 at kPoint.
-LinkingProblem makeProblem(ModelKind model) {
+// (kTrueSlope, kTrueIntercept), and unless exact then moved a little, so that no
+// criterion has an exact zero.
+LinkingProblem makeProblem(ModelKind model, bool exact = false) {
   LinkingProblem p;
   p.model = model;
   p.itemCount = kItems;
@@ -81,7 +82,7 @@ LinkingProblem makeProblem(ModelKind model) {
   for (int j = 0; j < kItems; ++j) {
     const double slope = slopeOf(j);
     const double location = locationOf(j);
-    const double moved = 0.05 * ((j % 5) - 2);
+    const double moved = exact ? 0.0 : 0.05 * ((j % 5) - 2);
     switch (model) {
       case ModelKind::DR:
         p.newForm.a[j] = static_cast<float>(slope);
@@ -343,14 +344,14 @@ BENCHMARK(wholeRun)
 // ---- The search ----
 
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each) on the
-// 60-item GR form, without history rows, from the same seed every time, on a pool of
+// 60-item GR form placed exactly, without history rows, from the same seed every time, on a pool of
 // range(0) threads built once outside the timed loop. Wall-clock time, since the work
 // is done on all threads; "speed-up" is the one-thread time over this one.
 double oneThreadSearchSeconds = 0.0;
 
 void localMinimaSearch1000(benchmark::State& state) {
   auto settings = std::make_unique<RunSettings>();
-  settings->problem = makeProblem(ModelKind::GR);
+  settings->problem = makeProblem(ModelKind::GR, true);
   const TargetCurves targets(settings->problem);
   settings->targetCurves = &targets;
   StringOutput console;

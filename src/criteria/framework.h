@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -207,6 +206,21 @@ PointTargets computeTargets(const Target& target, double theta, double* scratch,
   return PointTargets{terms, score};
 }
 
+// Scratch memory of the calling thread, kept from call to call and grown as needed,
+// so that a call on a large problem does not map and unmap pages for every range of
+// points it runs. A thread runs one range at a time.
+struct Workspace {
+  std::vector<double> doubles;
+  std::vector<Lanes> lanes;
+};
+
+inline Workspace& threadWorkspace(std::size_t doubles, std::size_t lanes) {
+  thread_local Workspace workspace;
+  if (workspace.doubles.size() < doubles) workspace.doubles.resize(doubles);
+  if (workspace.lanes.size() < lanes) workspace.lanes.resize(lanes);
+  return workspace;
+}
+
 // One direction of one call: the placed curves, and the targets either kept for
 // the run or computed at each point.
 template <class Model, Direction d>
@@ -238,19 +252,18 @@ public:
     if (begin >= end) return;
     const int items = placed_.items();
     const std::size_t slots = static_cast<std::size_t>(placed_.slotCount());
-    // The current pair's two points, then the next pair's; every slot is written
-    // before it is read.
-    const std::unique_ptr<double[]> buffer(new double[4 * slots]);
-    double* current[2] = {buffer.get(), buffer.get() + slots};
-    double* next[2] = {buffer.get() + 2 * slots, buffer.get() + 3 * slots};
-    const std::unique_ptr<Lanes[]> pairSlots(
-        new Lanes[static_cast<std::size_t>(placed_.pairSlotCount())]);
-    std::vector<double> terms;
-    std::vector<double> scratch;
-    if (held_ == nullptr) {
-      terms.resize(2 * static_cast<std::size_t>(termsPerPoint_));
-      scratch.resize(static_cast<std::size_t>(target_->scratchSize()));
-    }
+    const std::size_t terms = held_ == nullptr ? static_cast<std::size_t>(termsPerPoint_) : 0;
+    const std::size_t targetScratch =
+        held_ == nullptr ? static_cast<std::size_t>(target_->scratchSize()) : 0;
+    // The current pair's two points, then the next pair's, the targets of both and the
+    // targets' scratch; every slot is written before it is read.
+    Workspace& workspace = threadWorkspace(4 * slots + 2 * terms + targetScratch,
+                                           static_cast<std::size_t>(placed_.pairSlotCount()));
+    double* current[2] = {workspace.doubles.data(), workspace.doubles.data() + slots};
+    double* next[2] = {workspace.doubles.data() + 2 * slots, workspace.doubles.data() + 3 * slots};
+    double* targetTerms = workspace.doubles.data() + 4 * slots;
+    double* scratch = targetTerms + 2 * terms;
+    Lanes* pairSlots = workspace.lanes.data();
     const auto partner = [end](int i) { return i + 1 < end ? i + 1 : i; };
     const auto thetaOf = [this](int i) { return static_cast<double>(grid_.theta[i]); };
     const auto targetsOf = [&](int i, int lane) {
@@ -258,8 +271,8 @@ public:
         return PointTargets{held_->terms.data() + static_cast<std::size_t>(i) * termsPerPoint_,
                             held_->scores[static_cast<std::size_t>(i)]};
       }
-      return computeTargets(*target_, thetaOf(i), scratch.data(),
-                            terms.data() + static_cast<std::size_t>(lane) * termsPerPoint_);
+      return computeTargets(*target_, thetaOf(i), scratch,
+                            targetTerms + static_cast<std::size_t>(lane) * terms);
     };
     auto first = placed_.point(thetaOf(begin));
     auto second = placed_.point(thetaOf(partner(begin)));
@@ -270,7 +283,7 @@ public:
     for (int i = begin; i < end; i += 2) {
       const int i1 = partner(i);
       const auto pair = placed_.pair(first, second);
-      placed_.template prepare<Sum::kDerivatives>(pair, current[0], current[1], pairSlots.get());
+      placed_.template prepare<Sum::kDerivatives>(pair, current[0], current[1], pairSlots);
       const PointTargets targets0 = targetsOf(i, 0);
       Sum sum(targets0, i1 == i ? targets0 : targetsOf(i1, 1));
       const bool more = i + 2 < end;
@@ -282,9 +295,9 @@ public:
           placed_.exponentials(nextSecond, j, next[1]);
         }
         if constexpr (Sum::kDerivatives) {
-          placed_.derivatives(pair, j, pairSlots.get(), sum);
+          placed_.derivatives(pair, j, pairSlots, sum);
         } else {
-          placed_.values(pair, j, pairSlots.get(), sum);
+          placed_.values(pair, j, pairSlots, sum);
         }
       }
       store(i, result(static_cast<double>(grid_.weight[i]), sum.outcome(0)));
@@ -424,19 +437,30 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
 }
 
 // Every target curve of direction d at every point of its grid, in the layout
-// HeldTargets describes.
+// HeldTargets describes; each point writes only its own slots, so the points may
+// be split over threads.
 template <class Model, Direction d>
-void fillTargets(const LinkingProblem& problem, HeldTargets& held) {
+void fillTargets(const LinkingProblem& problem, HeldTargets& held, ThreadPool* threads) {
   const typename Model::template Target<d> target(problem);
   const AbilityGrid& grid = gridOf<d>(problem);
   held.termsPerPoint = Model::termsPerPoint(problem);
   held.terms.resize(static_cast<std::size_t>(grid.count) * static_cast<std::size_t>(held.termsPerPoint));
   held.scores.resize(static_cast<std::size_t>(grid.count));
-  std::vector<double> scratch(static_cast<std::size_t>(target.scratchSize()));
-  for (int i = 0; i < grid.count; ++i) {
-    double* terms = held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint;
-    held.scores[static_cast<std::size_t>(i)] =
-        computeTargets(target, static_cast<double>(grid.theta[i]), scratch.data(), terms).score;
+  const auto fillRange = [&](int begin, int end) {
+    std::vector<double> scratch(static_cast<std::size_t>(target.scratchSize()));
+    for (int i = begin; i < end; ++i) {
+      double* terms = held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint;
+      held.scores[static_cast<std::size_t>(i)] =
+          computeTargets(target, static_cast<double>(grid.theta[i]), scratch.data(), terms).score;
+    }
+  };
+  const int chunks =
+      splitChunks(threads, grid.count,
+                  static_cast<double>(grid.count) * static_cast<double>(held.termsPerPoint));
+  if (chunks <= 1) {
+    fillRange(0, grid.count);
+  } else {
+    runChunks(*threads, chunks, grid.count, fillRange);
   }
 }
 
@@ -447,7 +471,7 @@ struct ModelCriterion {
                   const CriterionResources&);
   ValueAndGradient (*valueAndGradient)(const LinkingProblem&, const CriterionOptions&, Method,
                                        const Vector2&, const CriterionResources&);
-  void (*fillTargets)(const LinkingProblem&, Direction, HeldTargets&);
+  void (*fillTargets)(const LinkingProblem&, Direction, HeldTargets&, ThreadPool*);
   long long (*termsPerPoint)(const LinkingProblem&);
 };
 
@@ -480,11 +504,12 @@ ValueAndGradient modelValueAndGradient(const LinkingProblem& problem,
 }
 
 template <class Model>
-void modelFillTargets(const LinkingProblem& problem, Direction direction, HeldTargets& held) {
+void modelFillTargets(const LinkingProblem& problem, Direction direction, HeldTargets& held,
+                      ThreadPool* threads) {
   if (direction == Direction::NewToOld) {
-    fillTargets<Model, Direction::NewToOld>(problem, held);
+    fillTargets<Model, Direction::NewToOld>(problem, held, threads);
   } else {
-    fillTargets<Model, Direction::OldToNew>(problem, held);
+    fillTargets<Model, Direction::OldToNew>(problem, held, threads);
   }
 }
 

@@ -9,8 +9,10 @@
 namespace varnik::criteria {
 
 // Terms (grid points times the terms of one point) a direction must hold before
-// its points are split: below it the wake-up of the threads costs more than it saves.
-constexpr double kSplitWork = 16384.0;
+// its points are split. Measured: a direction costs about 6 ns per term and waking
+// the pool about 10 us on 2 threads, 40 us on 4 and 110 us on 15 (a busy machine);
+// from 65536 terms (some 400 us) the split gains about 3x on 4 threads and on 15.
+constexpr double kSplitWork = 65536.0;
 // Ranges per thread, so that a thread slowed by other work holds up little.
 constexpr int kChunksPerThread = 4;
 // Fewest points in one range.

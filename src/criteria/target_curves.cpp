@@ -38,13 +38,14 @@ std::size_t TargetCurves::bytesNeeded(const LinkingProblem& problem) {
   return saturatedProduct(doubles, sizeof(double));
 }
 
-TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t memoryCap)
+TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t memoryCap,
+                           ThreadPool* threads)
     : problem_(&problem) {
   const criteria::ModelCriterion* criterion = criteria::modelCriterion(problem.model);
   if (criterion == nullptr || bytesNeeded(problem) > memoryCap) return;
   try {
-    criterion->fillTargets(problem, criteria::Direction::NewToOld, newToOld_);
-    criterion->fillTargets(problem, criteria::Direction::OldToNew, oldToNew_);
+    criterion->fillTargets(problem, criteria::Direction::NewToOld, newToOld_, threads);
+    criterion->fillTargets(problem, criteria::Direction::OldToNew, oldToNew_, threads);
     held_ = true;
   } catch (const std::bad_alloc&) {
     // Memory short of the cap: every call computes its own targets, as without the cap.

@@ -10,6 +10,8 @@
 
 namespace varnik {
 
+class ThreadPool;
+
 namespace criteria {
 
 // New to Old places the New Form on the Old scale and compares it with the Old
@@ -33,8 +35,10 @@ public:
   static constexpr std::size_t kMemoryCap = std::size_t(64) << 20;
 
   // Computes both directions' target curves of the problem, which must outlive
-  // this object and stay unchanged, when they fit in memoryCap bytes together.
-  explicit TargetCurves(const LinkingProblem& problem, std::size_t memoryCap = kMemoryCap);
+  // this object and stay unchanged, when they fit in memoryCap bytes together; a
+  // large grid is split over threads when they are given.
+  explicit TargetCurves(const LinkingProblem& problem, std::size_t memoryCap = kMemoryCap,
+                        ThreadPool* threads = nullptr);
 
   // True for the problem these curves were computed from.
   bool isFor(const LinkingProblem& problem) const { return &problem == problem_; }

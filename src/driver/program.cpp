@@ -199,7 +199,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
   // The problem is final from here on: its target curves are computed once.
-  const TargetCurves targetCurves(settings.problem);
+  const TargetCurves targetCurves(settings.problem, TargetCurves::kMemoryCap, &threads);
   settings.targetCurves = &targetCurves;
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.haebaraOptions,

@@ -16,8 +16,8 @@ namespace {
 
 bool sameBits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
-// Equally spaced points from -4 to 4 with uneven weights, enough of them that the
-// sample setup's terms per point times the points pass the split threshold twice over.
+// Equally spaced points from -4 to 4 with uneven weights; the tests take enough of
+// them that the sample setup's terms per point times the points pass the split threshold.
 std::vector<float> gridPoints(int count, float shift) {
   std::vector<float> theta(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) theta[i] = -4.0f + 8.0f * i / (count - 1) + shift;
@@ -40,7 +40,7 @@ TEST_P(CriterionParallel, SplitGridGivesTheSerialBits) {
   const Method method = GetParam().method;
   CriterionSetup setup = sampleSetup(GetParam().model);
   // The sample setups hold 3 (DR) to 9 terms per point; 3 terms need the most points.
-  const int points = static_cast<int>(2.0 * criteria::kSplitWork / 3.0) + 1;
+  const int points = static_cast<int>(1.25 * criteria::kSplitWork / 3.0) + 1;
   setGrid(setup.problem.oldGrid, gridPoints(points, 0.0f), gridWeights(points));
   setGrid(setup.problem.newGrid, gridPoints(points - 17, 0.125f), gridWeights(points - 17));
   setup.options(method).symmetry = Symmetry::Both;
@@ -73,7 +73,7 @@ TEST_P(CriterionParallel, SplitGridGivesTheSerialBits) {
 // calls run serially inside the pool's loop) and still give the serial bits.
 TEST(CriterionParallel, CallsFromInsidePoolTasksGiveTheSerialBits) {
   CriterionSetup setup = sampleSetup(ModelKind::GR);
-  const int points = static_cast<int>(2.0 * criteria::kSplitWork / 9.0) + 1;
+  const int points = static_cast<int>(1.25 * criteria::kSplitWork / 9.0) + 1;
   setGrid(setup.problem.oldGrid, gridPoints(points, 0.0f), gridWeights(points));
   setGrid(setup.problem.newGrid, gridPoints(points, 0.25f), gridWeights(points));
   const TargetCurves targets(setup.problem);
@@ -92,6 +92,23 @@ TEST(CriterionParallel, CallsFromInsidePoolTasksGiveTheSerialBits) {
         criterionValueAndGradient(setup.problem, setup.haebara, Method::Haebara, x);
     EXPECT_EQ(results[k].value, serial.value) << k;
     EXPECT_EQ(results[k].gradient, serial.gradient) << k;
+  }
+}
+
+// The target curves of a large grid, computed on threads, hold the serial bits.
+TEST(CriterionParallel, TargetCurvesOnThreadsHoldTheSerialBits) {
+  for (ModelKind model : {ModelKind::DR, ModelKind::PC, ModelKind::MC}) {
+    CriterionSetup setup = sampleSetup(model);
+    const int points = static_cast<int>(1.25 * criteria::kSplitWork / 3.0) + 1;
+    setGrid(setup.problem.oldGrid, gridPoints(points, 0.0f), gridWeights(points));
+    const TargetCurves serial(setup.problem);
+    ThreadPool threads(3);
+    const TargetCurves split(setup.problem, TargetCurves::kMemoryCap, &threads);
+    for (criteria::Direction d : {criteria::Direction::NewToOld, criteria::Direction::OldToNew}) {
+      ASSERT_NE(split.held(d), nullptr);
+      EXPECT_EQ(split.held(d)->terms, serial.held(d)->terms);
+      EXPECT_EQ(split.held(d)->scores, serial.held(d)->scores);
+    }
   }
 }
 
