@@ -14,6 +14,8 @@
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
+#include "linking/results_file.h"
+#include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
 #include "platform/thread_count.h"
 
@@ -182,8 +184,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   ThreadPool threads(threadCountFor(platform));
   settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
-  // A seed of zero or below makes the random stream initialize itself.
-  settings.random.seed = -static_cast<int>(now % 2147483647LL);
+  settings.random.seedFromClock(now);
 
   settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.io.listingFile->put(line);
@@ -209,9 +210,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.search) runLocalMinimaSearch(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
+  writeTransformedParameters(settings);
   listTermCodeGuide(*settings.io.listingFile);
 
   closeFiles(settings);
+  writeResultsFile(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
                          settings.io.listingFileName.c_str());
 }
@@ -231,10 +234,12 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     platform.console.put(error.consoleText);
     keepListingAfterError(settings);
     closeFiles(settings);
+    writeFailedResultsFile(settings, error.consoleText);
   } catch (const std::bad_alloc&) {
     platform.console.put(kNoMemoryText);
     keepListingAfterError(settings);
     closeFiles(settings);
+    writeFailedResultsFile(settings, kNoMemoryText);
   }
   platform.console.flush();
   return status;

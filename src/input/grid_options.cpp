@@ -37,6 +37,7 @@ public:
                       " (GH, PN, PB, RN, RU, ED or SE)");
     }
     listing_.print(" %s", kind.c_str());
+    (keyword_ == "ND" ? settings_.options.newGridKind : settings_.options.oldGridKind) = kind;
     const int limit = kind == "GH" ? kMaxGaussHermitePoints : kMaxGridPoints;
     if (grid_.count > limit) grid_.count = limit;
     const int count = grid_.count;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
@@ -28,12 +29,17 @@ public:
 
   void readSection() {
     listing_.put("\n");
-    for (int option = 0; option < kMaxOptions; ++option) {
+    int counted = 0;
+    while (counted < kMaxOptions) {
       std::string keyword = keywordOf(nextWord());
       if (keyword == "BY") {
         listing_.print("\n%s", keyword.c_str());
         break;
       }
+      // RS, RF and TP do not count: a section of twelve other options reads as it
+      // always did, and these still fit before its end.
+      if (readLaterOption(keyword)) continue;
+      ++counted;
       if (!readOption(keyword)) {
         failRun(
             "\n\nData Reading Error!!\n\n"
@@ -132,6 +138,59 @@ private:
       readFinalFileOption();
     }
     return true;
+  }
+
+  // False for a keyword that is none of RS, RF and TP.
+  bool readLaterOption(const std::string& keyword) {
+    if (keyword != "RS" && keyword != "RF" && keyword != "TP") return false;
+    listing_.print("\n%s", keyword.c_str());
+    if (keyword == "RS") {
+      readRandomSeed();
+    } else if (keyword == "RF") {
+      settings_.options.resultsFileName = readFileName(settings_, "RF");
+      listing_.print(" %s", settings_.options.resultsFileName.c_str());
+      settings_.options.given.resultsFile = true;
+      checkLaterOutputName(settings_.options.resultsFileName);
+    } else {
+      readTransformedOption();
+    }
+    return true;
+  }
+
+  void readRandomSeed() {
+    const int seed = readInteger(settings_, "the seed of option RS");
+    listing_.print(" %d", seed);
+    if (seed < 1 || seed > kMaxRandomSeed) {
+      failDataReading("The seed after RS must be from 1 to " + std::to_string(kMaxRandomSeed) +
+                      ", but it is " + std::to_string(seed) + ".");
+    }
+    // The grids draw while they are read; a seed given after a draw would repeat nothing.
+    if (settings_.random.started()) {
+      failDataReading("RS must come before the ND or OD option that draws a random grid"
+                      " (RN or RU), but such a grid was drawn above it.");
+    }
+    settings_.random.setSeed(seed);
+    settings_.options.randomSeed = seed;
+    settings_.options.given.randomSeed = true;
+  }
+
+  void readTransformedOption() {
+    const std::string method = readKeyword(settings_);
+    int index = -1;
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      if (method == kMethodKeywords[m]) index = m;
+    }
+    if (index < 0) failDataReading("Check the keyword under the TP (MM, MS, HA or SL)");
+    listing_.print(" %s", method.c_str());
+    if (index == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord) {
+      failDataReading(std::string("The ") + facts_.keyword +
+                      " model has no Stocking-Lord method; give TP with MM, MS or HA.");
+    }
+    std::string& name = settings_.options.transformedFileNames[static_cast<std::size_t>(index)];
+    name = readFileName(settings_, "TP " + method);
+    listing_.print(" %s", name.c_str());
+    settings_.options.given.transformed = true;
+    checkLaterOutputName(name);
   }
 
   std::string blockText(int block) const {
@@ -389,11 +448,17 @@ private:
     return first == second || settings_.io.files->sameFile(first, second);
   }
 
-  // An output file must not replace the listing, the other output file, the control
-  // file or any file read after FI.
-  void checkOutputName(const std::string& name, const std::string& otherOutput) const {
+  // An output file must not replace the listing, the other output file, the files of RF
+  // and TP (but self, the one being checked), the control file or any file read after FI.
+  void checkOutputName(const std::string& name, const std::string& otherOutput,
+                       const std::string* self = nullptr) const {
     if (sameName(name, settings_.io.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
+    }
+    std::vector<const std::string*> later{&settings_.options.resultsFileName};
+    for (const std::string& file : settings_.options.transformedFileNames) later.push_back(&file);
+    for (const std::string* other : later) {
+      if (other != self && sameName(name, *other)) failRun(kSameOutputs);
     }
     if (sameName(name, settings_.io.controlFileName)) failRun(kSameInputOutputText);
     for (const std::string& input : settings_.io.inputFileNames) {
@@ -401,9 +466,28 @@ private:
     }
   }
 
+  // The file of RF or a TP method (name is its place in the options). A name refused
+  // for RF is forgotten, so that the error does not write a results file there.
+  void checkLaterOutputName(std::string& name) {
+    const RunOptions& options = settings_.options;
+    const bool history = options.search.history == HistoryMode::InFile;
+    try {
+      checkOutputName(name, history ? options.historyFileName : "", &name);
+      if (options.given.finalFile && sameName(name, options.finalFileName)) failRun(kSameOutputs);
+    } catch (const RunError&) {
+      if (&name == &settings_.options.resultsFileName) name.clear();
+      throw;
+    }
+  }
+
   // Opened only now: a grid file named after LM or FO could otherwise be overwritten
-  // before it is read.
+  // before it is read. The files of RF and TP are written at the end of the run; their
+  // names are checked here against the files read after them.
   void openOutputFiles() {
+    if (settings_.options.given.resultsFile) checkLaterOutputName(settings_.options.resultsFileName);
+    for (std::string& name : settings_.options.transformedFileNames) {
+      if (!name.empty()) checkLaterOutputName(name);
+    }
     const bool history = settings_.options.search.history == HistoryMode::InFile;
     const bool final = settings_.options.given.finalFile;
     if (history) {

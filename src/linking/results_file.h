@@ -1,0 +1,26 @@
+// Option RF: the results file, one JSON object with what the run read, the options in
+// force, every method's solution, the search and the warnings. Its field names are
+// part of the program's interface (the user's guide lists them).
+#pragma once
+
+#include <string>
+
+#include "core/run_settings.h"
+
+namespace varnik {
+
+// The text of the file of a completed run ("completed": true).
+std::string resultsText(const RunSettings& settings);
+
+// The text of the file of a run that stopped on an error after RF was read:
+// "completed": false, the error message and the warnings so far, and no numbers.
+std::string failedResultsText(const RunSettings& settings, const std::string& error);
+
+// Writes the completed run's file when RF was given.
+void writeResultsFile(const RunSettings& settings);
+
+// After an error: writes the failed run's file when RF was read and its name was
+// accepted; a failure to write it goes unreported (the run has failed already).
+void writeFailedResultsFile(const RunSettings& settings, const std::string& error);
+
+}  // namespace varnik
