@@ -39,8 +39,8 @@ struct RunSettings {
   TextInput* controlFile = nullptr;              // current read source (control file or an FI file)
   std::unique_ptr<TextOutput> listingFileStream;  // owns the listing
   TextOutput* listingFile = nullptr;              // current listing output (history file during a mode-2 search)
-  std::unique_ptr<TextOutput> historyFile;
-  std::unique_ptr<TextOutput> finalFile;
+  std::unique_ptr<OutputFile> historyFile;
+  std::unique_ptr<OutputFile> finalFile;
   // "item-parameter file NAME" or "ability-point file NAME" while controlFile designates
   // an FI file; empty while it is the control file (names the source in reading errors).
   std::string dataFileDescription;

@@ -1,7 +1,9 @@
 #include "driver/program.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
@@ -47,12 +49,13 @@ bool isBlank(const std::string& name) {
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
   if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameInputOutputText);
-  if (!settings.files->canWrite(name)) {
+  std::unique_ptr<OutputFile> file = settings.files->openWrite(name);
+  if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
     failRun(line);
   }
-  settings.listingFileStream = std::make_unique<DeferredListing>(*settings.files, name);
+  settings.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
   settings.listingFile = settings.listingFileStream.get();
   settings.listingFileName = name;
 }
@@ -61,23 +64,64 @@ DeferredListing* deferredListing(RunSettings& settings) {
   return dynamic_cast<DeferredListing*>(settings.listingFileStream.get());
 }
 
-// Once every input file has been read, the listing replaces its file.
+std::string writeFailureText(const std::string& name, int error) {
+  return "\nCan't write output file \"" + name + "\": " + std::strerror(error) + "\n";
+}
+
+void requireWritten(const TextOutput* file, const std::string& name) {
+  if (file != nullptr && file->error() != 0) failRun(writeFailureText(name, file->error()));
+}
+
+// Every output file has taken all it was given so far; a failed write ends the run.
+void requireWritten(const RunSettings& settings) {
+  requireWritten(settings.listingFileStream.get(), settings.listingFileName);
+  requireWritten(settings.historyFile.get(), settings.historyFileName);
+  requireWritten(settings.finalFile.get(), settings.finalFileName);
+}
+
+// Once every input file has been read, the listing goes to its file.
 void commitListing(RunSettings& settings) {
   DeferredListing* listing = deferredListing(settings);
-  if (listing != nullptr && !listing->commit()) {
-    failRun("Can't open output file " + settings.listingFileName);
+  if (listing != nullptr) listing->commit();
+  requireWritten(settings);
+}
+
+// A completed run: every output file is closed first, and only when all of them
+// are complete do they take their names.
+void completeOutputFiles(RunSettings& settings) {
+  const std::pair<OutputFile*, const std::string*> outputs[] = {
+      {deferredListing(settings), &settings.listingFileName},
+      {settings.historyFile.get(), &settings.historyFileName},
+      {settings.finalFile.get(), &settings.finalFileName},
+  };
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->close()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
+  }
+  // The listing last: when another file fails, the listing is kept as after any error.
+  for (int i : {1, 2, 0}) {
+    OutputFile* file = outputs[i].first;
+    if (file != nullptr && !file->publish()) failRun(writeFailureText(*outputs[i].second, file->error()));
   }
 }
 
-// After an error the echo so far is written, unless the listing names a file that
-// the run reads: that file is left as it is.
-void keepListingAfterError(RunSettings& settings) {
+// After an error the history and final-solutions files keep what they held before;
+// the listing gets the echo so far, unless it names a file that the run reads (that
+// file is left as it is) or it is the file that failed. Returns the console text of
+// a listing that could not be written.
+std::string keepListingAfterError(RunSettings& settings) {
+  settings.historyFile.reset();
+  settings.finalFile.reset();
   DeferredListing* listing = deferredListing(settings);
-  if (listing == nullptr || listing->committed()) return;
-  for (const std::string& input : settings.inputFileNames) {
-    if (settings.files->sameFile(settings.listingFileName, input)) return;
+  if (listing == nullptr || listing->error() != 0) return "";
+  if (!listing->committed()) {
+    for (const std::string& input : settings.inputFileNames) {
+      if (settings.files->sameFile(settings.listingFileName, input)) return "";
+    }
   }
-  listing->commit();
+  if (listing->publish()) return "";
+  return writeFailureText(settings.listingFileName, listing->error());
 }
 
 void openFromCommandLine(RunSettings& settings, const std::string& control,
@@ -158,7 +202,8 @@ void readItemParameters(RunSettings& settings) {
   }
 }
 
-// Control file and listing first, then the history and final-solutions files.
+// Control file and listing first, then the history and final-solutions files; an
+// output file not published by then leaves the previous file of its name.
 void closeFiles(RunSettings& settings) {
   settings.controlFile = nullptr;
   settings.controlFileStream.reset();
@@ -192,10 +237,13 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   computeMomentSolutions(settings);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
+  requireWritten(settings);
   if (settings.givenLM == 1) runLocalMinimaSearch(settings);
+  requireWritten(settings);
   listFinalSummary(settings);
   listTermCodeGuide(settings);
 
+  completeOutputFiles(settings);
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
                          settings.listingFileName.c_str());
@@ -212,11 +260,11 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     runSequence(settings, arguments, platform);
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
-    keepListingAfterError(settings);
+    platform.console.put(keepListingAfterError(settings));
     closeFiles(settings);
   } catch (const std::bad_alloc&) {
     platform.console.put(kNoMemoryText);
-    keepListingAfterError(settings);
+    platform.console.put(keepListingAfterError(settings));
     closeFiles(settings);
   }
   platform.console.flush();

@@ -104,7 +104,8 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   EXPECT_EQ(s.finalFileName, "final.txt");
   EXPECT_TRUE(s.finalFile);
   EXPECT_FALSE(s.historyFile);
-  EXPECT_TRUE(fileExists(fixture.folder() + "/final.txt"));
+  // Opened, but the name is taken only when the run completes the file.
+  EXPECT_FALSE(fileExists(fixture.folder() + "/final.txt"));
   for (int flag : {s.givenSC, s.givenST, s.givenIT, s.givenFS, s.givenSY, s.givenLM, s.givenOP,
                    s.givenFO}) {
     EXPECT_EQ(flag, 1);
