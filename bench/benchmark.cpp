@@ -4,7 +4,6 @@
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 
 #include "criteria/criterion.h"
@@ -64,8 +63,6 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
   }
   s.problem.newGrid = normalGrid41();
   s.problem.oldGrid = normalGrid41();
-  s.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
-  s.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
   return settings;
 }
 

@@ -1,6 +1,6 @@
 // The one way a run ends early. Whoever finds an error throws RunError with the
 // console text; runProgram catches it, prints the text, flushes and closes the
-// open files and returns status 1.
+// open files and returns status 1 (a completed run returns 0).
 #pragma once
 
 #include <string>

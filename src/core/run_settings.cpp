@@ -63,31 +63,21 @@ void setDefaultSettings(RunSettings& settings) {
   settings.problem.maxCategories = 0;
   settings.problem.newLayoutLC = false;
   settings.problem.oldLayoutLC = false;
-  settings.givenSC = settings.givenST = settings.givenIT = settings.givenOD = 0;
-  settings.givenND = settings.givenCW = settings.givenMM = settings.givenFS = 0;
-  settings.givenSY = settings.givenLM = settings.givenOP = settings.givenFO = 0;
-  settings.startSlope = 1.0;
-  settings.startIntercept = 0.0;
   settings.problem.scaleConstant = 1.7f;
+  settings.options = RunOptions{};
   settings.haebaraOptions = CriterionOptions{Symmetry::Both, true};
   settings.stockingLordOptions = CriterionOptions{Symmetry::NewToOld, true};
-  settings.historyMode = 0;
   settings.meanMeanSolution = LinkingSolution{};
   settings.meanSigmaSolution = LinkingSolution{};
   settings.haebaraFirst = SolutionRecord{};
   settings.stockingLordFirst = SolutionRecord{};
   settings.haebaraSearchSolution = LinkingSolution{};
   settings.stockingLordSearchSolution = LinkingSolution{};
-  settings.searchCentreSlope = 0.0;
-  settings.searchCentreIntercept = 0.0;
-  settings.searchCount = 0.0;
-  settings.searchRadius = 0.0;
-  settings.searchTolerance = 0.0;
 }
 
 void setDefaultAbilityGrids(RunSettings& settings) {
-  if (settings.givenND == 0) buildDefaultGrid(settings, settings.problem.newGrid);
-  if (settings.givenOD == 0) buildDefaultGrid(settings, settings.problem.oldGrid);
+  if (!settings.options.given.newGrid) buildDefaultGrid(settings, settings.problem.newGrid);
+  if (!settings.options.given.oldGrid) buildDefaultGrid(settings, settings.problem.oldGrid);
 }
 
 }  // namespace varnik

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/linking_problem.h"
+#include "core/run_options.h"
 #include "platform/platform.h"
 #include "numerics/random_stream.h"
 #include "numerics/vector2.h"
@@ -33,8 +34,6 @@ struct RunSettings {
   // Files and file names.
   std::string controlFileName;
   std::string listingFileName;
-  std::string historyFileName;
-  std::string finalFileName;
   std::unique_ptr<TextInput> controlFileStream;  // owns the control file
   TextInput* controlFile = nullptr;              // current read source (control file or an FI file)
   std::unique_ptr<TextOutput> listingFileStream;  // owns the listing
@@ -57,28 +56,11 @@ struct RunSettings {
   LinkingProblem problem;
   CriterionCode criterion = CriterionCode::None;
 
-  // Category options.
-  std::vector<int> momentCategorySelection;  // NR: maxCategories; MC: maxCategories + 1
-
-  // Numerical options.
-  double startSlope = 1.0;
-  double startIntercept = 0.0;
-  int maxIterations = 20;
+  // Start point, iteration limit, moment selection, search, output names, given options.
+  RunOptions options;
   // Symmetry and standardization of each characteristic-curve criterion.
   CriterionOptions haebaraOptions{Symmetry::Both, true};
   CriterionOptions stockingLordOptions{Symmetry::NewToOld, true};
-
-  // Local-minima search options.
-  double searchCentreSlope = 0.0;
-  double searchCentreIntercept = 0.0;
-  double searchCount = 0.0;
-  double searchRadius = 0.0;
-  double searchTolerance = 0.0;
-  int historyMode = 0;
-
-  // Option-given flags.
-  int givenSC = 0, givenST = 0, givenIT = 0, givenOD = 0, givenND = 0, givenCW = 0;
-  int givenMM = 0, givenFS = 0, givenSY = 0, givenLM = 0, givenOP = 0, givenFO = 0;
 
   // Results.
   LinkingSolution meanMeanSolution;
@@ -92,14 +74,12 @@ struct RunSettings {
   int meanMeanApplied = 0;
   int meanSigmaApplied = 0;
 
-  // Run-wide numerical values.
-  double cubeRootEpsilon = 0.0;
-  double epsilonTwoThirds = 0.0;
+  // The random stream of the search and its seed.
   int randomSeed = 0;
   RandomStream randomStream;
 };
 
-// Gives the record its defaults (maxIterations, model, files and store untouched).
+// Gives the record its defaults (model, files and store untouched).
 void setDefaultSettings(RunSettings& settings);
 
 // Builds the 25-point grid from -3 to 3 (weights 1) for each form without ND or OD.

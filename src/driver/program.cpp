@@ -1,6 +1,5 @@
 #include "driver/program.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -24,6 +23,9 @@ namespace {
 constexpr const char* kUsage = "\nGeneral Usage: Program input_file [output_file]\n\n";
 constexpr const char* kTooLong = "\nA file name may have at most 499 characters.\n";
 constexpr int kDialogueAttempts = 3;
+// A script, make or a caller's process call tells the two ends apart by the status alone.
+constexpr int kStatusCompleted = 0;
+constexpr int kStatusStopped = 1;
 
 // Nine lines of 73 characters: six blanks, a 64-character frame, a line end.
 constexpr const char* kBanner[] = {
@@ -75,8 +77,8 @@ void requireWritten(const TextOutput* file, const std::string& name) {
 // Every output file has taken all it was given so far; a failed write ends the run.
 void requireWritten(const RunSettings& settings) {
   requireWritten(settings.listingFileStream.get(), settings.listingFileName);
-  requireWritten(settings.historyFile.get(), settings.historyFileName);
-  requireWritten(settings.finalFile.get(), settings.finalFileName);
+  requireWritten(settings.historyFile.get(), settings.options.historyFileName);
+  requireWritten(settings.finalFile.get(), settings.options.finalFileName);
 }
 
 // Once every input file has been read, the listing goes to its file.
@@ -91,8 +93,8 @@ void commitListing(RunSettings& settings) {
 void completeOutputFiles(RunSettings& settings) {
   const std::pair<OutputFile*, const std::string*> outputs[] = {
       {deferredListing(settings), &settings.listingFileName},
-      {settings.historyFile.get(), &settings.historyFileName},
-      {settings.finalFile.get(), &settings.finalFileName},
+      {settings.historyFile.get(), &settings.options.historyFileName},
+      {settings.finalFile.get(), &settings.options.finalFileName},
   };
   for (const auto& output : outputs) {
     if (output.first != nullptr && !output.first->close()) {
@@ -191,17 +193,6 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
   }
 }
 
-void readItemParameters(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: readItemParametersDR(settings); break;
-    case ModelKind::GR:
-    case ModelKind::PC: readItemParametersGRPC(settings); break;
-    case ModelKind::NR: readItemParametersNR(settings); break;
-    case ModelKind::MC: readItemParametersMC(settings); break;
-    case ModelKind::None: break;
-  }
-}
-
 // Control file and listing first, then the history and final-solutions files; an
 // output file not published by then leaves the previous file of its name.
 void closeFiles(RunSettings& settings) {
@@ -215,9 +206,6 @@ void closeFiles(RunSettings& settings) {
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
-  constexpr double kMachineEpsilon = 2.220446049250313e-16;
-  settings.cubeRootEpsilon = std::pow(kMachineEpsilon, 0.3333333333333333);
-  settings.epsilonTwoThirds = std::pow(kMachineEpsilon, 0.6666666666666666);
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
   settings.randomSeed = -static_cast<int>(now % 2147483647LL);
@@ -233,12 +221,12 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   commitListing(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
-  if (settings.givenOP == 1) listOptions(settings);
+  if (settings.options.given.listOptions) listOptions(settings);
   computeMomentSolutions(settings);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
   requireWritten(settings);
-  if (settings.givenLM == 1) runLocalMinimaSearch(settings);
+  if (settings.options.given.search) runLocalMinimaSearch(settings);
   requireWritten(settings);
   listFinalSummary(settings);
   listTermCodeGuide(settings);
@@ -256,8 +244,10 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
   settings.console = &platform.console;
   settings.files = &platform.files;
   settings.allocationLimit = platform.allocationLimit;
+  int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);
+    status = kStatusCompleted;
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
     platform.console.put(keepListingAfterError(settings));
@@ -268,7 +258,7 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     closeFiles(settings);
   }
   platform.console.flush();
-  return 1;
+  return status;
 }
 
 }  // namespace varnik

@@ -1,6 +1,6 @@
 // The whole program as one call: command line (arguments after the program
-// name), file set-up, banner, the run sequence and the closing line. Every run
-// ends with status 1, a completed run included.
+// name), file set-up, banner, the run sequence and the closing line. Returns the
+// exit status: 0 for a completed run, 1 for a run that stopped on an error.
 #pragma once
 
 #include <string>

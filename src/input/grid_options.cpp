@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
@@ -195,8 +196,7 @@ void readNewGridOption(RunSettings& settings) { GridReader(settings, settings.pr
 void readOldGridOption(RunSettings& settings) { GridReader(settings, settings.problem.oldGrid, "OD").read(); }
 
 void warnZeroWeightGrids(RunSettings& settings) {
-  const bool stockingLord = settings.problem.model == ModelKind::DR || settings.problem.model == ModelKind::GR ||
-                            settings.problem.model == ModelKind::PC;
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   // New to Old sums over the Old grid, Old to New over the New grid, Both over both.
   auto divides = [](const CriterionOptions& options, bool oldGrid) {
     return options.standardize &&

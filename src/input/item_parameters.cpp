@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
@@ -103,8 +104,9 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
   file.close();
 }
 
-void readBothForms(RunSettings& settings, bool hasLayout,
-                   void (*readItem)(RunSettings&, FormParameters&, ItemReader&, int, bool)) {
+using ItemRowReader = void (*)(RunSettings&, FormParameters&, ItemReader&, int, bool);
+
+void readBothForms(RunSettings& settings, bool hasLayout, ItemRowReader readItem) {
   const FormBlock blocks[] = {
       {"NE", "New Form", settings.problem.newForm, settings.problem.newLayoutLC},
       {"OL", "Old Form", settings.problem.oldForm, settings.problem.oldLayoutLC},
@@ -201,9 +203,19 @@ void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values,
 
 }  // namespace
 
-void readItemParametersDR(RunSettings& settings) { readBothForms(settings, false, readItemDR); }
-void readItemParametersGRPC(RunSettings& settings) { readBothForms(settings, true, readItemGRPC); }
-void readItemParametersNR(RunSettings& settings) { readBothForms(settings, false, readItemNR); }
-void readItemParametersMC(RunSettings& settings) { readBothForms(settings, false, readItemMC); }
+void readItemParameters(RunSettings& settings) {
+  const ModelKind model = settings.problem.model;
+  // How one item's row is read is the model's own; everything around it is shared.
+  ItemRowReader readItem = nullptr;
+  switch (model) {
+    case ModelKind::DR: readItem = readItemDR; break;
+    case ModelKind::GR:
+    case ModelKind::PC: readItem = readItemGRPC; break;
+    case ModelKind::NR: readItem = readItemNR; break;
+    case ModelKind::MC: readItem = readItemMC; break;
+    case ModelKind::None: return;
+  }
+  readBothForms(settings, modelFacts(model).hasParameterLayout, readItem);
+}
 
 }  // namespace varnik

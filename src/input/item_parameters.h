@@ -5,9 +5,7 @@
 
 namespace varnik {
 
-void readItemParametersDR(RunSettings& settings);
-void readItemParametersGRPC(RunSettings& settings);
-void readItemParametersNR(RunSettings& settings);
-void readItemParametersMC(RunSettings& settings);
+// Both forms' blocks, NE then OL, each item's row as the model lays it out.
+void readItemParameters(RunSettings& settings);
 
 }  // namespace varnik

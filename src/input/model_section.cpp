@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 
@@ -71,15 +72,11 @@ void readModelSection(RunSettings& settings) {
   std::string keyword = readKeyword(settings);
   expectKeyword(keyword, "MO");
   listing.print("\n%s ", keyword.c_str());
-  static constexpr const char* kModelNames[] = {"DR", "GR", "PC", "NR", "MC"};
   std::string name = readKeyword(settings);
-  int model = 0;
-  for (int i = 0; i < 5; ++i) {
-    if (name == kModelNames[i]) model = i + 1;
-  }
-  if (model == 0) failDataReading("Check the keyword for the MODEL (DR, GR, PC, NR, MC)");
+  const ModelKind model = modelFromKeyword(name);
+  if (model == ModelKind::None) failDataReading("Check the keyword for the MODEL (DR, GR, PC, NR, MC)");
   listing.print("%s", name.c_str());
-  settings.problem.model = static_cast<ModelKind>(model);
+  settings.problem.model = model;
 
   keyword = readKeyword(settings);
   expectKeyword(keyword, "NI");
@@ -91,7 +88,7 @@ void readModelSection(RunSettings& settings) {
                     std::to_string(settings.problem.itemCount) + ".");
   }
   settings.problem.categoryCount = allocateInts(settings, static_cast<std::size_t>(settings.problem.itemCount));
-  if (settings.problem.model == ModelKind::DR) return;
+  if (!modelFacts(settings.problem.model).readsCategoryCounts) return;
 
   keyword = readKeyword(settings);
   expectKeyword(keyword, "NC");
@@ -111,76 +108,37 @@ void readModelSection(RunSettings& settings) {
 }
 
 void allocateItemStore(RunSettings& settings) {
-  const std::size_t n = static_cast<std::size_t>(settings.problem.itemCount);
-  const std::size_t columns = static_cast<std::size_t>(settings.problem.maxCategories);
+  LinkingProblem& problem = settings.problem;
+  if (problem.model == ModelKind::None) return;
+  const ModelFacts& facts = modelFacts(problem.model);
+  if (!facts.readsCategoryCounts) problem.maxCategories = 1;
+  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
+  const std::size_t rowSize = checkedProduct(n, rowStride(problem.model, problem.maxCategories));
+  const std::size_t slopeSize = facts.slopesPerCategory ? rowSize : n;
+  const std::size_t thirdSize = facts.hasThirdParameter ? rowSize : 0;
+  const std::size_t weightSize = facts.hasCategoryWeights ? rowSize : 0;
   // Each array may fit the allocation limit while the store as a whole (with the
   // category counts) does not; refuse it before any of it is filled.
-  std::size_t storeSize = n;
-  switch (settings.problem.model) {
-    case ModelKind::DR: storeSize = checkedSum(storeSize, checkedProduct(n, 6)); break;
-    case ModelKind::GR:
-    case ModelKind::PC:
-      storeSize = checkedSum(checkedSum(storeSize, checkedProduct(n, 2)),
-                             checkedProduct(checkedProduct(n, columns), 3));
-      break;
-    case ModelKind::NR:
-      storeSize = checkedSum(storeSize, checkedProduct(checkedProduct(n, columns), 4));
-      break;
-    case ModelKind::MC:
-      storeSize = checkedSum(storeSize, checkedProduct(checkedProduct(n, columns + 1), 6));
-      break;
-    case ModelKind::None: break;
+  const std::size_t formSize = checkedSum(checkedSum(slopeSize, rowSize), thirdSize);
+  requireStorage(settings, checkedSum(checkedSum(n, checkedProduct(formSize, 2)), weightSize));
+  for (FormParameters* form : {&problem.newForm, &problem.oldForm}) {
+    form->a = allocateFloats(settings, slopeSize);
+    form->b = allocateFloats(settings, rowSize);
+    if (facts.hasThirdParameter) form->c = allocateFloats(settings, thirdSize);
   }
-  requireStorage(settings, storeSize);
-  switch (settings.problem.model) {
-    case ModelKind::DR:
-      settings.problem.maxCategories = 1;
-      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
-        form->a = allocateFloats(settings, n);
-        form->b = allocateFloats(settings, n);
-        form->c = allocateFloats(settings, n);
-      }
-      break;
-    case ModelKind::GR:
-    case ModelKind::PC: {
-      const std::size_t size = checkedProduct(n, columns);
-      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
-        form->a = allocateFloats(settings, n);
-        form->b = allocateFloats(settings, size);
-      }
-      // Default weight of category k is k.
-      settings.problem.categoryWeights = allocateFloats(settings, size);
-      for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t k = 0; k < columns; ++k) {
-          settings.problem.categoryWeights[j * columns + k] = static_cast<float>(k);
-        }
-      }
-      break;
+  if (facts.hasCategoryWeights) {
+    // Default weight of category k is k.
+    const std::size_t columns = static_cast<std::size_t>(problem.maxCategories);
+    problem.categoryWeights = allocateFloats(settings, weightSize);
+    for (std::size_t j = 0; j < n; ++j) {
+      for (std::size_t k = 0; k < columns; ++k) problem.categoryWeights[j * columns + k] = static_cast<float>(k);
     }
-    case ModelKind::NR: {
-      const std::size_t size = checkedProduct(n, columns);
-      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
-        form->a = allocateFloats(settings, size);
-        form->b = allocateFloats(settings, size);
-      }
-      settings.momentCategorySelection = allocateInts(settings, columns);
-      settings.momentCategorySelection[0] = 1;
-      break;
-    }
-    case ModelKind::MC: {
-      // Column 0 is the extra category 0 of the multiple-choice model.
-      const std::size_t size = checkedProduct(n, columns + 1);
-      for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
-        form->a = allocateFloats(settings, size);
-        form->b = allocateFloats(settings, size);
-        form->c = allocateFloats(settings, size);
-      }
-      settings.momentCategorySelection = allocateInts(settings, columns + 1);
-      settings.momentCategorySelection[1] = 1;
-      break;
-    }
-    case ModelKind::None:
-      break;
+  }
+  if (facts.hasMomentSelection) {
+    // Category 1 alone enters the moments unless MM says otherwise.
+    const std::size_t entries = rowStride(problem.model, problem.maxCategories);
+    settings.options.momentCategorySelection = allocateInts(settings, entries);
+    settings.options.momentCategorySelection[static_cast<std::size_t>(1 - firstSelectableCategory(problem.model))] = 1;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
@@ -19,14 +20,10 @@ constexpr double kMaxSearchRadius = 1e150;
 
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
-bool isModel(const RunSettings& settings, ModelKind first, ModelKind second) {
-  return settings.problem.model == first || settings.problem.model == second;
-}
-
 class OptionReader {
 public:
   explicit OptionReader(RunSettings& settings)
-      : settings_(settings), listing_(*settings.listingFile) {}
+      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.listingFile) {}
 
   void readSection() {
     listing_.put("\n");
@@ -75,28 +72,28 @@ private:
     if (!known) return false;
     listing_.print("\n%s", keyword.c_str());
     if (keyword == "SC") {
-      settings_.givenSC = 1;
+      settings_.options.given.scaleConstant = true;
       settings_.problem.scaleConstant = readFloat(settings_, "the scaling constant of option SC");
       listing_.print(" %g", static_cast<double>(settings_.problem.scaleConstant));
     } else if (keyword == "ST") {
-      settings_.givenST = 1;
-      settings_.startSlope = readDouble(settings_, "the start slope of option ST");
-      listing_.print(" %g", settings_.startSlope);
-      settings_.startIntercept = readDouble(settings_, "the start intercept of option ST");
-      listing_.print(" %g", settings_.startIntercept);
+      settings_.options.given.start = true;
+      settings_.options.startSlope = readDouble(settings_, "the start slope of option ST");
+      listing_.print(" %g", settings_.options.startSlope);
+      settings_.options.startIntercept = readDouble(settings_, "the start intercept of option ST");
+      listing_.print(" %g", settings_.options.startIntercept);
     } else if (keyword == "IT") {
-      settings_.givenIT = 1;
-      settings_.maxIterations = readInteger(settings_, "the iteration limit of option IT");
-      listing_.print(" %d", settings_.maxIterations);
+      settings_.options.given.iterationLimit = true;
+      settings_.options.maxIterations = readInteger(settings_, "the iteration limit of option IT");
+      listing_.print(" %d", settings_.options.maxIterations);
     } else if (keyword == "ND") {
-      settings_.givenND = 1;
+      settings_.options.given.newGrid = true;
       readNewGridOption(settings_);
     } else if (keyword == "OD") {
-      settings_.givenOD = 1;
+      settings_.options.given.oldGrid = true;
       readOldGridOption(settings_);
     } else if (keyword == "CW") {
-      if (isModel(settings_, ModelKind::GR, ModelKind::PC)) {
-        settings_.givenCW = 1;
+      if (facts_.hasCategoryWeights) {
+        settings_.options.given.categoryWeights = true;
         readCategoryWeights();
       } else {
         settings_.console->put("\nCW is used only for GR and PC models.\n");
@@ -104,8 +101,8 @@ private:
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
-      if (isModel(settings_, ModelKind::NR, ModelKind::MC)) {
-        settings_.givenMM = 1;
+      if (facts_.hasMomentSelection) {
+        settings_.options.given.momentSelection = true;
         readMomentCategories();
       } else {
         settings_.console->put("\nMM is used only for NR and MC models.\n");
@@ -113,24 +110,24 @@ private:
         skipMomentCategories();
       }
     } else if (keyword == "FS") {
-      settings_.givenFS = 1;
+      settings_.options.given.standardization = true;
       settings_.haebaraOptions.standardize = readStandardization();
-      if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+      if (facts_.hasStockingLord) {
         settings_.stockingLordOptions.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
-      settings_.givenSY = 1;
+      settings_.options.given.symmetry = true;
       settings_.haebaraOptions.symmetry = readSymmetry();
-      if (!isModel(settings_, ModelKind::NR, ModelKind::MC)) {
+      if (facts_.hasStockingLord) {
         settings_.stockingLordOptions.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
-      settings_.givenLM = 1;
+      settings_.options.given.search = true;
       readSearchOption();
     } else if (keyword == "OP") {
-      settings_.givenOP = 1;
+      settings_.options.given.listOptions = true;
     } else {
-      settings_.givenFO = 1;
+      settings_.options.given.finalFile = true;
       readFinalFileOption();
     }
     return true;
@@ -261,18 +258,17 @@ private:
   }
 
   void readMomentCategories() {
-    const bool multipleChoice = settings_.problem.model == ModelKind::MC;
     std::string choice = readKeyword(settings_);
     if (choice != "AL" && choice != "SE") failDataReading("Check the keyword under the MM (AL or SE)");
     listing_.print(" %s", choice.c_str());
-    std::vector<int>& selection = settings_.momentCategorySelection;
+    std::vector<int>& selection = settings_.options.momentCategorySelection;
     if (choice == "AL") {
       for (int& selected : selection) selected = 1;
       return;
     }
     std::vector<int> list = readSelectedCategories();
     // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
-    const int lowest = multipleChoice ? 0 : 1;
+    const int lowest = firstSelectableCategory(settings_.problem.model);
     const int highest = settings_.problem.maxCategories;
     for (int& selected : selection) selected = 0;
     for (int category : list) {
@@ -328,35 +324,35 @@ private:
   }
 
   void readSearchOption() {
-    settings_.searchCentreSlope = readDouble(settings_, "the centre slope of option LM");
-    listing_.print(" %-8.4f", settings_.searchCentreSlope);
-    settings_.searchCentreIntercept = readDouble(settings_, "the centre intercept of option LM");
-    listing_.print(" %-8.4f", settings_.searchCentreIntercept);
+    settings_.options.search.centreSlope = readDouble(settings_, "the centre slope of option LM");
+    listing_.print(" %-8.4f", settings_.options.search.centreSlope);
+    settings_.options.search.centreIntercept = readDouble(settings_, "the centre intercept of option LM");
+    listing_.print(" %-8.4f", settings_.options.search.centreIntercept);
     listing_.print(" %c", readDelimiter(settings_, '/'));
     int count = readInteger(settings_, "the count of option LM");
     listing_.print(" %d", count);
     if (count < 0) count = 0;
     if (count > kMaxSearchCount) count = kMaxSearchCount;
-    settings_.searchCount = count;
-    settings_.searchRadius = readDouble(settings_, "the radius of option LM");
-    listing_.print(" %g", settings_.searchRadius);
-    settings_.searchTolerance = readDouble(settings_, "the tolerance of option LM");
-    listing_.print(" %g", settings_.searchTolerance);
-    if (settings_.searchRadius < 0.0) {
+    settings_.options.search.count = count;
+    settings_.options.search.radius = readDouble(settings_, "the radius of option LM");
+    listing_.print(" %g", settings_.options.search.radius);
+    settings_.options.search.tolerance = readDouble(settings_, "the tolerance of option LM");
+    listing_.print(" %g", settings_.options.search.tolerance);
+    if (settings_.options.search.radius < 0.0) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The radius of the search after LM must not be negative, but it is %g.",
-                    settings_.searchRadius);
+                    settings_.options.search.radius);
       failDataReading(text);
     }
     // Start points are kept when their squared distance from the centre is within the
     // squared radius; beyond this size the squares overflow, no point is ever kept and
     // the drawing would never end.
-    if (settings_.searchRadius > kMaxSearchRadius) {
+    if (settings_.options.search.radius > kMaxSearchRadius) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The radius of the search after LM must not be above %g, but it is %g.",
-                    kMaxSearchRadius, settings_.searchRadius);
+                    kMaxSearchRadius, settings_.options.search.radius);
       failDataReading(text);
     }
     std::string history = readKeyword(settings_);
@@ -364,17 +360,19 @@ private:
       failDataReading("Check the keyword under the LM (NO, IN or FI)");
     }
     listing_.print(" %s", history.c_str());
-    settings_.historyMode = history == "NO" ? 0 : history == "IN" ? 1 : 2;
+    settings_.options.search.history = history == "NO"   ? HistoryMode::None
+                                        : history == "IN" ? HistoryMode::InListing
+                                                          : HistoryMode::InFile;
     if (history != "FI") return;
-    settings_.historyFileName = readFileName(settings_, "LM FI");
-    listing_.print(" %s", settings_.historyFileName.c_str());
-    checkOutputName(settings_.historyFileName, settings_.finalFileName);
+    settings_.options.historyFileName = readFileName(settings_, "LM FI");
+    listing_.print(" %s", settings_.options.historyFileName.c_str());
+    checkOutputName(settings_.options.historyFileName, settings_.options.finalFileName);
   }
 
   void readFinalFileOption() {
-    settings_.finalFileName = readFileName(settings_, "FO");
-    listing_.print(" %s", settings_.finalFileName.c_str());
-    checkOutputName(settings_.finalFileName, settings_.historyFileName);
+    settings_.options.finalFileName = readFileName(settings_, "FO");
+    listing_.print(" %s", settings_.options.finalFileName.c_str());
+    checkOutputName(settings_.options.finalFileName, settings_.options.historyFileName);
   }
 
   bool sameName(const std::string& first, const std::string& second) const {
@@ -397,25 +395,26 @@ private:
   // Opened only now: a grid file named after LM or FO could otherwise be overwritten
   // before it is read.
   void openOutputFiles() {
-    const bool history = settings_.historyMode == 2;
-    const bool final = settings_.givenFO == 1;
+    const bool history = settings_.options.search.history == HistoryMode::InFile;
+    const bool final = settings_.options.given.finalFile;
     if (history) {
-      checkOutputName(settings_.historyFileName, final ? settings_.finalFileName : "");
+      checkOutputName(settings_.options.historyFileName, final ? settings_.options.finalFileName : "");
     }
     if (final) {
-      checkOutputName(settings_.finalFileName, history ? settings_.historyFileName : "");
+      checkOutputName(settings_.options.finalFileName, history ? settings_.options.historyFileName : "");
     }
     if (history) {
-      settings_.historyFile = settings_.files->openWrite(settings_.historyFileName);
-      if (!settings_.historyFile) failRun("\nCan't open file < " + settings_.historyFileName + " >");
+      settings_.historyFile = settings_.files->openWrite(settings_.options.historyFileName);
+      if (!settings_.historyFile) failRun("\nCan't open file < " + settings_.options.historyFileName + " >");
     }
     if (final) {
-      settings_.finalFile = settings_.files->openWrite(settings_.finalFileName);
-      if (!settings_.finalFile) failRun("Can't open file < " + settings_.finalFileName + " >");
+      settings_.finalFile = settings_.files->openWrite(settings_.options.finalFileName);
+      if (!settings_.finalFile) failRun("Can't open file < " + settings_.options.finalFileName + " >");
     }
   }
 
   RunSettings& settings_;
+  const ModelFacts& facts_;
   TextOutput& listing_;
   std::string pending_;
   bool hasPending_ = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "numerics/minimizer.h"
 
@@ -82,7 +83,7 @@ void selectStockingLordCriterion(RunSettings& settings) {
 }
 
 bool hasStockingLordCriterion(ModelKind model) {
-  return model == ModelKind::DR || model == ModelKind::GR || model == ModelKind::PC;
+  return modelFacts(model).hasStockingLord;
 }
 
 void listMomentSolutions(RunSettings& settings) {
@@ -120,7 +121,7 @@ void listMomentSolutions(RunSettings& settings) {
 
 void findFirstSolutions(RunSettings& settings) {
   const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
-  const Vector2 x0{settings.startSlope, settings.startIntercept};
+  const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
@@ -154,12 +155,18 @@ void findFirstSolutions(RunSettings& settings) {
 SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
                                  double maxStepLength) {
   CriterionObjective objective(settings, code);
-  Minimizer minimizer(objective, settings.maxIterations, settings.cubeRootEpsilon,
-                      settings.epsilonTwoThirds);
-  minimizer.maxStepLength = maxStepLength;
-  SolutionRecord record = minimizer.minimizeCriterion(x0);
-  record.iterations = minimizer.iterationCount;
-  record.termCode = minimizer.termCode;
+  MinimizerOptions options;
+  options.maxIterations = settings.options.maxIterations;
+  options.maxStepLength = maxStepLength;
+  const MinimizerResult result = minimizeCriterion(objective, x0, options);
+  SolutionRecord record;
+  record.slope = result.x[0];
+  record.intercept = result.x[1];
+  record.iterations = result.iterations;
+  record.termCode = terminationCode(result.termination);
+  record.gradientSlope = result.gradient[0];
+  record.gradientIntercept = result.gradient[1];
+  record.criterionAtSolution = result.value;
   return record;
 }
 

@@ -21,8 +21,8 @@ bool isFinite(const SolutionRecord& record);
 void putSolutionHeading(TextOutput& out);
 void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record);
 
-// One minimization of a fixed criterion from x0 with a fresh minimizer, so
-// minimizations share nothing; the record carries iterations and code.
+// One minimization of a fixed criterion from x0 under the run's iteration
+// limit and the standard tolerances; the record carries iterations and code.
 SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
                                  double maxStepLength);
 

@@ -133,31 +133,31 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 }
 
 void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
-  const int searches = static_cast<int>(settings.searchCount);
+  const int searches = settings.options.search.count;
   const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
-  const Vector2 firstStart{settings.startSlope, settings.startIntercept};
+  const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.haebaraFirst);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
                            settings.stockingLordFirst);
 
   const std::vector<Vector2> starts = drawStartPoints(
-      searches, settings.searchCentreSlope, settings.searchCentreIntercept, settings.searchRadius,
+      searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
       draw);
 
   TextOutput* target = settings.listingFile;
-  if (settings.historyMode == 2 && settings.historyFile) target = settings.historyFile.get();
+  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) target = settings.historyFile.get();
   ListingRedirect redirect(settings, target);
   TextOutput& out = *settings.listingFile;
-  TextOutput* history = settings.historyMode != 0 ? &out : nullptr;
+  TextOutput* history = settings.options.search.history != HistoryMode::None ? &out : nullptr;
 
-  if (settings.historyMode == 1) out.put("\n\n");
+  if (settings.options.search.history == HistoryMode::InListing) out.put("\n\n");
   if (history != nullptr) {
     out.put("===[History of Local Minima Search]===\n");
-    out.print("\nCenter point: slope = %f, intercept = %f", settings.searchCentreSlope,
-              settings.searchCentreIntercept);
+    out.print("\nCenter point: slope = %f, intercept = %f", settings.options.search.centreSlope,
+              settings.options.search.centreIntercept);
     out.print("\nNumber of search: %d", searches);
-    out.print("\nRadius of search: %f", settings.searchRadius);
-    out.print("\nTolerance limit for minimum solutions: %f", settings.searchTolerance);
+    out.print("\nRadius of search: %f", settings.options.search.radius);
+    out.print("\nTolerance limit for minimum solutions: %f", settings.options.search.tolerance);
     putSolutionHeading(out);
   }
   settings.console->put("\nLocal Minima (LM) Search\n");
@@ -167,10 +167,10 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
     const Vector2& x0 = starts[static_cast<std::size_t>(k - 1)];
     const double maxStep = maxStepLengthFor(x0);
     recordOutcome(haebara, k, x0, minimize(SearchMethod::Haebara, x0, maxStep),
-                  settings.searchTolerance, history);
+                  settings.options.search.tolerance, history);
     if (withStockingLord) {
       recordOutcome(stockingLord, k, x0, minimize(SearchMethod::StockingLord, x0, maxStep),
-                    settings.searchTolerance, history);
+                    settings.options.search.tolerance, history);
     }
   }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/model_facts.h"
+
 namespace varnik {
 
 namespace {
@@ -215,8 +217,8 @@ struct CategoryPass {
 // extra category 0 that has no d_jk. selected == nullptr lets every category enter.
 CategoryPass runCategoryPass(const RunSettings& settings, const int* selected,
                              const char* whyEmpty) {
-  const bool multipleChoice = settings.problem.model == ModelKind::MC;
-  const int stride = multipleChoice ? settings.problem.maxCategories + 1 : settings.problem.maxCategories;
+  const ModelFacts& facts = modelFacts(settings.problem.model);
+  const std::size_t stride = rowStride(settings.problem.model, settings.problem.maxCategories);
   CategoryPass pass;
   pass.a = {{}, {}, "a_jk parameters", whyEmpty};
   pass.b = {{}, {}, "b_jk parameters", whyEmpty};
@@ -225,7 +227,7 @@ CategoryPass runCategoryPass(const RunSettings& settings, const int* selected,
   const FormParameters& newForm = settings.problem.newForm;
   const FormParameters& oldForm = settings.problem.oldForm;
   for (int j = 0; j < settings.problem.itemCount; ++j) {
-    const int columns = multipleChoice ? settings.problem.categoryCount[j] + 1 : settings.problem.categoryCount[j];
+    const int columns = settings.problem.categoryCount[j] + facts.leadingColumns;
     for (int k = 0; k < columns; ++k) {
       if (selected != nullptr && selected[k] == 0) continue;
       const std::size_t at = static_cast<std::size_t>(j) * stride + k;
@@ -233,7 +235,7 @@ CategoryPass runCategoryPass(const RunSettings& settings, const int* selected,
       pass.a.oldForm.add(oldForm.a[at]);
       pass.b.newForm.add(newForm.b[at]);
       pass.b.oldForm.add(oldForm.b[at]);
-      if (multipleChoice && k >= 1) {
+      if (facts.hasThirdParameter && k >= 1) {
         pass.d.newForm.add(newForm.c[at]);
         pass.d.oldForm.add(oldForm.c[at]);
       }
@@ -249,8 +251,8 @@ CategoryPass runCategoryPass(const RunSettings& settings, const int* selected,
   return pass;
 }
 
-void putCategoryPass(TextOutput& out, const CategoryPass& pass, bool multipleChoice) {
-  if (multipleChoice) {
+void putCategoryPass(TextOutput& out, const CategoryPass& pass, bool withD) {
+  if (withD) {
     putTables(out, "               a_jk       b_jk       d_jk      r_jk**",
               {&pass.a.newForm, &pass.b.newForm, &pass.d.newForm, &pass.r.newForm},
               {&pass.a.oldForm, &pass.b.oldForm, &pass.d.oldForm, &pass.r.oldForm});
@@ -276,12 +278,12 @@ void putSelectionList(TextOutput& out, const std::vector<int>& selection, int fi
 }
 
 void computeNRMC(RunSettings& settings) {
-  const bool multipleChoice = settings.problem.model == ModelKind::MC;
+  const bool withD = modelFacts(settings.problem.model).hasThirdParameter;
   TextOutput& out = *settings.listingFile;
 
   out.put("\n\n   [ FOR ALL CATEGORIES ]");
   CategoryPass all = runCategoryPass(settings, nullptr, "no categories");
-  putCategoryPass(out, all, multipleChoice);
+  putCategoryPass(out, all, withD);
 
   out.put("\n\n   [ FOR SELECTED CATEGORIES ]\n");
   out.put("          !!! Warning !!!");
@@ -291,12 +293,13 @@ void computeNRMC(RunSettings& settings) {
   out.put("\n*  pay appropriate attention to constraints given in estimating");
   out.put("\n*  parameters a_jk and b_jk!");
   out.put("\nSelected categories are:\n");
-  putSelectionList(out, settings.momentCategorySelection, multipleChoice ? 0 : 1);
+  putSelectionList(out, settings.options.momentCategorySelection,
+                   firstSelectableCategory(settings.problem.model));
   out.put("\n(If a cateogry is selected, 1 and if not, 0)");
 
   CategoryPass selected =
-      runCategoryPass(settings, settings.momentCategorySelection.data(), "no category selected");
-  putCategoryPass(out, selected, multipleChoice);
+      runCategoryPass(settings, settings.options.momentCategorySelection.data(), "no category selected");
+  putCategoryPass(out, selected, withD);
 
   decideMeanMean(settings, selected.a, selected.r,
                  "\n[Warning] Mean of a_jk parameters on Old Form is a zero!");
@@ -309,13 +312,16 @@ void computeNRMC(RunSettings& settings) {
 void computeMomentSolutions(RunSettings& settings) {
   settings.meanMeanApplied = 0;
   settings.meanSigmaApplied = 0;
-  switch (settings.problem.model) {
-    case ModelKind::DR: computeDR(settings); break;
-    case ModelKind::GR:
-    case ModelKind::PC: computeGRPC(settings); break;
-    case ModelKind::NR:
-    case ModelKind::MC: computeNRMC(settings); break;
-    case ModelKind::None: break;
+  if (settings.problem.model == ModelKind::None) return;
+  // Per item (no categories), per boundary with the optional LC locations, or per
+  // selected category with the r values.
+  const ModelFacts& facts = modelFacts(settings.problem.model);
+  if (!facts.readsCategoryCounts) {
+    computeDR(settings);
+  } else if (facts.hasMomentSelection) {
+    computeNRMC(settings);
+  } else {
+    computeGRPC(settings);
   }
 }
 

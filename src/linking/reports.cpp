@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/model_facts.h"
 #include "linking/curve_solutions.h"
 
 namespace varnik {
@@ -11,12 +12,12 @@ namespace {
 
 constexpr const char* kDefault = "[DEFAULT] ";
 
-void putHeading(TextOutput& out, const char* heading, int given) {
+void putHeading(TextOutput& out, const char* heading, bool given) {
   out.put(heading);
-  if (given == 0) out.put(kDefault);
+  if (!given) out.put(kDefault);
 }
 
-void putGrid(TextOutput& out, const char* heading, int given, const char* title,
+void putGrid(TextOutput& out, const char* heading, bool given, const char* title,
              const AbilityGrid& grid) {
   putHeading(out, heading, given);
   out.print("number of theta values = %d", grid.count);
@@ -42,8 +43,8 @@ void putCategoryWeights(TextOutput& out, const RunSettings& settings) {
 
 void putCategorySelection(TextOutput& out, const RunSettings& settings) {
   // NR entries stand for categories 1..M, MC entries for categories 0..M.
-  const int first = settings.problem.model == ModelKind::MC ? 0 : 1;
-  const std::vector<int>& selection = settings.momentCategorySelection;
+  const int first = firstSelectableCategory(settings.problem.model);
+  const std::vector<int>& selection = settings.options.momentCategorySelection;
   for (std::size_t i = 0; i < selection.size(); ++i) {
     out.print("  C%d: %d", static_cast<int>(i) + first, selection[i]);
   }
@@ -64,21 +65,22 @@ const char* symmetryText(const CriterionOptions& options) {
 }
 
 void putSearchOptions(TextOutput& out, const RunSettings& settings) {
-  if (settings.givenLM == 0) {
+  if (!settings.options.given.search) {
     out.put("[DEFAULT] NONE ");
     return;
   }
-  out.print("center of search: slope = %f, intercept = %f", settings.searchCentreSlope,
-            settings.searchCentreIntercept);
+  out.print("center of search: slope = %f, intercept = %f", settings.options.search.centreSlope,
+            settings.options.search.centreIntercept);
   out.print("\n        number of search = %d, radius for search = %f",
-            static_cast<int>(settings.searchCount), settings.searchRadius);
-  out.print("\n        tolerance limit for different solutions = %f", settings.searchTolerance);
+            settings.options.search.count, settings.options.search.radius);
+  out.print("\n        tolerance limit for different solutions = %f", settings.options.search.tolerance);
   out.put("\n        how to print search history: ");
-  switch (settings.historyMode) {
-    case 0: out.put("no printing"); break;
-    case 1: out.put("within this file"); break;
-    case 2: out.print("in an outcome file < %s >", settings.historyFileName.c_str()); break;
-    default: break;
+  switch (settings.options.search.history) {
+    case HistoryMode::None: out.put("no printing"); break;
+    case HistoryMode::InListing: out.put("within this file"); break;
+    case HistoryMode::InFile:
+      out.print("in an outcome file < %s >", settings.options.historyFileName.c_str());
+      break;
   }
 }
 
@@ -93,30 +95,31 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 void listOptions(const RunSettings& settings) {
   TextOutput& out = *settings.listingFile;
   const ModelKind model = settings.problem.model;
-  const bool weighted = model == ModelKind::GR || model == ModelKind::PC;
-  const bool selecting = model == ModelKind::NR || model == ModelKind::MC;
-  const bool stockingLord = hasStockingLordCriterion(model);
+  const ModelFacts& facts = modelFacts(model);
+  const bool weighted = facts.hasCategoryWeights;
+  const bool selecting = facts.hasMomentSelection;
+  const bool stockingLord = facts.hasStockingLord;
 
   out.put("\n\n\n===[OPTIONS AND DEFAULTS]===");
   out.put("\n");
 
-  putHeading(out, "\n1. SC: ", settings.givenSC);
+  putHeading(out, "\n1. SC: ", settings.options.given.scaleConstant);
   out.print("scale constant = %g", static_cast<double>(settings.problem.scaleConstant));
 
-  putHeading(out, "\n2. ST: ", settings.givenST);
-  out.print("slope = %g, intercept = %g", settings.startSlope, settings.startIntercept);
+  putHeading(out, "\n2. ST: ", settings.options.given.start);
+  out.print("slope = %g, intercept = %g", settings.options.startSlope, settings.options.startIntercept);
 
-  putHeading(out, "\n3. IT: ", settings.givenIT);
-  out.print("maximum number of iterations = %d", settings.maxIterations);
+  putHeading(out, "\n3. IT: ", settings.options.given.iterationLimit);
+  out.print("maximum number of iterations = %d", settings.options.maxIterations);
 
-  putGrid(out, "\n4. OD: ", settings.givenOD, "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **",
+  putGrid(out, "\n4. OD: ", settings.options.given.oldGrid, "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **",
           settings.problem.oldGrid);
-  putGrid(out, "\n5. ND: ", settings.givenND, "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **",
+  putGrid(out, "\n5. ND: ", settings.options.given.newGrid, "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **",
           settings.problem.newGrid);
 
   out.put("\n6. CW: ");
   if (weighted) {
-    if (settings.givenCW == 0) out.put(kDefault);
+    if (!settings.options.given.categoryWeights) out.put(kDefault);
     putCategoryWeights(out, settings);
   } else {
     out.put("** This option is only used for GR and PC models. **");
@@ -124,13 +127,13 @@ void listOptions(const RunSettings& settings) {
 
   out.put("\n7. MM: ");
   if (selecting) {
-    if (settings.givenMM == 0) out.put(kDefault);
+    if (!settings.options.given.momentSelection) out.put(kDefault);
     putCategorySelection(out, settings);
   } else {
     out.put("** This option is only used for NR and MC models. **");
   }
 
-  putHeading(out, "\n8. FS: ", settings.givenFS);
+  putHeading(out, "\n8. FS: ", settings.options.given.standardization);
   out.put("\n   HAEBARA METHOD:         ");
   out.put(standardizationText(settings.haebaraOptions));
   if (stockingLord) {
@@ -138,7 +141,7 @@ void listOptions(const RunSettings& settings) {
     out.put(standardizationText(settings.stockingLordOptions));
   }
 
-  putHeading(out, "\n9. SY: ", settings.givenSY);
+  putHeading(out, "\n9. SY: ", settings.options.given.symmetry);
   out.put("\n   HAEBARA METHOD:         ");
   out.put(symmetryText(settings.haebaraOptions));
   if (stockingLord) {
@@ -153,8 +156,8 @@ void listOptions(const RunSettings& settings) {
   out.put("** This option works here. **");
 
   out.put("\n12. FO: ");
-  if (settings.givenFO != 0) {
-    out.print("** Final solutions are saved in a file: < %s > **", settings.finalFileName.c_str());
+  if (settings.options.given.finalFile) {
+    out.print("** Final solutions are saved in a file: < %s > **", settings.options.finalFileName.c_str());
   } else {
     out.put("[DEFAULT] NONE ");
   }
@@ -162,7 +165,7 @@ void listOptions(const RunSettings& settings) {
 
 void listFinalSummary(const RunSettings& settings) {
   // With the search run, its lowest solutions replace the first solutions.
-  const bool searched = settings.givenLM != 0;
+  const bool searched = settings.options.given.search;
   const LinkingSolution haebara =
       searched ? settings.haebaraSearchSolution
                : LinkingSolution{settings.haebaraFirst.slope, settings.haebaraFirst.intercept};
@@ -185,7 +188,7 @@ void listFinalSummary(const RunSettings& settings) {
   settings.listingFile->put("\n\n");
   settings.listingFile->put(block);
   // The final-solutions file holds exactly the block, with no line end after it.
-  if (settings.givenFO != 0 && settings.finalFile) settings.finalFile->put(block);
+  if (settings.options.given.finalFile && settings.finalFile) settings.finalFile->put(block);
 }
 
 void listTermCodeGuide(const RunSettings& settings) {

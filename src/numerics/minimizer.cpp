@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
+#include <optional>
 
 namespace varnik {
 
@@ -44,8 +46,8 @@ double relativeGradient(const Vector2& g, const Vector2& x, double f) {
   return result;
 }
 
-// Forward differences of the analytic gradient; the upper triangle is
-// symmetrized, the lower entry keeps its raw value.
+// Hessian by forward differences of the analytic gradient (A5.6.1); the upper
+// triangle is symmetrized, the lower entry keeps its raw value.
 Matrix2 finiteDifferenceHessian(const Objective& objective, Vector2 x, const Vector2& g) {
   Matrix2 h{};
   for (int j = 0; j < kN; ++j) {
@@ -62,8 +64,8 @@ Matrix2 finiteDifferenceHessian(const Objective& objective, Vector2 x, const Vec
   return h;
 }
 
-// Perturbed Cholesky factorization L L^T of the upper triangle of h. Pivots too
-// small are raised; maxAdd reports the largest raise.
+// Perturbed Cholesky factorization L L^T of the upper triangle of h (A5.5.2).
+// Pivots too small are raised; maxAdd reports the largest raise.
 Matrix2 choleskyDecompose(const Matrix2& h, double maxOffL, double& maxAdd) {
   Matrix2 l{};
   double minL = kEpsilonQuarter * maxOffL;
@@ -98,8 +100,8 @@ Matrix2 choleskyDecompose(const Matrix2& h, double maxOffL, double& maxAdd) {
   return l;
 }
 
-// Model Hessian: h is shifted along its diagonal until it is safely positive
-// definite and then factored; h is left perturbed.
+// Model Hessian made safely positive definite (A5.5.1): h is shifted along its
+// diagonal and then factored; h is left perturbed.
 Matrix2 modelHessian(Matrix2& h) {
   for (int i = 0; i < kN; ++i)
     for (int j = i; j < kN; ++j) h[i][j] = h[i][j] / (kScaleFactors[j] * kScaleFactors[i]);
@@ -159,7 +161,7 @@ Matrix2 modelHessian(Matrix2& h) {
   return l;
 }
 
-// The Newton step p of L L^T p = -g.
+// The Newton step p of L L^T p = -g by forward and back substitution (A3.2.3).
 Vector2 choleskySolve(const Matrix2& l, const Vector2& g) {
   Vector2 y;
   y[0] = g[0] / l[0][0];
@@ -174,6 +176,18 @@ Vector2 choleskySolve(const Matrix2& l, const Vector2& g) {
 
 }  // namespace
 
+// The textbook's defaults for the two tolerances.
+double standardGradientTolerance() { return std::pow(kMachineEpsilon, 0.3333333333333333); }
+
+double standardStepTolerance() { return std::pow(kMachineEpsilon, 0.6666666666666666); }
+
+ValueAndGradient Objective::valueAndGradient(const Vector2& x) const {
+  ValueAndGradient both;
+  both.value = value(x);
+  both.gradient = gradient(x);
+  return both;
+}
+
 double maxStepLengthFor(const Vector2& x0) {
   const double sx1 = kScaleFactors[0];
   const double sx2 = kScaleFactors[1];
@@ -181,165 +195,166 @@ double maxStepLengthFor(const Vector2& x0) {
                   std::sqrt(sx1 * sx1 + sx2 * sx2));
 }
 
-Minimizer::Minimizer(const Objective& objective, int maxIterations, double gradientTolerance,
-                     double stepTolerance)
-    : objective_(objective),
-      maxIterations_(maxIterations),
-      gradientTolerance_(gradientTolerance),
-      stepTolerance_(stepTolerance) {}
+namespace {
 
-SolutionRecord Minimizer::minimizeCriterion(const Vector2& x0) {
-  iterationCount = 0;
-  termCode = 0;
-  Vector2 xc = x0;
-  double fc = objective_.value(x0);
-  Vector2 gc = objective_.gradient(x0);
+// The state of one minimization; it lives for one call only.
+class Minimization {
+public:
+  Minimization(const Objective& objective, const MinimizerOptions& options)
+      : objective_(objective), options_(options) {}
 
-  auto record = [&]() {
-    SolutionRecord r;
-    r.slope = xc[0];
-    r.intercept = xc[1];
-    r.iterations = iterationCount;
-    r.termCode = termCode;
-    r.gradientSlope = gc[0];
-    r.gradientIntercept = gc[1];
-    r.criterionAtSolution = fc;
-    return r;
-  };
+  // Newton iteration with line search (driver D6.1.1 with steps A7.2.2 and A7.2.1).
+  MinimizerResult run(const Vector2& x0) {
+    const ValueAndGradient start = objective_.valueAndGradient(x0);
+    Vector2 xc = x0;
+    double fc = start.value;
+    Vector2 gc = start.gradient;
+    auto result = [&](Termination termination) {
+      MinimizerResult r;
+      r.x = xc;
+      r.value = fc;
+      r.gradient = gc;
+      r.iterations = iterations_;
+      r.termination = termination;
+      return r;
+    };
 
-  if (maxIterations_ <= 0) {
-    termCode = 4;
-    return record();
-  }
+    if (options_.maxIterations <= 0) return result(Termination::IterationLimit);
+    if (startIsMinimum(x0, fc, gc)) return result(Termination::GradientSmall);
 
-  consecutiveMaxSteps = 0;
-  termCode = relativeGradient(gc, x0, fc) <= kStartGradientFactor * gradientTolerance_ ? 1 : 0;
-  if (termCode == 1) return record();
-
-  Matrix2 h = finiteDifferenceHessian(objective_, x0, gc);
-  while (termCode == 0) {
-    ++iterationCount;
-    Matrix2 l = modelHessian(h);
-    Vector2 p = choleskySolve(l, gc);
-    Vector2 xPlus;
-    double fPlus = 0.0;
-    lineSearch(xc, fc, gc, p, xPlus, fPlus);
-    Vector2 gPlus = objective_.gradient(xPlus);
-    stopTest(xc, xPlus, fPlus, gPlus);
-    if (termCode == 0) h = finiteDifferenceHessian(objective_, xPlus, gPlus);
-    xc = xPlus;
-    gc = gPlus;
-    fc = fPlus;
-  }
-  return record();
-}
-
-void Minimizer::lineSearch(const Vector2& xc, double fc, const Vector2& gc, Vector2 p,
-                           Vector2& xPlus, double& fPlus) {
-  maxStepTaken = 0;
-  lineSearchCode = 2;
-
-  double sumSquares = 0.0;
-  for (int i = 0; i < kN; ++i) {
-    double scaled = kScaleFactors[i] * p[i];
-    sumSquares = sumSquares + scaled * scaled;
-  }
-  double newtonLength = std::sqrt(sumSquares);
-  if (newtonLength > maxStepLength) {
-    for (int i = 0; i < kN; ++i) p[i] = (maxStepLength / newtonLength) * p[i];
-    newtonLength = maxStepLength;
-  }
-  double initialSlope = 0.0;
-  for (int i = 0; i < kN; ++i) initialSlope = initialSlope + gc[i] * p[i];
-
-  double relativeLength = 0.0;
-  for (int i = 0; i < kN; ++i) {
-    double term = std::fabs(p[i]) / std::max(std::fabs(xc[i]), 1.0 / kScaleFactors[i]);
-    relativeLength = i == 0 ? term : larger(relativeLength, term);
-  }
-  double minLambda = stepTolerance_ / relativeLength;
-
-  double lambda = 1.0;
-  double lambdaPrev = 0.0;
-  double fPrev = 0.0;
-  for (;;) {
-    for (int i = 0; i < kN; ++i) xPlus[i] = xc[i] + lambda * p[i];
-    fPlus = objective_.value(xPlus);
-    if (fPlus <= fc + kSufficientDecrease * lambda * initialSlope) {  // false for a NaN value
-      lineSearchCode = 0;
-      if (lambda == 1.0 && newtonLength > kMaxStepFraction * maxStepLength) maxStepTaken = 1;
-      return;
+    Matrix2 h = finiteDifferenceHessian(objective_, x0, gc);
+    for (;;) {
+      ++iterations_;
+      Matrix2 l = modelHessian(h);
+      Vector2 p = choleskySolve(l, gc);
+      Vector2 xPlus;
+      double fPlus = 0.0;
+      // On failure the last accepted iterate, its value and its gradient stand.
+      if (!lineSearch(xc, fc, gc, p, xPlus, fPlus)) return result(Termination::NoLowerPoint);
+      // The line search has the value at xPlus; only the gradient is new.
+      Vector2 gPlus = objective_.gradient(xPlus);
+      const std::optional<Termination> end = stopTest(xc, xPlus, fPlus, gPlus);
+      xc = xPlus;
+      gc = gPlus;
+      fc = fPlus;
+      if (end) return result(*end);
+      h = finiteDifferenceHessian(objective_, xc, gc);
     }
-    if (lambda < minLambda || std::isnan(lambda)) {
-      // No satisfactory point sufficiently distinct from xc.
-      lineSearchCode = 1;
-      xPlus = xc;
-      fPlus = fc;
-      return;
+  }
+
+private:
+  // Stopping test at the start point, 1000 times stricter than later (A7.2.2).
+  bool startIsMinimum(const Vector2& x0, double f0, const Vector2& g0) {
+    consecutiveMaxSteps_ = 0;
+    return relativeGradient(g0, x0, f0) <= kStartGradientFactor * options_.gradientTolerance;
+  }
+
+  // Backtracking line search with quadratic, then cubic interpolation (A6.3.1).
+  // Returns false when no satisfactory point distinct from xc was found.
+  bool lineSearch(const Vector2& xc, double fc, const Vector2& gc, Vector2 p, Vector2& xPlus,
+                  double& fPlus) {
+    maxStepTaken_ = false;
+    const double maxStepLength = options_.maxStepLength;
+
+    double sumSquares = 0.0;
+    for (int i = 0; i < kN; ++i) {
+      double scaled = kScaleFactors[i] * p[i];
+      sumSquares = sumSquares + scaled * scaled;
     }
-    double lambdaTemp;
-    if (lambda == 1.0) {
-      // Quadratic through fc, the initial slope and the full step; deliberately unbounded above.
-      lambdaTemp = -initialSlope / (2.0 * (fPlus - fc - initialSlope));
-    } else {
-      // Cubic through the last two trials.
-      double t1 = fPlus - lambda * initialSlope - fc;
-      double t2 = fPrev - lambdaPrev * initialSlope - fc;
-      double c = 1.0 / (lambda - lambdaPrev);
-      double a = c * (t1 / (lambda * lambda) - t2 / (lambdaPrev * lambdaPrev));
-      double b =
-          c * (lambda * t2 / (lambdaPrev * lambdaPrev) - lambdaPrev * t1 / (lambda * lambda));
-      double disc = b * b - 3.0 * a * initialSlope;
-      if (a == 0.0) {
-        lambdaTemp = -initialSlope / (2.0 * b);
+    double newtonLength = std::sqrt(sumSquares);
+    if (newtonLength > maxStepLength) {
+      for (int i = 0; i < kN; ++i) p[i] = (maxStepLength / newtonLength) * p[i];
+      newtonLength = maxStepLength;
+    }
+    double initialSlope = 0.0;
+    for (int i = 0; i < kN; ++i) initialSlope = initialSlope + gc[i] * p[i];
+
+    double relativeLength = 0.0;
+    for (int i = 0; i < kN; ++i) {
+      double term = std::fabs(p[i]) / std::max(std::fabs(xc[i]), 1.0 / kScaleFactors[i]);
+      relativeLength = i == 0 ? term : larger(relativeLength, term);
+    }
+    double minLambda = options_.stepTolerance / relativeLength;
+
+    double lambda = 1.0;
+    double lambdaPrev = 0.0;
+    double fPrev = 0.0;
+    for (;;) {
+      for (int i = 0; i < kN; ++i) xPlus[i] = xc[i] + lambda * p[i];
+      fPlus = objective_.value(xPlus);
+      if (fPlus <= fc + kSufficientDecrease * lambda * initialSlope) {  // false for a NaN value
+        if (lambda == 1.0 && newtonLength > kMaxStepFraction * maxStepLength) maxStepTaken_ = true;
+        return true;
+      }
+      if (lambda < minLambda || std::isnan(lambda)) return false;
+      double lambdaTemp;
+      if (lambda == 1.0) {
+        // Quadratic through fc, the initial slope and the full step; deliberately unbounded above.
+        lambdaTemp = -initialSlope / (2.0 * (fPlus - fc - initialSlope));
       } else {
-        lambdaTemp = (std::sqrt(disc) - b) / (3.0 * a);
+        // Cubic through the last two trials.
+        double t1 = fPlus - lambda * initialSlope - fc;
+        double t2 = fPrev - lambdaPrev * initialSlope - fc;
+        double c = 1.0 / (lambda - lambdaPrev);
+        double a = c * (t1 / (lambda * lambda) - t2 / (lambdaPrev * lambdaPrev));
+        double b =
+            c * (lambda * t2 / (lambdaPrev * lambdaPrev) - lambdaPrev * t1 / (lambda * lambda));
+        double disc = b * b - 3.0 * a * initialSlope;
+        if (a == 0.0) {
+          lambdaTemp = -initialSlope / (2.0 * b);
+        } else {
+          lambdaTemp = (std::sqrt(disc) - b) / (3.0 * a);
+        }
+        if (lambdaTemp > kLargestCubicFactor * lambda || std::isnan(lambdaTemp)) {
+          lambdaTemp = kLargestCubicFactor * lambda;
+        }
       }
-      if (lambdaTemp > kLargestCubicFactor * lambda || std::isnan(lambdaTemp)) {
-        lambdaTemp = kLargestCubicFactor * lambda;
+      lambdaPrev = lambda;
+      fPrev = fPlus;
+      if (lambdaTemp > kSmallestStepFactor * lambda || std::isnan(lambdaTemp)) {
+        lambda = lambdaTemp;
+      } else {
+        lambda = kSmallestStepFactor * lambda;
       }
-    }
-    lambdaPrev = lambda;
-    fPrev = fPlus;
-    if (lambdaTemp > kSmallestStepFactor * lambda || std::isnan(lambdaTemp)) {
-      lambda = lambdaTemp;
-    } else {
-      lambda = kSmallestStepFactor * lambda;
     }
   }
-}
 
-void Minimizer::stopTest(const Vector2& xc, const Vector2& xPlus, double fPlus,
-                         const Vector2& gPlus) {
-  termCode = 0;
-  if (lineSearchCode == 1) {
-    termCode = 3;
-    return;
+  // Stopping test after an accepted step (A7.2.1); empty while the search goes on.
+  std::optional<Termination> stopTest(const Vector2& xc, const Vector2& xPlus, double fPlus,
+                              const Vector2& gPlus) {
+    if (relativeGradient(gPlus, xPlus, fPlus) <= options_.gradientTolerance) {
+      return Termination::GradientSmall;
+    }
+    double relativeStep = 0.0;
+    for (int i = 0; i < kN; ++i) {
+      double term =
+          std::fabs(xPlus[i] - xc[i]) / std::max(std::fabs(xPlus[i]), 1.0 / kScaleFactors[i]);
+      relativeStep = i == 0 ? term : larger(relativeStep, term);
+    }
+    if (relativeStep <= options_.stepTolerance) return Termination::StepSmall;
+    if (iterations_ >= options_.maxIterations) return Termination::IterationLimit;
+    if (maxStepTaken_) {
+      ++consecutiveMaxSteps_;
+      if (consecutiveMaxSteps_ == kMaxConsecutiveMaxSteps) return Termination::MaxStepsRepeated;
+    } else {
+      consecutiveMaxSteps_ = 0;
+    }
+    return std::nullopt;
   }
-  if (relativeGradient(gPlus, xPlus, fPlus) <= gradientTolerance_) {
-    termCode = 1;
-    return;
-  }
-  double relativeStep = 0.0;
-  for (int i = 0; i < kN; ++i) {
-    double term =
-        std::fabs(xPlus[i] - xc[i]) / std::max(std::fabs(xPlus[i]), 1.0 / kScaleFactors[i]);
-    relativeStep = i == 0 ? term : larger(relativeStep, term);
-  }
-  if (relativeStep <= stepTolerance_) {
-    termCode = 2;
-    return;
-  }
-  if (iterationCount >= maxIterations_) {
-    termCode = 4;
-    return;
-  }
-  if (maxStepTaken) {
-    ++consecutiveMaxSteps;
-    if (consecutiveMaxSteps == kMaxConsecutiveMaxSteps) termCode = 5;
-  } else {
-    consecutiveMaxSteps = 0;
-  }
+
+  const Objective& objective_;
+  const MinimizerOptions& options_;
+  int iterations_ = 0;
+  bool maxStepTaken_ = false;  // the last line search took a full step of nearly maximum length
+  int consecutiveMaxSteps_ = 0;
+};
+
+}  // namespace
+
+MinimizerResult minimizeCriterion(const Objective& objective, const Vector2& x0,
+                                  const MinimizerOptions& options) {
+  assert(!(options.maxStepLength <= 0.0));
+  return Minimization(objective, options).run(x0);
 }
 
 }  // namespace varnik

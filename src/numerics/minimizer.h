@@ -1,50 +1,67 @@
-// Quasi-Newton minimizer of a function of (A, B): finite-difference Hessian of
-// the analytic gradient, perturbed Cholesky model Hessian, backtracking line
-// search, termination codes 1 to 5. One object serves a run; each call of
-// minimizeCriterion starts afresh and leaves iterationCount and termCode behind.
+// Quasi-Newton minimizer of a function of (A, B): options in, result out. It
+// follows the line-search method of Dennis and Schnabel, "Numerical Methods for
+// Unconstrained Optimization and Nonlinear Equations", Appendix A, with the
+// Hessian formed by finite differences of the analytic gradient. Each call is
+// independent of every other; nothing outlives it but its result.
 #pragma once
 
 #include "numerics/vector2.h"
 
 namespace varnik {
 
+struct ValueAndGradient {
+  double value = 0.0;
+  Vector2 gradient{};
+};
+
 class Objective {
 public:
   virtual ~Objective() = default;
   virtual double value(const Vector2& x) const = 0;
   virtual Vector2 gradient(const Vector2& x) const = 0;
+  // Both at one point. The default asks for the value, then the gradient; an
+  // objective that shares work between them overrides it with the same bits.
+  virtual ValueAndGradient valueAndGradient(const Vector2& x) const;
 };
 
-// The larger of the length of x0 and sqrt(2) (scale factors 1).
+// The tolerances of every run, with eps = 2^-52: eps^(1/3) for the relative
+// gradient and eps^(2/3) for the relative step.
+double standardGradientTolerance();
+double standardStepTolerance();
+
+// The larger of the length of x0 and sqrt(2) (scale factors 1): the longest
+// step a minimization from x0 takes.
 double maxStepLengthFor(const Vector2& x0);
 
-class Minimizer {
-public:
-  // gradientTolerance and stepTolerance are the run's cubeRootEpsilon and
-  // epsilonTwoThirds; maxIterations <= 0 ends every call at the start point.
-  Minimizer(const Objective& objective, int maxIterations, double gradientTolerance,
-            double stepTolerance);
-
-  // One minimization from x0 (x0 is not changed); the caller sets maxStepLength
-  // first. The record holds the last iterate with its value and gradient.
-  SolutionRecord minimizeCriterion(const Vector2& x0);
-
-  int iterationCount = 0;
-  int termCode = 0;             // 1..5 after a call, 0 while it runs
-  int lineSearchCode = 0;       // 0 point found, 1 none distinct from the current, 2 backtracking
-  int maxStepTaken = 0;         // last line search took a full step of nearly maximum length
-  int consecutiveMaxSteps = 0;
-  double maxStepLength = 0.0;
-
-private:
-  void lineSearch(const Vector2& xc, double fc, const Vector2& gc, Vector2 p, Vector2& xPlus,
-                  double& fPlus);
-  void stopTest(const Vector2& xc, const Vector2& xPlus, double fPlus, const Vector2& gPlus);
-
-  const Objective& objective_;
-  int maxIterations_;
-  double gradientTolerance_;
-  double stepTolerance_;
+struct MinimizerOptions {
+  int maxIterations = 0;  // an iteration limit <= 0 ends every call at its start point
+  double gradientTolerance = standardGradientTolerance();  // relative gradient that ends it
+  double stepTolerance = standardStepTolerance();          // relative step that ends it
+  double maxStepLength = 0.0;  // > 0; longer Newton steps are cut to it (maxStepLengthFor)
 };
+
+// Why a minimization ended; the values are the codes the listing prints.
+enum class Termination : int {
+  GradientSmall = 1,     // relative gradient close to zero
+  StepSmall = 2,         // relative step below the step tolerance
+  NoLowerPoint = 3,      // the line search found no lower point distinct from the current one
+  IterationLimit = 4,    // iteration limit reached
+  MaxStepsRepeated = 5,  // five consecutive full steps of maximum length (maybe unbounded)
+};
+
+constexpr int terminationCode(Termination termination) { return static_cast<int>(termination); }
+
+// The last iterate with its value and gradient.
+struct MinimizerResult {
+  Vector2 x{};
+  double value = 0.0;
+  Vector2 gradient{};
+  int iterations = 0;
+  Termination termination = Termination::IterationLimit;
+};
+
+// One minimization of objective from x0 (the main driver loop of the method).
+MinimizerResult minimizeCriterion(const Objective& objective, const Vector2& x0,
+                                  const MinimizerOptions& options);
 
 }  // namespace varnik

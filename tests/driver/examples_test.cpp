@@ -51,6 +51,7 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ProgramRun run = runProgramIn(folder, {c.file});
+    EXPECT_EQ(run.status, 0);
     const std::string closing =
         std::string("\nOutputs are saved into a file \"") + c.file + ".out\"\n";
     ASSERT_GE(run.console.size(), closing.size()) << run.console;

@@ -87,7 +87,7 @@ TEST(HardeningTest, LargestSearchRadiusStillEnds) {
   std::string listing;
   ProgramRun run =
       runControlText(makeTempFolder(), kDrForms + "LM 1 0 / 2 1e150 0.001 NO BY\n", &listing);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.console.find("\nIteration 2"), std::string::npos);
   EXPECT_NE(run.console.find(kClosing), std::string::npos);
   EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos);
@@ -99,7 +99,7 @@ TEST(HardeningTest, SearchSolutionsThatAreNotNumbersAreCountedInAWarning) {
   std::string listing;
   ProgramRun run =
       runControlText(makeTempFolder(), kDrForms + "LM 0 0 / 3 0 0.001 IN BY\n", &listing);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 0);
   const std::string expected =
       "\n[Warning] The Haebara criterion is not finite at 3 of the 3 search solutions;"
       " check the centre and radius of option LM."

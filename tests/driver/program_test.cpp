@@ -36,14 +36,14 @@ protected:
 
 TEST_F(ProgramTest, OneArgumentAppendsOutToTheListingName) {
   ProgramRun result = run({"test.inp"});
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, closingLine("test.inp.out"));
   EXPECT_TRUE(fileExists(path("test.inp.out")));
 }
 
 TEST_F(ProgramTest, TwoArgumentsNameBothFiles) {
   ProgramRun result = run({"test.inp", "listing.txt"});
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, closingLine("listing.txt"));
   EXPECT_TRUE(fileExists(path("listing.txt")));
   EXPECT_FALSE(fileExists(path("test.inp.out")));
@@ -82,7 +82,7 @@ TEST_F(ProgramTest, DialogueAcceptsANameAtTheThirdAttempt) {
                          kPrompt + "\nNot a proper name for input file!" + kTryAgain + kPrompt +
                          kOutputPrompt + closingLine("test.inp.out");
   EXPECT_EQ(result.console, expected);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(fileExists(path("test.inp.out")));
 }
 
@@ -169,7 +169,7 @@ TEST(ExecutableTest, DialogueThroughStandardInput) {
   const std::string command = "cd '" + folder + "' && '" VARNIK_EXECUTABLE
                               "' < answers.txt > console.txt; echo $? > status.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(readFile(folder + "/status.txt"), "1\n");
+  EXPECT_EQ(readFile(folder + "/status.txt"), "0\n");
   EXPECT_EQ(readFile(folder + "/console.txt"),
             kUsage + kPrompt + "\nNot a proper name for input file!" + kTryAgain + kPrompt +
                 kOutputPrompt + closingLine("listing.txt"));

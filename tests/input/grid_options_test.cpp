@@ -96,8 +96,8 @@ TEST(GridOptionTest, RandomGridsWeighEveryPointOne) {
   ASSERT_EQ(fixture.readControl(), "");
   EXPECT_EQ(fixture.settings.problem.newGrid.weight, std::vector<float>(7, 1.0f));
   EXPECT_EQ(fixture.settings.problem.oldGrid.weight, std::vector<float>(4, 1.0f));
-  EXPECT_EQ(fixture.settings.givenND, 1);
-  EXPECT_EQ(fixture.settings.givenOD, 1);
+  EXPECT_TRUE(fixture.settings.options.given.newGrid);
+  EXPECT_TRUE(fixture.settings.options.given.oldGrid);
   EXPECT_NE(fixture.listing().find("\nND 7 RN  0.0000  1.0000\nOD 4 RU -1.0000  1.0000\nBY"),
             std::string::npos);
 }

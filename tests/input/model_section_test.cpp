@@ -85,7 +85,7 @@ TEST(ItemStoreTest, EachModelGetsItsLayoutAndDefaults) {
         for (float v : *array) EXPECT_EQ(v, 0.0f) << c.text;
       }
     }
-    EXPECT_EQ(s.momentCategorySelection, c.selection) << c.text;
+    EXPECT_EQ(s.options.momentCategorySelection, c.selection) << c.text;
     ASSERT_EQ(s.problem.categoryWeights.size(), c.weightSize) << c.text;
     // Weight of category k is k, in every column of every item.
     for (std::size_t i = 0; i < c.weightSize; ++i) {

@@ -49,7 +49,7 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
   for (const Case& c : cases) {
     std::string listing;
     ProgramRun run = runControlText(makeTempFolder(), c.items + c.options, &listing);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     if (c.options.find("LM") == std::string::npos) {
       EXPECT_EQ(run.console, c.notices + kClosingLine) << c.options;
     } else {
@@ -69,13 +69,16 @@ TEST(OptionSectionTest, JustByKeepsEveryDefault) {
   ASSERT_EQ(fixture.readControl(), "");
   const RunSettings& s = fixture.settings;
   EXPECT_EQ(s.problem.scaleConstant, 1.7f);
-  EXPECT_EQ(s.startSlope, 1.0);
-  EXPECT_EQ(s.maxIterations, 20);
+  EXPECT_EQ(s.options.startSlope, 1.0);
+  EXPECT_EQ(s.options.maxIterations, 20);
   EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
-  EXPECT_EQ(s.historyMode, 0);
-  for (int flag : {s.givenSC, s.givenST, s.givenIT, s.givenOD, s.givenND, s.givenCW, s.givenMM,
-                   s.givenFS, s.givenSY, s.givenLM, s.givenOP, s.givenFO}) {
-    EXPECT_EQ(flag, 0);
+  EXPECT_EQ(s.options.search.history, HistoryMode::None);
+  const GivenOptions& given = s.options.given;
+  for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.oldGrid,
+                    given.newGrid, given.categoryWeights, given.momentSelection,
+                    given.standardization, given.symmetry, given.search, given.listOptions,
+                    given.finalFile}) {
+    EXPECT_FALSE(flag);
   }
   EXPECT_FALSE(s.historyFile);
   EXPECT_FALSE(s.finalFile);
@@ -88,27 +91,28 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   ASSERT_EQ(fixture.readControl(), "");
   const RunSettings& s = fixture.settings;
   EXPECT_EQ(s.problem.scaleConstant, 1.0f);
-  EXPECT_EQ(s.startSlope, 1.1);
-  EXPECT_EQ(s.startIntercept, -0.2);
-  EXPECT_EQ(s.maxIterations, 30);
+  EXPECT_EQ(s.options.startSlope, 1.1);
+  EXPECT_EQ(s.options.startIntercept, -0.2);
+  EXPECT_EQ(s.options.maxIterations, 30);
   EXPECT_TRUE(s.haebaraOptions.standardize);
   EXPECT_FALSE(s.stockingLordOptions.standardize);
   EXPECT_EQ(s.haebaraOptions.symmetry, Symmetry::OldToNew);
   EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
-  EXPECT_EQ(s.searchCentreSlope, 1.5);
-  EXPECT_EQ(s.searchCentreIntercept, -0.5);
-  EXPECT_EQ(s.searchCount, 1000.0);  // 2000 clamped
-  EXPECT_EQ(s.searchRadius, 0.5);
-  EXPECT_EQ(s.searchTolerance, 0.001);
-  EXPECT_EQ(s.historyMode, 1);
-  EXPECT_EQ(s.finalFileName, "final.txt");
+  EXPECT_EQ(s.options.search.centreSlope, 1.5);
+  EXPECT_EQ(s.options.search.centreIntercept, -0.5);
+  EXPECT_EQ(s.options.search.count, 1000);  // 2000 clamped
+  EXPECT_EQ(s.options.search.radius, 0.5);
+  EXPECT_EQ(s.options.search.tolerance, 0.001);
+  EXPECT_EQ(s.options.search.history, HistoryMode::InListing);
+  EXPECT_EQ(s.options.finalFileName, "final.txt");
   EXPECT_TRUE(s.finalFile);
   EXPECT_FALSE(s.historyFile);
   // Opened, but the name is taken only when the run completes the file.
   EXPECT_FALSE(fileExists(fixture.folder() + "/final.txt"));
-  for (int flag : {s.givenSC, s.givenST, s.givenIT, s.givenFS, s.givenSY, s.givenLM, s.givenOP,
-                   s.givenFO}) {
-    EXPECT_EQ(flag, 1);
+  const GivenOptions& given = s.options.given;
+  for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.standardization,
+                    given.symmetry, given.search, given.listOptions, given.finalFile}) {
+    EXPECT_TRUE(flag);
   }
 }
 
@@ -117,14 +121,14 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
     std::string items, options;
     int standardizeHaebara, standardizeStockingLord, symmetryHaebara, symmetryStockingLord;
     int historyMode;
-    double searchCount;
+    int searchCount;
   };
   const std::vector<Case> cases = {
-      {kDrItems, "FS NO DO SY NO BI LM 0 0 / -5 1 1 NO", 0, 1, 1, 0, 0, 0.0},
-      {kDrItems, "FS no no SY bi on LM 0 0 / 1000 1 1 FI hist.txt", 0, 0, 0, 2, 2, 1000.0},
+      {kDrItems, "FS NO DO SY NO BI LM 0 0 / -5 1 1 NO", 0, 1, 1, 0, 0, 0},
+      {kDrItems, "FS no no SY bi on LM 0 0 / 1000 1 1 FI hist.txt", 0, 0, 0, 2, 2, 1000},
       // One word each for NR and MC: Stocking-Lord keeps its defaults.
-      {kNrItems, "FS NO SY ON", 0, 1, 2, 1, 0, 0.0},
-      {kMcItems, "FS NO SY NO", 0, 1, 1, 1, 0, 0.0},
+      {kNrItems, "FS NO SY ON", 0, 1, 2, 1, 0, 0},
+      {kMcItems, "FS NO SY NO", 0, 1, 1, 1, 0, 0},
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.items + c.options + " BY");
@@ -135,8 +139,8 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
     EXPECT_EQ(static_cast<int>(s.haebaraOptions.symmetry), c.symmetryHaebara) << c.options;
     EXPECT_EQ(static_cast<int>(s.stockingLordOptions.symmetry), c.symmetryStockingLord)
         << c.options;
-    EXPECT_EQ(s.historyMode, c.historyMode) << c.options;
-    EXPECT_EQ(s.searchCount, c.searchCount) << c.options;
+    EXPECT_EQ(static_cast<int>(s.options.search.history), c.historyMode) << c.options;
+    EXPECT_EQ(s.options.search.count, c.searchCount) << c.options;
     EXPECT_EQ(static_cast<bool>(s.historyFile), c.historyMode == 2) << c.options;
   }
 }
@@ -172,21 +176,21 @@ TEST(CategoryWeightTest, WeightsGoToTheItemsOfEachBlock) {
     ReaderFixture fixture(kGrItems + c.option + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.option;
     EXPECT_EQ(fixture.settings.problem.categoryWeights, c.weights) << c.option;
-    EXPECT_EQ(fixture.settings.givenCW, 1) << c.option;
+    EXPECT_TRUE(fixture.settings.options.given.categoryWeights) << c.option;
   }
 }
 
 TEST(CategoryWeightTest, IgnoredOptionsSetNoFlagAndLeaveTheNextOptionToBeRead) {
   ReaderFixture drRun(kDrItems + "CW BL 1 / ( 3 2 ) 1 2 ( 0 1 2 ) MM SE 1 / 2 SC 2 BY");
   ASSERT_EQ(drRun.readControl(), "");
-  EXPECT_EQ(drRun.settings.givenCW, 0);
-  EXPECT_EQ(drRun.settings.givenMM, 0);
+  EXPECT_FALSE(drRun.settings.options.given.categoryWeights);
+  EXPECT_FALSE(drRun.settings.options.given.momentSelection);
   EXPECT_EQ(drRun.settings.problem.scaleConstant, 2.0f);
   EXPECT_EQ(drRun.console(), kCwNotice + kMmNotice);
 
   ReaderFixture grRun(kGrItems + "MM IT 5 BY");
   ASSERT_EQ(grRun.readControl(), "");
-  EXPECT_EQ(grRun.settings.maxIterations, 5);
+  EXPECT_EQ(grRun.settings.options.maxIterations, 5);
   EXPECT_EQ(grRun.settings.problem.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
 }
 
@@ -208,8 +212,8 @@ TEST(MomentCategoryTest, SelectionByModel) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.items + c.option + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.option;
-    EXPECT_EQ(fixture.settings.momentCategorySelection, c.selection) << c.option;
-    EXPECT_EQ(fixture.settings.givenMM, 1) << c.option;
+    EXPECT_EQ(fixture.settings.options.momentCategorySelection, c.selection) << c.option;
+    EXPECT_TRUE(fixture.settings.options.given.momentSelection) << c.option;
   }
 }
 

@@ -30,14 +30,7 @@ std::string ReaderFixture::readControl() {
   return errorOf([this] {
     readModelSection(settings);
     allocateItemStore(settings);
-    switch (settings.problem.model) {
-      case ModelKind::DR: readItemParametersDR(settings); break;
-      case ModelKind::GR:
-      case ModelKind::PC: readItemParametersGRPC(settings); break;
-      case ModelKind::NR: readItemParametersNR(settings); break;
-      case ModelKind::MC: readItemParametersMC(settings); break;
-      case ModelKind::None: break;
-    }
+    readItemParameters(settings);
     readOptionSection(settings);
   });
 }

@@ -15,8 +15,6 @@ struct CurveRun {
     setDefaultSettings(settings);
     setDefaultAbilityGrids(settings);
     settings.listingFile = &listing;
-    settings.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
-    settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
   }
   const std::string& text() const { return listing.text(); }
 };
@@ -39,7 +37,7 @@ void setIdenticalNR(RunSettings& s) {
   s.problem.newForm.a = {-0.5f, 0.5f, -0.8f, 0.8f};
   s.problem.newForm.b = {0.2f, -0.2f, 0.1f, -0.1f};
   s.problem.oldForm = s.problem.newForm;
-  s.momentCategorySelection = {1, 0};
+  s.options.momentCategorySelection = {1, 0};
 }
 
 TEST(SelectCriterion, CodesByModel) {
@@ -163,7 +161,7 @@ TEST(FindFirstSolutions, StartAtTheExactMinimumStopsAtOnce) {
 TEST(FindFirstSolutions, StartSlopeZeroWarnsAboutTheCriterion) {
   CurveRun r;
   setIdenticalDR(r.settings);
-  r.settings.startSlope = 0.0;
+  r.settings.options.startSlope = 0.0;
   findFirstSolutions(r.settings);
   const std::string& text = r.text();
   const SolutionRecord& haebara = r.settings.haebaraFirst;

@@ -74,6 +74,7 @@ TEST(FixtureComparison, FourSolutionsAgreeWithTheReferences) {
       const std::string listingName = folder + "/" + reference.fixture + ".out";
       testing::ProgramRun run = testing::runProgramIn(
           folder, {fixtures + "/" + reference.fixture + ".inp", listingName});
+      EXPECT_EQ(run.status, 0);
       EXPECT_NE(run.console.find("\nOutputs are saved into a file"), std::string::npos)
           << run.console;
       summaries[reference.fixture] = readFinalSummary(testing::readFile(listingName));

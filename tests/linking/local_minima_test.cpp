@@ -83,22 +83,22 @@ struct SearchSetup {
   StringOutput console;
   StringOutput* history = nullptr;
 
-  SearchSetup(ModelKind model, int count, double radius, int historyMode) {
+  SearchSetup(ModelKind model, int count, double radius, HistoryMode historyMode) {
     settings.problem.model = model;
     settings.listingFile = &listing;
     settings.console = &console;
-    settings.searchCount = count;
-    settings.searchRadius = radius;
-    settings.searchTolerance = 0.01;
-    settings.historyMode = historyMode;
-    if (historyMode == 2) {
+    settings.options.search.count = count;
+    settings.options.search.radius = radius;
+    settings.options.search.tolerance = 0.01;
+    settings.options.search.history = historyMode;
+    if (historyMode == HistoryMode::InFile) {
       auto file = std::make_unique<StringOutput>();
       history = file.get();
       settings.historyFile = std::move(file);
-      settings.historyFileName = "search.his";
+      settings.options.historyFileName = "search.his";
     }
-    settings.startSlope = 1.0;
-    settings.startIntercept = 0.0;
+    settings.options.startSlope = 1.0;
+    settings.options.startIntercept = 0.0;
     settings.haebaraFirst = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
     settings.stockingLordFirst = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
   }
@@ -204,9 +204,9 @@ TEST(IsNewSolution, NeedsAStrictDifferenceFromEveryStoredEntry) {
 // success that is lowest, and the same success again with an equal value (the
 // earlier stays best, the repeat is not marked).
 TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
-  SearchSetup setup(ModelKind::DR, 3, 0.0, 1);
-  setup.settings.searchCentreSlope = -1.5;
-  setup.settings.searchCentreIntercept = -0.5;
+  SearchSetup setup(ModelKind::DR, 3, 0.0, HistoryMode::InListing);
+  setup.settings.options.search.centreSlope = -1.5;
+  setup.settings.options.search.centreIntercept = -0.5;
   ScriptedDraws draws({0.1, 0.9, 0.2, 0.8, 0.3, 0.7});
   ScriptedMinimizer minimizer(
       {{1.004, 0.003, 6, 1, 1e-6, 2e-6, 0.02},
@@ -268,9 +268,9 @@ TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
 }
 
 TEST(LocalMinimaSearch, CountZeroListsTheFirstSolutionsAsNumberZero) {
-  SearchSetup setup(ModelKind::GR, 0, 0.5, 1);
-  setup.settings.startSlope = 1.2;
-  setup.settings.startIntercept = -0.3;
+  SearchSetup setup(ModelKind::GR, 0, 0.5, HistoryMode::InListing);
+  setup.settings.options.startSlope = 1.2;
+  setup.settings.options.startIntercept = -0.3;
   ScriptedDraws draws({});
   ScriptedMinimizer minimizer({}, {});
   setup.run(draws, minimizer);
@@ -303,8 +303,8 @@ TEST(LocalMinimaSearch, CountZeroListsTheFirstSolutionsAsNumberZero) {
 }
 
 TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
-  SearchSetup setup(ModelKind::PC, 2, 0.0, 0);
-  setup.settings.searchCentreSlope = 1.0;
+  SearchSetup setup(ModelKind::PC, 2, 0.0, HistoryMode::None);
+  setup.settings.options.search.centreSlope = 1.0;
   ScriptedDraws draws({0.5, 0.5, 0.5, 0.5});
   // A new success is still counted without any row being written.
   ScriptedMinimizer minimizer({{2.0, 1.0, 7, 1, 0, 0, 0.5}, {1.0, 0.0, 3, 1, 0, 0, 0.02}},
@@ -325,7 +325,7 @@ TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
 }
 
 TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
-  SearchSetup setup(ModelKind::DR, 1, 0.0, 2);
+  SearchSetup setup(ModelKind::DR, 1, 0.0, HistoryMode::InFile);
   setup.listing.put("earlier listing");
   TextOutput* listingPointer = setup.settings.listingFile;
   ScriptedDraws draws({0.5, 0.5});
@@ -357,7 +357,7 @@ TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
 TEST(LocalMinimaSearch, ModelsWithoutStockingLordListHaebaraOnly) {
   for (ModelKind model : {ModelKind::NR, ModelKind::MC}) {
     SCOPED_TRACE(static_cast<int>(model));
-    SearchSetup setup(model, 2, 0.0, 1);
+    SearchSetup setup(model, 2, 0.0, HistoryMode::InListing);
     ScriptedDraws draws({0.5, 0.5, 0.5, 0.5});
     ScriptedMinimizer minimizer({{1.0, 0.0, 2, 1, 0, 0, 0.02}, {1.5, 0.2, 2, 5, 0, 0, 0.01}}, {});
     setup.run(draws, minimizer);
@@ -380,8 +380,8 @@ TEST(LocalMinimaSearch, ModelsWithoutStockingLordListHaebaraOnly) {
 // breaks down) gives way to the first search outcome that has a value; an
 // outcome without a value never becomes best.
 TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
-  SearchSetup setup(ModelKind::DR, 3, 0.0, 0);
-  setup.settings.searchCentreSlope = 1.0;
+  SearchSetup setup(ModelKind::DR, 3, 0.0, HistoryMode::None);
+  setup.settings.options.search.centreSlope = 1.0;
   setup.settings.haebaraFirst = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
   ScriptedDraws draws({0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
   ScriptedMinimizer minimizer(
@@ -413,8 +413,6 @@ void makeIdenticalDrForms(RunSettings& settings) {
     grid->theta = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
     grid->weight = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   }
-  settings.cubeRootEpsilon = std::pow(2.220446049250313e-16, 0.3333333333333333);
-  settings.epsilonTwoThirds = std::pow(2.220446049250313e-16, 0.6666666666666666);
 }
 
 // The start columns of history row k: the text after "\n%04d  HA" and its mark,
@@ -431,9 +429,9 @@ std::string startColumns(const std::string& listing, int k) {
 // worked out separately from the stream's definition; the first accepted
 // candidate had the slope -1.49, listed as 1.5.
 TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
-  SearchSetup setup(ModelKind::DR, 6, 2.0, 1);
+  SearchSetup setup(ModelKind::DR, 6, 2.0, HistoryMode::InListing);
   makeIdenticalDrForms(setup.settings);
-  setup.settings.searchCentreSlope = 0.05;
+  setup.settings.options.search.centreSlope = 0.05;
   setup.settings.randomSeed = -12345;
   runLocalMinimaSearch(setup.settings);
 
@@ -449,10 +447,10 @@ TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
 // minimization from the centre (slope made non-negative), so all rows agree; the
 // first restart's solution is a new one against the far first solution.
 TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
-  SearchSetup setup(ModelKind::DR, 4, 0.0, 1);
+  SearchSetup setup(ModelKind::DR, 4, 0.0, HistoryMode::InListing);
   makeIdenticalDrForms(setup.settings);
-  setup.settings.searchCentreSlope = -0.8;
-  setup.settings.searchCentreIntercept = 0.4;
+  setup.settings.options.search.centreSlope = -0.8;
+  setup.settings.options.search.centreIntercept = 0.4;
   setup.settings.haebaraFirst = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
   runLocalMinimaSearch(setup.settings);
 

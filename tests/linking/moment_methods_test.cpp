@@ -247,7 +247,7 @@ void setNominal(RunSettings& s, std::vector<int> selection) {
   s.problem.newForm.b = flatten({{0.5f, -1.0f, 0.5f}, {0.2f, 0.3f}}, 3);
   s.problem.oldForm.a = flatten({{0.9f, 0.6f, -1.2f}, {0.7f, 0.5f}}, 3);
   s.problem.oldForm.b = flatten({{0.2f, -1.1f, 0.6f}, {0.5f, 0.2f}}, 3);
-  s.momentCategorySelection = std::move(selection);
+  s.options.momentCategorySelection = std::move(selection);
 }
 
 const char* const kNotes =
@@ -400,7 +400,7 @@ void setMultipleChoice(RunSettings& s, std::vector<int> selection) {
   s.problem.oldForm.a = flatten({{0.0f, 0.9f, 0.7f}, {-0.4f, 1.1f, 0.5f}}, 3);
   s.problem.oldForm.b = flatten({{0.3f, 0.5f, -0.1f}, {0.1f, -0.2f, 0.6f}}, 3);
   s.problem.oldForm.c = flatten({{0.0f, 0.35f, 0.65f}, {0.0f, 0.45f, 0.55f}}, 3);
-  s.momentCategorySelection = std::move(selection);
+  s.options.momentCategorySelection = std::move(selection);
 }
 
 TEST(MomentMethodsMC, CategoryZeroEntersAandBButNotD) {
@@ -481,8 +481,8 @@ TEST(MomentMethodsSelectionList, BreaksAfterEveryTenthEntryUnlessTheLengthIsAMul
       form->b.assign(stride, 0.5f);
       if (mc) form->c.assign(stride, 0.1f);
     }
-    s.momentCategorySelection.assign(stride, 0);
-    s.momentCategorySelection[mc ? 1 : 0] = 1;
+    s.options.momentCategorySelection.assign(stride, 0);
+    s.options.momentCategorySelection[mc ? 1 : 0] = 1;
     r.run();
     const std::string& text = r.text();
     const std::size_t start = text.find("Selected categories are:\n") + 25;

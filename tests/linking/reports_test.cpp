@@ -74,25 +74,27 @@ TEST(ListOptions, GradedRunWithEveryOptionGiven) {
   s.problem.categoryWeights[26] = 1.0f;
   s.problem.categoryWeights[27] = 2.828f;
   s.problem.scaleConstant = 1.0f;
-  s.startSlope = 1.1;
-  s.startIntercept = -0.2;
-  s.maxIterations = 50;
+  s.options.startSlope = 1.1;
+  s.options.startIntercept = -0.2;
+  s.options.maxIterations = 50;
   setGrid(s.problem.oldGrid, {1.5f}, {0.125f});
   setGrid(s.problem.newGrid, {-2.0f}, {3.0f});
   s.haebaraOptions.standardize = false;
   s.stockingLordOptions.standardize = true;
   s.haebaraOptions.symmetry = Symmetry::OldToNew;
   s.stockingLordOptions.symmetry = Symmetry::Both;
-  s.searchCentreSlope = 1.0;
-  s.searchCentreIntercept = 0.5;
-  s.searchCount = 10.0;
-  s.searchRadius = 0.5;
-  s.searchTolerance = 0.001;
-  s.historyMode = 2;
-  s.historyFileName = "hist.txt";
-  s.finalFileName = "final.txt";
-  s.givenSC = s.givenST = s.givenIT = s.givenOD = s.givenND = s.givenCW = 1;
-  s.givenFS = s.givenSY = s.givenLM = s.givenOP = s.givenFO = 1;
+  s.options.search.centreSlope = 1.0;
+  s.options.search.centreIntercept = 0.5;
+  s.options.search.count = 10;
+  s.options.search.radius = 0.5;
+  s.options.search.tolerance = 0.001;
+  s.options.search.history = HistoryMode::InFile;
+  s.options.historyFileName = "hist.txt";
+  s.options.finalFileName = "final.txt";
+  GivenOptions& given = s.options.given;
+  given.scaleConstant = given.start = given.iterationLimit = given.oldGrid = given.newGrid = true;
+  given.categoryWeights = given.standardization = given.symmetry = given.search = true;
+  given.listOptions = given.finalFile = true;
   listOptions(s);
   EXPECT_EQ(r.text(),
             "\n\n\n===[OPTIONS AND DEFAULTS]===\n"
@@ -131,13 +133,13 @@ TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
     ModelKind model;
     int maxCategories;
     std::vector<int> selection;
-    int givenMM;
+    bool givenMM;
     const char* echo;
   };
   const Case cases[] = {
-      {ModelKind::NR, 3, {1, 0, 0}, 0,
+      {ModelKind::NR, 3, {1, 0, 0}, false,
        "\n7. MM: [DEFAULT]   C1: 1  C2: 0  C3: 0\n   (If a cateogry is selected, 1 and if not, 0)"},
-      {ModelKind::MC, 2, {1, 0, 1}, 1,
+      {ModelKind::MC, 2, {1, 0, 1}, true,
        "\n7. MM:   C0: 1  C1: 0  C2: 1\n   (If a cateogry is selected, 1 and if not, 0)"},
   };
   for (const Case& c : cases) {
@@ -145,8 +147,8 @@ TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
     ReportRun r;
     r.settings.problem.model = c.model;
     r.settings.problem.maxCategories = c.maxCategories;
-    r.settings.momentCategorySelection = c.selection;
-    r.settings.givenMM = c.givenMM;
+    r.settings.options.momentCategorySelection = c.selection;
+    r.settings.options.given.momentSelection = c.givenMM;
     setGrid(r.settings.problem.oldGrid, {0.0f}, {1.0f});
     setGrid(r.settings.problem.newGrid, {0.0f}, {1.0f});
     listOptions(r.settings);
@@ -163,14 +165,15 @@ TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
 }
 
 TEST(ListOptions, HistoryModesOfTheSearch) {
-  const std::pair<int, const char*> cases[] = {{0, "no printing"}, {1, "within this file"}};
+  const std::pair<HistoryMode, const char*> cases[] = {{HistoryMode::None, "no printing"},
+                                                       {HistoryMode::InListing, "within this file"}};
   for (const auto& c : cases) {
     ReportRun r;
     r.settings.problem.model = ModelKind::DR;
-    r.settings.givenLM = 1;
-    r.settings.searchCount = 1000.0;
-    r.settings.searchRadius = 2.0;
-    r.settings.historyMode = c.first;
+    r.settings.options.given.search = true;
+    r.settings.options.search.count = 1000;
+    r.settings.options.search.radius = 2.0;
+    r.settings.options.search.history = c.first;
     listOptions(r.settings);
     EXPECT_TRUE(contains(r.text(),
                          "\n10. LM: center of search: slope = 0.000000, intercept = 0.000000"
@@ -200,7 +203,7 @@ TEST(ListFinalSummary, FinalFileHoldsExactlyTheBlockWithoutALineEnd) {
   auto finalFile = std::make_unique<StringOutput>();
   StringOutput* final = finalFile.get();
   s.finalFile = std::move(finalFile);
-  s.givenFO = 1;
+  s.options.given.finalFile = true;
   r.listing.put("before");
   listFinalSummary(s);
   const std::string block = std::string(kSummaryHeading) +
@@ -216,23 +219,23 @@ TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListT
   struct Case {
     const char* name;
     ModelKind model;
-    int givenLM;
+    bool givenLM;
     std::string lines;
   };
   const Case cases[] = {
-      {"DR without search", ModelKind::DR, 0,
+      {"DR without search", ModelKind::DR, false,
        "\nHaebara         1.100000   -0.450000\nStocking-Lord   1.050000   -0.400000"},
-      {"DR with search", ModelKind::DR, 1,
+      {"DR with search", ModelKind::DR, true,
        "\nHaebara         0.900000    0.125000\nStocking-Lord   0.950000    0.250000"},
-      {"NR", ModelKind::NR, 0, "\nHaebara         1.100000   -0.450000"},
-      {"MC with search", ModelKind::MC, 1, "\nHaebara         0.900000    0.125000"},
+      {"NR", ModelKind::NR, false, "\nHaebara         1.100000   -0.450000"},
+      {"MC with search", ModelKind::MC, true, "\nHaebara         0.900000    0.125000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReportRun r;
     RunSettings& s = r.settings;
     s.problem.model = c.model;
-    s.givenLM = c.givenLM;
+    s.options.given.search = c.givenLM;
     s.meanMeanSolution = {1.5, 0.75};
     s.meanSigmaSolution = {-1.0, 2.0};
     s.haebaraFirst.slope = 1.1;

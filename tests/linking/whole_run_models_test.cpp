@@ -433,7 +433,7 @@ TEST_P(WholeModelRun, ListsEverySection) {
   const std::string folder = testing::makeTempFolder();
   std::string listing;
   testing::ProgramRun run = testing::runControlText(folder, model.control, &listing);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, "\nOutputs are saved into a file \"run.inp.out\"\n");
 
   const std::vector<std::string> expected = testing::splitLines(

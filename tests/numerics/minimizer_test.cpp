@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -10,20 +11,23 @@
 namespace varnik {
 namespace {
 
-const double kMachineEpsilon = 2.220446049250313e-16;
-const double kGradientTolerance = std::pow(kMachineEpsilon, 0.3333333333333333);
-const double kStepTolerance = std::pow(kMachineEpsilon, 0.6666666666666666);
+const double kMachineEpsilon = 2.220446049250313e-16;  // 2^-52
+const double kGradientTolerance = standardGradientTolerance();
 const double kDifferenceStep = 1.4901161193847656e-08;  // 2^-26
 const double kRoot2 = 1.4142135623730951;
 constexpr double kTight = 1e-12;
 constexpr double kDifferenceAccuracy = 1e-6;  // forward-difference Hessians are good to ~1e-7
 
-// A made-up criterion that records where it was evaluated.
+// A made-up criterion that records where it was evaluated. With combined set it
+// answers valueAndGradient in one call of its own, as a criterion that shares
+// work between the two would; otherwise the default asks for each in turn.
 struct TestObjective : Objective {
   std::function<double(const Vector2&)> f;
   std::function<Vector2(const Vector2&)> g;
+  bool combined = false;
   mutable std::vector<Vector2> valuePoints;
   mutable std::vector<Vector2> gradientPoints;
+  mutable std::vector<Vector2> bothPoints;
 
   TestObjective(std::function<double(const Vector2&)> fn, std::function<Vector2(const Vector2&)> gn)
       : f(std::move(fn)), g(std::move(gn)) {}
@@ -34,6 +38,11 @@ struct TestObjective : Objective {
   Vector2 gradient(const Vector2& x) const override {
     gradientPoints.push_back(x);
     return g(x);
+  }
+  ValueAndGradient valueAndGradient(const Vector2& x) const override {
+    if (!combined) return Objective::valueAndGradient(x);
+    bothPoints.push_back(x);
+    return ValueAndGradient{f(x), g(x)};
   }
 };
 
@@ -50,23 +59,39 @@ TestObjective bowl() {
       });
 }
 
-SolutionRecord minimize(const Objective& objective, const Vector2& x0, int maxIterations = 20,
-                        double maxStep = -1.0) {
-  Minimizer minimizer(objective, maxIterations, kGradientTolerance, kStepTolerance);
-  minimizer.maxStepLength = maxStep > 0.0 ? maxStep : maxStepLengthFor(x0);
-  SolutionRecord r = minimizer.minimizeCriterion(x0);
-  EXPECT_EQ(r.iterations, minimizer.iterationCount);
-  EXPECT_EQ(r.termCode, minimizer.termCode);
-  return r;
+MinimizerOptions optionsFor(const Vector2& x0, int maxIterations = 20, double maxStep = -1.0) {
+  MinimizerOptions options;
+  options.maxIterations = maxIterations;
+  options.maxStepLength = maxStep > 0.0 ? maxStep : maxStepLengthFor(x0);
+  return options;
 }
 
-// The record's value and gradient must belong to its own point.
-void expectRecordConsistent(const TestObjective& objective, const SolutionRecord& r) {
-  Vector2 x{r.slope, r.intercept};
-  EXPECT_EQ(r.criterionAtSolution, objective.f(x));
-  Vector2 g = objective.g(x);
-  EXPECT_EQ(r.gradientSlope, g[0]);
-  EXPECT_EQ(r.gradientIntercept, g[1]);
+MinimizerResult minimize(const Objective& objective, const Vector2& x0, int maxIterations = 20,
+                         double maxStep = -1.0) {
+  return minimizeCriterion(objective, x0, optionsFor(x0, maxIterations, maxStep));
+}
+
+// The result's value and gradient must belong to its own point.
+void expectResultConsistent(const TestObjective& objective, const MinimizerResult& r) {
+  EXPECT_EQ(r.value, objective.f(r.x));
+  EXPECT_EQ(r.gradient, objective.g(r.x));
+}
+
+TEST(MinimizerOptions, StandardTolerancesAreTheCubeRootOfEpsilonAndItsSquare) {
+  const MinimizerOptions options;
+  EXPECT_EQ(options.gradientTolerance, std::pow(kMachineEpsilon, 0.3333333333333333));
+  EXPECT_EQ(options.stepTolerance, std::pow(kMachineEpsilon, 0.6666666666666666));
+  EXPECT_NEAR(options.gradientTolerance / std::exp2(-52.0 / 3.0), 1.0, kTight);
+  EXPECT_NEAR(options.stepTolerance / std::exp2(-104.0 / 3.0), 1.0, kTight);
+}
+
+// The listing prints these numbers and its guide explains them by number.
+TEST(Termination, CodesAreOneToFive) {
+  EXPECT_EQ(terminationCode(Termination::GradientSmall), 1);
+  EXPECT_EQ(terminationCode(Termination::StepSmall), 2);
+  EXPECT_EQ(terminationCode(Termination::NoLowerPoint), 3);
+  EXPECT_EQ(terminationCode(Termination::IterationLimit), 4);
+  EXPECT_EQ(terminationCode(Termination::MaxStepsRepeated), 5);
 }
 
 TEST(MaxStepLength, LargerOfStartLengthAndRootTwo) {
@@ -78,12 +103,12 @@ TEST(MaxStepLength, LargerOfStartLengthAndRootTwo) {
 
 TEST(Minimizer, QuadraticBowlConvergesInOneNewtonStep) {
   TestObjective objective = bowl();
-  SolutionRecord r = minimize(objective, {1.0, 0.0});
-  EXPECT_EQ(r.termCode, 1);
+  MinimizerResult r = minimize(objective, {1.0, 0.0});
+  EXPECT_EQ(r.termination, Termination::GradientSmall);
   EXPECT_EQ(r.iterations, 1);
-  EXPECT_NEAR(r.slope, 1.5, 1e-7);
-  EXPECT_NEAR(r.intercept, -0.5, 1e-7);
-  expectRecordConsistent(objective, r);
+  EXPECT_NEAR(r.x[0], 1.5, 1e-7);
+  EXPECT_NEAR(r.x[1], -0.5, 1e-7);
+  expectResultConsistent(objective, r);
 }
 
 // The start point is accepted only with a relative gradient below 0.001 x the
@@ -94,30 +119,30 @@ TEST(Minimizer, StartPointTestIsThousandTimesStricter) {
   for (const Case& c : cases) {
     TestObjective objective = bowl();
     Vector2 x0{1.5 + c.offset, -0.5};
-    SolutionRecord r = minimize(objective, x0);
-    EXPECT_EQ(r.termCode, 1) << c.offset;
+    MinimizerResult r = minimize(objective, x0);
+    EXPECT_EQ(r.termination, Termination::GradientSmall) << c.offset;
     if (c.stopsAtStart) {
       EXPECT_EQ(r.iterations, 0) << c.offset;
-      EXPECT_EQ(r.slope, x0[0]);
-      EXPECT_EQ(r.intercept, x0[1]);
+      EXPECT_EQ(r.x[0], x0[0]);
+      EXPECT_EQ(r.x[1], x0[1]);
       EXPECT_EQ(objective.gradientPoints.size(), 1u);
     } else {
       EXPECT_GE(r.iterations, 1) << c.offset;
     }
-    expectRecordConsistent(objective, r);
+    expectResultConsistent(objective, r);
   }
 }
 
 TEST(Minimizer, IterationLimitOfZeroOrLessEndsAtStartWithCode4) {
   for (int limit : {0, -3}) {
     TestObjective objective = bowl();
-    SolutionRecord r = minimize(objective, {1.0, 0.0}, limit);
-    EXPECT_EQ(r.termCode, 4);
+    MinimizerResult r = minimize(objective, {1.0, 0.0}, limit);
+    EXPECT_EQ(r.termination, Termination::IterationLimit);
     EXPECT_EQ(r.iterations, 0);
-    EXPECT_EQ(r.slope, 1.0);
-    EXPECT_EQ(r.intercept, 0.0);
+    EXPECT_EQ(r.x[0], 1.0);
+    EXPECT_EQ(r.x[1], 0.0);
     EXPECT_EQ(objective.gradientPoints.size(), 1u) << "no Hessian may be formed";
-    expectRecordConsistent(objective, r);
+    expectResultConsistent(objective, r);
   }
 }
 
@@ -132,14 +157,14 @@ TEST(Minimizer, SlowConvergenceEndsWithCode4AfterTheLimit) {
     TestObjective objective(
         [&](const Vector2& x) { return power20(x[0]) + x[1] * x[1]; },
         [&](const Vector2& x) { return Vector2{20.0 * power20(x[0]) / x[0], 2.0 * x[1]}; });
-    SolutionRecord r = minimize(objective, {3.0, 0.0}, limit);
-    EXPECT_EQ(r.termCode, 4);
+    MinimizerResult r = minimize(objective, {3.0, 0.0}, limit);
+    EXPECT_EQ(r.termination, Termination::IterationLimit);
     EXPECT_EQ(r.iterations, limit);
-    EXPECT_NEAR(r.slope / (3.0 * std::pow(18.0 / 19.0, limit)), 1.0, kDifferenceAccuracy);
-    EXPECT_EQ(r.intercept, 0.0);
-    double relativeGradient = std::fabs(r.gradientSlope) * r.slope / r.criterionAtSolution;
+    EXPECT_NEAR(r.x[0] / (3.0 * std::pow(18.0 / 19.0, limit)), 1.0, kDifferenceAccuracy);
+    EXPECT_EQ(r.x[1], 0.0);
+    double relativeGradient = std::fabs(r.gradient[0]) * r.x[0] / r.value;
     EXPECT_GT(relativeGradient, kGradientTolerance);
-    expectRecordConsistent(objective, r);
+    expectResultConsistent(objective, r);
   }
 }
 
@@ -148,19 +173,15 @@ TEST(Minimizer, SlowConvergenceEndsWithCode4AfterTheLimit) {
 TEST(Minimizer, UnboundedDescentWithMaximumStepsEndsWithCode5) {
   TestObjective objective([](const Vector2& x) { return -x[0] - x[1]; },
                           [](const Vector2&) { return Vector2{-1.0, -1.0}; });
-  Minimizer minimizer(objective, 20, kGradientTolerance, kStepTolerance);
-  minimizer.maxStepLength = maxStepLengthFor({1.0, 0.0});
-  for (int call = 0; call < 2; ++call) {  // a second call starts afresh
-    SolutionRecord r = minimizer.minimizeCriterion({1.0, 0.0});
-    EXPECT_EQ(r.termCode, 5);
-    EXPECT_EQ(r.iterations, 5);
-    EXPECT_EQ(r.slope, 6.0);
-    EXPECT_EQ(r.intercept, 5.0);
-    EXPECT_EQ(r.criterionAtSolution, -11.0);
-  }
+  MinimizerResult r = minimize(objective, {1.0, 0.0});
+  EXPECT_EQ(r.termination, Termination::MaxStepsRepeated);
+  EXPECT_EQ(r.iterations, 5);
+  EXPECT_EQ(r.x[0], 6.0);
+  EXPECT_EQ(r.x[1], 5.0);
+  EXPECT_EQ(r.value, -11.0);
   // With a longer allowed step the same steps are not maximum steps.
-  SolutionRecord r = minimize(objective, {3.0, 4.0});
-  EXPECT_EQ(r.termCode, 4);
+  r = minimize(objective, {3.0, 4.0});
+  EXPECT_EQ(r.termination, Termination::IterationLimit);
   EXPECT_EQ(r.iterations, 20);
 }
 
@@ -173,23 +194,23 @@ TEST(Minimizer, LineSearchFailureReturnsLastAcceptedIterateWithCode3) {
         return x[0] < 2.5 ? (x[0] - 3.0) * (x[0] - 3.0) + x[1] * x[1] : nan;
       },
       [](const Vector2& x) { return Vector2{2.0 * (x[0] - 3.0), 2.0 * x[1]}; });
-  SolutionRecord r = minimize(nanBeyond, {0.5, 0.0});
-  EXPECT_EQ(r.termCode, 3);
+  MinimizerResult r = minimize(nanBeyond, {0.5, 0.0});
+  EXPECT_EQ(r.termination, Termination::NoLowerPoint);
   EXPECT_EQ(r.iterations, 2);
-  EXPECT_NEAR(r.slope, 0.5 + kRoot2, kTight);
-  EXPECT_EQ(r.intercept, 0.0);
-  expectRecordConsistent(nanBeyond, r);
+  EXPECT_NEAR(r.x[0], 0.5 + kRoot2, kTight);
+  EXPECT_EQ(r.x[1], 0.0);
+  expectResultConsistent(nanBeyond, r);
 
   // A gradient that points uphill: backtracking runs down to the smallest step.
   TestObjective lyingGradient(
       [](const Vector2& x) { return x[0] * x[0] + x[1] * x[1]; },
       [](const Vector2& x) { return Vector2{-2.0 * x[0], -2.0 * x[1]}; });
   r = minimize(lyingGradient, {1.0, 0.0});
-  EXPECT_EQ(r.termCode, 3);
+  EXPECT_EQ(r.termination, Termination::NoLowerPoint);
   EXPECT_EQ(r.iterations, 1);
-  EXPECT_EQ(r.slope, 1.0);
-  EXPECT_EQ(r.intercept, 0.0);
-  expectRecordConsistent(lyingGradient, r);
+  EXPECT_EQ(r.x[0], 1.0);
+  EXPECT_EQ(r.x[1], 0.0);
+  expectResultConsistent(lyingGradient, r);
 }
 
 // Each coordinate is displaced by sign(x) x max(|x|, 1) x 2^-26 (sign of 0 is
@@ -267,6 +288,79 @@ TEST(Minimizer, LineSearchBacktracksQuadraticThenCubic) {
   const double expectedFactors[] = {0.25765067213126286, 0.0652657295266704};
   for (int k = 0; k < 2; ++k) {
     EXPECT_NEAR((at[k + 2][0] - 5.0) / fullStep / expectedFactors[k], 1.0, kDifferenceAccuracy);
+  }
+}
+
+// The minimizer asks for the value and the gradient of one point at most once
+// each: both at the start in one request, then the value from the line search
+// and only the gradient once the point is accepted; when the line search gives
+// up, the iterate's gradient is already in hand. Overriding valueAndGradient
+// changes nothing in the result.
+TEST(Minimizer, AsksForEachValueAndGradientOnceAndUsesTheCombinedEntry) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<TestObjective()> make;
+    Vector2 x0;
+    Termination expected;
+  };
+  const Case cases[] = {
+      {"bowl", bowl, {1.0, 0.0}, Termination::GradientSmall},
+      {"uphill gradient",
+       [] {
+         return TestObjective([](const Vector2& x) { return x[0] * x[0] + x[1] * x[1]; },
+                              [](const Vector2& x) { return Vector2{-2.0 * x[0], -2.0 * x[1]}; });
+       },
+       {1.0, 0.0}, Termination::NoLowerPoint},
+      {"not a number beyond 2.5",
+       [nan] {
+         return TestObjective(
+             [nan](const Vector2& x) {
+               return x[0] < 2.5 ? (x[0] - 3.0) * (x[0] - 3.0) + x[1] * x[1] : nan;
+             },
+             [](const Vector2& x) { return Vector2{2.0 * (x[0] - 3.0), 2.0 * x[1]}; });
+       },
+       {0.5, 0.0}, Termination::NoLowerPoint},
+      {"unbounded",
+       [] {
+         return TestObjective([](const Vector2& x) { return -x[0] - x[1]; },
+                              [](const Vector2&) { return Vector2{-1.0, -1.0}; });
+       },
+       {1.0, 0.0}, Termination::MaxStepsRepeated},
+  };
+  auto askedOnce = [](const std::vector<Vector2>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i)
+      for (std::size_t j = i + 1; j < points.size(); ++j)
+        if (points[i] == points[j]) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    TestObjective separate = c.make();
+    TestObjective combined = c.make();
+    combined.combined = true;
+    const MinimizerResult a = minimize(separate, c.x0);
+    const MinimizerResult b = minimize(combined, c.x0);
+    EXPECT_EQ(a.termination, c.expected) << c.name;
+
+    EXPECT_TRUE(askedOnce(separate.valuePoints)) << c.name;
+    EXPECT_TRUE(askedOnce(separate.gradientPoints)) << c.name;
+    ASSERT_FALSE(separate.valuePoints.empty()) << c.name;
+    EXPECT_EQ(separate.valuePoints[0], c.x0) << c.name;
+    EXPECT_EQ(separate.gradientPoints[0], c.x0) << c.name;
+
+    ASSERT_EQ(combined.bothPoints.size(), 1u) << c.name;
+    EXPECT_EQ(combined.bothPoints[0], c.x0) << c.name;
+    EXPECT_TRUE(askedOnce(combined.valuePoints)) << c.name;
+    EXPECT_TRUE(askedOnce(combined.gradientPoints)) << c.name;
+    // The start point is never asked for again by itself.
+    for (const Vector2& x : combined.valuePoints) EXPECT_NE(x, c.x0) << c.name;
+    for (const Vector2& x : combined.gradientPoints) EXPECT_NE(x, c.x0) << c.name;
+
+    EXPECT_EQ(a.x, b.x) << c.name;
+    EXPECT_EQ(a.value, b.value) << c.name;
+    EXPECT_EQ(a.gradient, b.gradient) << c.name;
+    EXPECT_EQ(a.iterations, b.iterations) << c.name;
+    EXPECT_EQ(a.termination, b.termination) << c.name;
   }
 }
 

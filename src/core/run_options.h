@@ -1,0 +1,54 @@
+// What the option section decides besides the problem and the criterion options:
+// where the minimizations start, how long they run, which categories enter the
+// moments, the local-minima search and the output files. Written by the reader,
+// read by the stages after it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varnik {
+
+// Where the search history goes (LM NO, IN, FI).
+enum class HistoryMode : int { None = 0, InListing = 1, InFile = 2 };
+
+// Option LM.
+struct SearchOptions {
+  double centreSlope = 0.0;
+  double centreIntercept = 0.0;
+  int count = 0;           // start points, clamped to 0 ... 1000 when read
+  double radius = 0.0;     // start points lie within this distance of the centre
+  double tolerance = 0.0;  // solutions this close in both coordinates are the same minimum
+  HistoryMode history = HistoryMode::None;
+};
+
+// Which options the control file gave; the option listing marks the rest [DEFAULT].
+struct GivenOptions {
+  bool scaleConstant = false;    // SC
+  bool start = false;            // ST
+  bool iterationLimit = false;   // IT
+  bool newGrid = false;          // ND
+  bool oldGrid = false;          // OD
+  bool categoryWeights = false;  // CW (GR and PC only)
+  bool momentSelection = false;  // MM (NR and MC only)
+  bool standardization = false;  // FS
+  bool symmetry = false;         // SY
+  bool search = false;           // LM
+  bool listOptions = false;      // OP
+  bool finalFile = false;        // FO
+};
+
+struct RunOptions {
+  double startSlope = 1.0;  // ST: start point of the first solutions
+  double startIntercept = 0.0;
+  int maxIterations = 20;  // IT
+  // NR: one entry per category 1 ... maxCategories; MC: per category 0 ... maxCategories.
+  // 1 when the category enters the moments.
+  std::vector<int> momentCategorySelection;
+  SearchOptions search;
+  std::string historyFileName;  // LM ... FI name
+  std::string finalFileName;    // FO name
+  GivenOptions given;
+};
+
+}  // namespace varnik

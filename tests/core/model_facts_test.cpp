@@ -1,0 +1,44 @@
+// The per-model table: keywords lead back to their models, and the row layout it
+// derives is the one the item store, the criteria and the moments index by.
+#include <gtest/gtest.h>
+
+#include "core/model_facts.h"
+
+namespace varnik::testing {
+namespace {
+
+TEST(ModelFactsTest, KeywordsNameTheirModelsAndNothingElseNamesOne) {
+  for (const ModelFacts& facts : kModelFacts) {
+    EXPECT_EQ(modelFromKeyword(facts.keyword), facts.kind) << facts.keyword;
+    EXPECT_EQ(&modelFacts(facts.kind), &facts) << facts.keyword;
+  }
+  for (const char* word : {"", "dr", "D", "DRX", "XX"}) {
+    EXPECT_EQ(modelFromKeyword(word), ModelKind::None) << word;
+  }
+}
+
+TEST(ModelFactsTest, RowLayoutAndSelectionNumbering) {
+  // With at most 4 categories: one entry per DR item, four per GR, PC and NR row,
+  // five per MC row (its category 0 first); MM numbers NR from 1 and MC from 0.
+  struct Case {
+    ModelKind model;
+    std::size_t stride;
+    int firstCategory;
+  };
+  const Case cases[] = {{ModelKind::DR, 1, 1}, {ModelKind::GR, 4, 1}, {ModelKind::PC, 4, 1},
+                        {ModelKind::NR, 4, 1}, {ModelKind::MC, 5, 0}};
+  for (const Case& c : cases) {
+    const char* keyword = modelFacts(c.model).keyword;
+    EXPECT_EQ(rowStride(c.model, 4), c.stride) << keyword;
+    EXPECT_EQ(firstSelectableCategory(c.model), c.firstCategory) << keyword;
+  }
+}
+
+TEST(ModelFactsTest, NoModelHasNoOptionsOrMethods) {
+  const ModelFacts& none = modelFacts(ModelKind::None);
+  EXPECT_FALSE(none.hasStockingLord || none.hasCategoryWeights || none.hasMomentSelection ||
+               none.readsCategoryCounts);
+}
+
+}  // namespace
+}  // namespace varnik::testing
