@@ -70,12 +70,14 @@ std::string writeFailureText(const std::string& name, int error) {
   return "\nCan't write output file \"" + name + "\": " + std::strerror(error) + "\n";
 }
 
-void requireWritten(const TextOutput* file, const std::string& name) {
-  if (file != nullptr && file->error() != 0) failRun(writeFailureText(name, file->error()));
+void requireWritten(TextOutput* file, const std::string& name) {
+  if (file == nullptr) return;
+  file->flush();
+  if (file->error() != 0) failRun(writeFailureText(name, file->error()));
 }
 
 // Every output file has taken all it was given so far; a failed write ends the run.
-void requireWritten(const RunSettings& settings) {
+void requireWritten(RunSettings& settings) {
   requireWritten(settings.listingFileStream.get(), settings.listingFileName);
   requireWritten(settings.historyFile.get(), settings.options.historyFileName);
   requireWritten(settings.finalFile.get(), settings.options.finalFileName);
@@ -101,10 +103,12 @@ void completeOutputFiles(RunSettings& settings) {
       failRun(writeFailureText(*output.second, output.first->error()));
     }
   }
-  // The listing last: when another file fails, the listing is kept as after any error.
-  for (int i : {1, 2, 0}) {
-    OutputFile* file = outputs[i].first;
-    if (file != nullptr && !file->publish()) failRun(writeFailureText(*outputs[i].second, file->error()));
+  // A rename fails only where the folder itself refuses (a read-only remount, say);
+  // the files renamed before it keep their new content.
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->publish()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
   }
 }
 
