@@ -68,50 +68,55 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
 
 const Vector2 kPoint{1.05, -0.2};
 
-void criterionValueBenchmark(benchmark::State& state, CriterionCode code) {
+const CriterionOptions& optionsOf(const RunSettings& settings, Method method) {
+  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
+}
+
+void criterionValueBenchmark(benchmark::State& state, Method method) {
   auto settings = makeGradedSettings();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(criterionValue(*settings, code, kPoint));
+    benchmark::DoNotOptimize(
+        criterionValue(settings->problem, optionsOf(*settings, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void criterionGradientBenchmark(benchmark::State& state, CriterionCode code) {
+void criterionGradientBenchmark(benchmark::State& state, Method method) {
   auto settings = makeGradedSettings();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(criterionGradient(*settings, code, kPoint));
+    benchmark::DoNotOptimize(
+        criterionGradient(settings->problem, optionsOf(*settings, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, CriterionCode::GrHaebara);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, CriterionCode::GrHaebara);
-BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, CriterionCode::GrStockingLord);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient,
-                  CriterionCode::GrStockingLord);
+BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, Method::Haebara);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, Method::Haebara);
+BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, Method::StockingLord);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::StockingLord);
 
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each),
 // without history rows, from the same seed every time.
 void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
-  settings->console = &console;
-  settings->searchCentreSlope = 1.0;
-  settings->searchCentreIntercept = 0.0;
-  settings->searchCount = 1000;
-  settings->searchRadius = 0.5;
-  settings->searchTolerance = 0.001;
-  settings->historyMode = 0;
+  settings->io.console = &console;
+  SearchOptions& search = settings->options.search;
+  search.centreSlope = 1.0;
+  search.centreIntercept = 0.0;
+  search.count = 1000;
+  search.radius = 0.5;
+  search.tolerance = 0.001;
+  search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->listingFile = &firstListing;
+  settings->io.listingFile = &firstListing;
   findFirstSolutions(*settings);
   for (auto _ : state) {
     StringOutput listing;
-    settings->listingFile = &listing;
-    settings->randomStream = RandomStream();
-    settings->randomSeed = -20240611;
+    settings->io.listingFile = &listing;
+    settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
-    benchmark::DoNotOptimize(settings->haebaraSearchSolution);
+    benchmark::DoNotOptimize(settings->results.search);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }

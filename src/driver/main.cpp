@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/thread_count.h"
 #include "driver/program.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +13,8 @@ int main(int argc, char** argv) {
   varnik::FileInput consoleInput(stdin, false);
   varnik::DiskFileSystem files;
   varnik::Platform platform{console, consoleInput, files, &varnik::systemClock};
+  platform.threadSetting = std::getenv("VARNIK_THREADS");
+  platform.defaultThreads = varnik::availableCores();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return varnik::runProgram(arguments, platform);
 }

@@ -11,10 +11,13 @@
 #include "input/item_parameters.h"
 #include "input/model_section.h"
 #include "input/option_section.h"
+#include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
+#include "numerics/thread_pool.h"
+#include "platform/thread_count.h"
 
 namespace varnik {
 
@@ -50,20 +53,20 @@ bool isBlank(const std::string& name) {
 
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
-  if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameInputOutputText);
-  std::unique_ptr<OutputFile> file = settings.files->openWrite(name);
+  if (settings.io.files->sameFile(settings.io.controlFileName, name)) failRun(kSameInputOutputText);
+  std::unique_ptr<OutputFile> file = settings.io.files->openWrite(name);
   if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
     failRun(line);
   }
-  settings.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
-  settings.listingFile = settings.listingFileStream.get();
-  settings.listingFileName = name;
+  settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
+  settings.io.listingFile = settings.io.listingFileStream.get();
+  settings.io.listingFileName = name;
 }
 
 DeferredListing* deferredListing(RunSettings& settings) {
-  return dynamic_cast<DeferredListing*>(settings.listingFileStream.get());
+  return dynamic_cast<DeferredListing*>(settings.io.listingFileStream.get());
 }
 
 std::string writeFailureText(const std::string& name, int error) {
@@ -78,9 +81,9 @@ void requireWritten(TextOutput* file, const std::string& name) {
 
 // Every output file has taken all it was given so far; a failed write ends the run.
 void requireWritten(RunSettings& settings) {
-  requireWritten(settings.listingFileStream.get(), settings.listingFileName);
-  requireWritten(settings.historyFile.get(), settings.options.historyFileName);
-  requireWritten(settings.finalFile.get(), settings.options.finalFileName);
+  requireWritten(settings.io.listingFileStream.get(), settings.io.listingFileName);
+  requireWritten(settings.io.historyFile.get(), settings.options.historyFileName);
+  requireWritten(settings.io.finalFile.get(), settings.options.finalFileName);
 }
 
 // Once every input file has been read, the listing goes to its file.
@@ -94,9 +97,9 @@ void commitListing(RunSettings& settings) {
 // are complete do they take their names.
 void completeOutputFiles(RunSettings& settings) {
   const std::pair<OutputFile*, const std::string*> outputs[] = {
-      {deferredListing(settings), &settings.listingFileName},
-      {settings.historyFile.get(), &settings.options.historyFileName},
-      {settings.finalFile.get(), &settings.options.finalFileName},
+      {deferredListing(settings), &settings.io.listingFileName},
+      {settings.io.historyFile.get(), &settings.options.historyFileName},
+      {settings.io.finalFile.get(), &settings.options.finalFileName},
   };
   for (const auto& output : outputs) {
     if (output.first != nullptr && !output.first->close()) {
@@ -117,17 +120,17 @@ void completeOutputFiles(RunSettings& settings) {
 // file is left as it is) or it is the file that failed. Returns the console text of
 // a listing that could not be written.
 std::string keepListingAfterError(RunSettings& settings) {
-  settings.historyFile.reset();
-  settings.finalFile.reset();
+  settings.io.historyFile.reset();
+  settings.io.finalFile.reset();
   DeferredListing* listing = deferredListing(settings);
   if (listing == nullptr || listing->error() != 0) return "";
   if (!listing->committed()) {
-    for (const std::string& input : settings.inputFileNames) {
-      if (settings.files->sameFile(settings.listingFileName, input)) return "";
+    for (const std::string& input : settings.io.inputFileNames) {
+      if (settings.io.files->sameFile(settings.io.listingFileName, input)) return "";
     }
   }
   if (listing->publish()) return "";
-  return writeFailureText(settings.listingFileName, listing->error());
+  return writeFailureText(settings.io.listingFileName, listing->error());
 }
 
 void openFromCommandLine(RunSettings& settings, const std::string& control,
@@ -136,12 +139,12 @@ void openFromCommandLine(RunSettings& settings, const std::string& control,
     failRun(std::string(kTooLong) + "Can't open input file " + control +
             "\nCheck the input file and Try again");
   }
-  settings.controlFileStream = settings.files->openRead(control);
+  settings.controlFileStream = settings.io.files->openRead(control);
   if (!settings.controlFileStream) {
     failRun("Can't open input file " + control + "\nCheck the input file and Try again");
   }
   settings.controlFile = settings.controlFileStream.get();
-  settings.controlFileName = control;
+  settings.io.controlFileName = control;
   openListing(settings, listing, "Can't open output file %s");
 }
 
@@ -157,10 +160,10 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
       platform.console.put("\nNot a proper name for input file!");
       platform.console.put(kTooLong);
     } else {
-      settings.controlFileStream = settings.files->openRead(name);
+      settings.controlFileStream = settings.io.files->openRead(name);
       if (settings.controlFileStream) {
         settings.controlFile = settings.controlFileStream.get();
-        settings.controlFileName = name;
+        settings.io.controlFileName = name;
         opened = true;
         break;
       }
@@ -173,8 +176,8 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
   platform.console.put("\nEnter output file name, or Press <Enter> key: ");
   std::string listing;
   platform.consoleInput.readLine(listing);
-  if (isBlank(listing)) listing = settings.controlFileName + ".out";
-  if (listing == settings.controlFileName) failRun(kSameInputOutputText);
+  if (isBlank(listing)) listing = settings.io.controlFileName + ".out";
+  if (listing == settings.io.controlFileName) failRun(kSameInputOutputText);
   openListing(settings, listing, "Can't open output file \"%s\"");
 }
 
@@ -202,20 +205,37 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
 void closeFiles(RunSettings& settings) {
   settings.controlFile = nullptr;
   settings.controlFileStream.reset();
-  settings.listingFile = nullptr;
-  settings.listingFileStream.reset();
-  settings.historyFile.reset();
-  settings.finalFile.reset();
+  settings.io.listingFile = nullptr;
+  settings.io.listingFileStream.reset();
+  settings.io.historyFile.reset();
+  settings.io.finalFile.reset();
+}
+
+// VARNIK_THREADS when it is set and not empty, else the platform's default. A value
+// that is no thread count ends the run before any file is touched.
+int threadCountFor(const Platform& platform) {
+  if (platform.threadSetting == nullptr || platform.threadSetting[0] == '\0') {
+    return platform.defaultThreads;
+  }
+  const int count = parseThreadCount(platform.threadSetting);
+  if (count == 0) {
+    failRun("\nVARNIK_THREADS must be a whole number from 1 to " +
+            std::to_string(ThreadPool::kMaxThreads) + ", but it is \"" +
+            platform.threadSetting + "\".\n");
+  }
+  return count;
 }
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
+  ThreadPool threads(threadCountFor(platform));
+  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
-  settings.randomSeed = -static_cast<int>(now % 2147483647LL);
+  settings.random.seed = -static_cast<int>(now % 2147483647LL);
 
   settleFiles(settings, arguments, platform);
-  for (const char* line : kBanner) settings.listingFile->put(line);
+  for (const char* line : kBanner) settings.io.listingFile->put(line);
 
   setDefaultSettings(settings);
   readModelSection(settings);
@@ -223,31 +243,37 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
+  warnImplausibleParameters(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
-  if (settings.options.given.listOptions) listOptions(settings);
-  computeMomentSolutions(settings);
+  if (settings.options.given.listOptions) {
+    listOptions(settings.problem, settings.options, settings.haebaraOptions,
+                settings.stockingLordOptions, *settings.io.listingFile);
+  }
+  settings.results.moments = computeMomentSolutions(
+      settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
   requireWritten(settings);
   if (settings.options.given.search) runLocalMinimaSearch(settings);
   requireWritten(settings);
-  listFinalSummary(settings);
-  listTermCodeGuide(settings);
+  listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
+                   settings.io.finalFile.get());
+  listTermCodeGuide(*settings.io.listingFile);
 
   completeOutputFiles(settings);
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
-                         settings.listingFileName.c_str());
+                         settings.io.listingFileName.c_str());
 }
 
 }  // namespace
 
 int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
   RunSettings settings;
-  settings.console = &platform.console;
-  settings.files = &platform.files;
-  settings.allocationLimit = platform.allocationLimit;
+  settings.io.console = &platform.console;
+  settings.io.files = &platform.files;
+  settings.io.allocationLimit = platform.allocationLimit;
   int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);

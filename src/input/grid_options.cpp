@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model_facts.h"
+#include "core/checked_allocation.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
@@ -16,11 +17,14 @@ namespace {
 // Largest grids: the Gauss-Hermite rule is computed for at most 180 points.
 constexpr int kMaxGaussHermitePoints = 180;
 constexpr int kMaxGridPoints = 1000;
+// Weights whose sum is below this share of the sum of their sizes cancel out: the
+// standardization divides by what is left of rounding.
+constexpr double kNearlyZeroWeightSum = 1e-6;
 
 class GridReader {
 public:
   GridReader(RunSettings& settings, AbilityGrid& grid, const char* keyword)
-      : settings_(settings), grid_(grid), keyword_(keyword), listing_(*settings.listingFile) {}
+      : settings_(settings), grid_(grid), keyword_(keyword), listing_(*settings.io.listingFile) {}
 
   void read() {
     grid_.count = readInteger(settings_, "the count of option " + keyword_);
@@ -36,8 +40,8 @@ public:
     const int limit = kind == "GH" ? kMaxGaussHermitePoints : kMaxGridPoints;
     if (grid_.count > limit) grid_.count = limit;
     const int count = grid_.count;
-    grid_.theta = allocateFloats(settings_, static_cast<std::size_t>(count));
-    grid_.weight = allocateFloats(settings_, static_cast<std::size_t>(count));
+    grid_.theta = allocateFloats(settings_.io.allocationLimit, static_cast<std::size_t>(count));
+    grid_.weight = allocateFloats(settings_.io.allocationLimit, static_cast<std::size_t>(count));
     float* theta = grid_.theta.data();
     float* weight = grid_.weight.data();
 
@@ -83,12 +87,12 @@ public:
     } else if (kind == "RN") {
       float mean = value("the mean");
       float sd = value("the standard deviation");
-      normalRandomGrid(settings_.randomStream, settings_.randomSeed, theta, count, mean, sd);
+      normalRandomGrid(settings_.random.stream, settings_.random.seed, theta, count, mean, sd);
       setUnitWeights();
     } else if (kind == "RU") {
       float lower = value("the lower bound");
       float upper = value("the upper bound");
-      uniformRandomGrid(settings_.randomStream, settings_.randomSeed, theta, count, lower,
+      uniformRandomGrid(settings_.random.stream, settings_.random.seed, theta, count, lower,
                         upper);
       setUnitWeights();
     } else if (kind == "ED") {
@@ -215,16 +219,30 @@ void warnZeroWeightGrids(RunSettings& settings) {
     const bool sl = stockingLord && divides(settings.stockingLordOptions, entry.oldGrid);
     if (!haebara && !sl) continue;
     double total = 0.0;
-    for (float w : entry.grid.weight) total += w;
-    if (total != 0.0) continue;
+    double size = 0.0;
+    for (float w : entry.grid.weight) {
+      total += w;
+      size += std::fabs(w);
+    }
+    const bool zero = total == 0.0;
+    if (!zero && !(std::fabs(total) < kNearlyZeroWeightSum * size)) continue;
     const char* criteria = haebara && sl ? "Haebara and Stocking-Lord criteria"
                            : haebara     ? "Haebara criterion"
                                          : "Stocking-Lord criterion";
-    settings.listingFile->print(
-        "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
-        "\n          so the standardized %s cannot be evaluated;"
-        "\n          give other weights or use FS NO.",
-        entry.form, entry.option, criteria);
+    if (zero) {
+      settings.io.listingFile->print(
+          "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
+          "\n          so the standardized %s cannot be evaluated;"
+          "\n          give other weights or use FS NO.",
+          entry.form, entry.option, criteria);
+    } else {
+      settings.io.listingFile->print(
+          "\n[Warning] The weights of the %s Form ability grid (option %s) sum to nearly zero"
+          "\n          (%g, while their sizes sum to %g), so the standardized %s"
+          "\n          divides by almost nothing and its values mean nothing;"
+          "\n          give other weights or use FS NO.",
+          entry.form, entry.option, total, size, criteria);
+    }
   }
 }
 

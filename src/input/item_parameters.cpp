@@ -69,7 +69,7 @@ std::string indexed(const char* name, int k) { return name + std::to_string(k); 
 template <typename ReadItem>
 void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout,
                    ReadItem readItem) {
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   std::string keyword = readKeyword(settings);
   expectKeyword(keyword, block.keyword);
   listing.print("\n%s", keyword.c_str());
@@ -115,12 +115,12 @@ void readBothForms(RunSettings& settings, bool hasLayout, ItemRowReader readItem
     readFormBlock(settings, block, hasLayout, [&](ItemReader& values, int j, bool layoutLC) {
       readItem(settings, block.form, values, j, layoutLC);
     });
-    if (&block == &blocks[0]) settings.listingFile->put("\n");
+    if (&block == &blocks[0]) settings.io.listingFile->put("\n");
   }
 }
 
 void readItemDR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   form.a[j] = values.next("a");
   listing.print("%8.3f", form.a[j]);
   form.b[j] = values.next("b");
@@ -135,7 +135,7 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
                   bool layoutLC) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho echo(*settings.listingFile, layoutLC ? categories + 1 : categories);
+  RowEcho echo(*settings.io.listingFile, layoutLC ? categories + 1 : categories);
   form.a[j] = values.next("a");
   echo.value(form.a[j]);
   if (!layoutLC) {
@@ -162,13 +162,13 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
 void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho slopes(*settings.listingFile, categories);
+  RowEcho slopes(*settings.io.listingFile, categories);
   for (int k = 0; k < categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k + 1));
     slopes.value(form.a[row + k]);
   }
-  settings.listingFile->put("\n      ");
-  RowEcho intercepts(*settings.listingFile, categories);
+  settings.io.listingFile->put("\n      ");
+  RowEcho intercepts(*settings.io.listingFile, categories);
   for (int k = 0; k < categories; ++k) {
     form.b[row + k] = values.next(indexed("b", k + 1));
     intercepts.value(form.b[row + k]);
@@ -180,7 +180,7 @@ void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values,
 void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * (settings.problem.maxCategories + 1);
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   RowEcho slopes(listing, categories + 1);
   for (int k = 0; k <= categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k));

@@ -1,6 +1,8 @@
 #include "linking/curve_solutions.h"
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
@@ -40,7 +42,69 @@ void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criter
   }
 }
 
+// A solution is no minimum when its value lies above the value at a moment solution, a
+// point the minimizer could have been started from, by more than both margins; the
+// absolute margin keeps an exact fit, where both values are near 0, quiet.
+constexpr double kPlugInRelativeMargin = 0.01;
+constexpr double kPlugInAbsoluteMargin = 1e-10;
+// A slope not above this maps the whole New Form scale onto almost one point.
+constexpr double kSmallestSlope = 1e-6;
+
+// The lower finite criterion value at an applied moment solution; false when there is none.
+bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
+                  const char*& methodName) {
+  const struct {
+    const std::optional<LinkingSolution>& solution;
+    const char* name;
+  } moments[] = {{settings.results.moments.meanMean, "Mean/Mean"},
+                 {settings.results.moments.meanSigma, "Mean/Sigma"}};
+  bool found = false;
+  for (const auto& moment : moments) {
+    if (!moment.solution) continue;
+    const double plugIn =
+        criterionValue(settings.problem, criterionOptions(settings, method), method,
+                       Vector2{moment.solution->slope, moment.solution->intercept});
+    if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
+    value = plugIn;
+    methodName = moment.name;
+    found = true;
+  }
+  return found;
+}
+
 }  // namespace
+
+void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, Method method,
+                     const char* criterionName, bool fromSearch, const SolutionRecord& record) {
+  // A solution that is not finite has had its own warning.
+  if (!isFinite(record)) return;
+  const char* subject = fromSearch ? "The lowest %s solution of the search" : "The %s solution";
+  char opening[120];
+  std::snprintf(opening, sizeof opening, subject, criterionName);
+  const char* advice =
+      fromSearch ? "\n          Try a search around a moment solution (option LM) or another start"
+                   "\n          point (option ST)."
+                 : "\n          Try another start point (option ST), for example a moment solution,"
+                   "\n          or a search for other minima (option LM).";
+  if (!(record.slope > kSmallestSlope)) {
+    out.print("\n[Warning] %s has slope %g, not above %g:"
+              "\n          it maps the whole New Form scale onto almost one point, which links"
+              "\n          nothing.%s",
+              opening, record.slope, kSmallestSlope, advice);
+    return;
+  }
+  double plugIn = 0.0;
+  const char* momentName = "";
+  if (!lowestPlugIn(settings, method, plugIn, momentName)) return;
+  const double excess = record.criterionAtSolution - plugIn;
+  if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
+    return;
+  }
+  out.print("\n[Warning] %s is no minimum:"
+            "\n          its criterion value %.10f lies above %.10f, the value at"
+            "\n          the %s solution, so the minimizer stopped short of a minimum.%s",
+            opening, record.criterionAtSolution, plugIn, momentName, advice);
+}
 
 bool isFinite(const SolutionRecord& record) {
   return std::isfinite(record.slope) && std::isfinite(record.intercept) &&
@@ -55,64 +119,46 @@ void putSolutionHeading(TextOutput& out) {
 
 void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record) {
   out.print("  %5.1f %5.1f %9f %9f %4d %5d  %9f %9f %13.10f", start[0], start[1], record.slope,
-            record.intercept, static_cast<int>(record.iterations),
-            static_cast<int>(record.termCode), record.gradientSlope, record.gradientIntercept,
-            record.criterionAtSolution);
+            record.intercept, record.iterations, record.termCode, record.gradientSlope,
+            record.gradientIntercept, record.criterionAtSolution);
 }
 
-void selectHaebaraCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrHaebara; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrHaebara; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcHaebara; break;
-    case ModelKind::NR: settings.criterion = CriterionCode::NrHaebara; break;
-    case ModelKind::MC: settings.criterion = CriterionCode::McHaebara; break;
-    case ModelKind::None: break;
-  }
-}
-
-void selectStockingLordCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrStockingLord; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrStockingLord; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcStockingLord; break;
-    case ModelKind::NR:
-    case ModelKind::MC:
-    case ModelKind::None: break;
-  }
-}
-
-bool hasStockingLordCriterion(ModelKind model) {
-  return modelFacts(model).hasStockingLord;
+const CriterionOptions& criterionOptions(const RunSettings& settings, Method method) {
+  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
 }
 
 void listMomentSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
-  const Vector2 meanMean{settings.meanMeanSolution.slope, settings.meanMeanSolution.intercept};
-  const Vector2 meanSigma{settings.meanSigmaSolution.slope, settings.meanSigmaSolution.intercept};
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
+  const MomentSolutions& moments = settings.results.moments;
+  // A method that was not applied is listed at (0, 0).
+  const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
+  const LinkingSolution meanSigmaSolution = moments.meanSigma.value_or(LinkingSolution{});
+  const bool meanMeanApplied = moments.meanMean.has_value();
+  const bool meanSigmaApplied = moments.meanSigma.has_value();
+  const Vector2 meanMean{meanMeanSolution.slope, meanMeanSolution.intercept};
+  const Vector2 meanSigma{meanSigmaSolution.slope, meanSigmaSolution.intercept};
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
+  const auto plugIn = [&settings](Method method, const Vector2& x) {
+    return criterionValue(settings.problem, criterionOptions(settings, method), method, x);
+  };
   PlugInCell mmHA, mmSL, msHA, msSL;
-  selectHaebaraCriterion(settings);
-  if (settings.meanMeanApplied == 1) mmHA.value = criterionValue(settings, meanMean);
-  selectStockingLordCriterion(settings);
-  if (settings.meanMeanApplied == 1 && stockingLord) mmSL.value = criterionValue(settings, meanMean);
-  selectHaebaraCriterion(settings);
-  if (settings.meanSigmaApplied == 1) msHA.value = criterionValue(settings, meanSigma);
-  selectStockingLordCriterion(settings);
-  if (settings.meanSigmaApplied == 1 && stockingLord) {
-    msSL.value = criterionValue(settings, meanSigma);
+  if (meanMeanApplied) mmHA.value = plugIn(Method::Haebara, meanMean);
+  if (meanMeanApplied && stockingLord) mmSL.value = plugIn(Method::StockingLord, meanMean);
+  if (meanSigmaApplied) msHA.value = plugIn(Method::Haebara, meanSigma);
+  if (meanSigmaApplied && stockingLord) {
+    msSL.value = plugIn(Method::StockingLord, meanSigma);
   }
-  if (settings.meanMeanApplied != 1) mmHA.marker = mmSL.marker = kNotApplied;
-  if (settings.meanSigmaApplied != 1) msHA.marker = msSL.marker = kNotApplied;
+  if (!meanMeanApplied) mmHA.marker = mmSL.marker = kNotApplied;
+  if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
-  putPlugInRow(out, "MM", settings.meanMeanSolution, mmHA, mmSL);
-  putPlugInRow(out, "MS", settings.meanSigmaSolution, msHA, msSL);
+  putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
+  putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
   warnIfNotFinite(out, mmHA, "Haebara", "Mean/Mean");
   warnIfNotFinite(out, mmSL, "Stocking-Lord", "Mean/Mean");
   warnIfNotFinite(out, msHA, "Haebara", "Mean/Sigma");
@@ -120,41 +166,44 @@ void listMomentSolutions(RunSettings& settings) {
 }
 
 void findFirstSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
-  selectHaebaraCriterion(settings);
-  settings.haebaraFirst = minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+  FirstSolutions& first = settings.results.first;
+  first.haebara = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
   if (stockingLord) {
-    selectStockingLordCriterion(settings);
-    settings.stockingLordFirst =
-        minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+    first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
   }
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
-  putSolutionColumns(out, x0, settings.haebaraFirst);
+  putSolutionColumns(out, x0, first.haebara);
   if (stockingLord) {
     out.put("\n      SL  ");
-    putSolutionColumns(out, x0, settings.stockingLordFirst);
+    putSolutionColumns(out, x0, first.stockingLord);
   }
-  if (!isFinite(settings.haebaraFirst)) {
+  if (!isFinite(first.haebara)) {
     out.put("\n[Warning] The Haebara criterion is not finite at its first solution;"
             " check option ST.");
   }
-  if (stockingLord && !isFinite(settings.stockingLordFirst)) {
+  if (stockingLord && !isFinite(first.stockingLord)) {
     out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
             " check option ST.");
   }
+  warnIfNoMinimum(out, settings, Method::Haebara, "Haebara", false, first.haebara);
+  if (stockingLord) {
+    warnIfNoMinimum(out, settings, Method::StockingLord, "Stocking-Lord", false,
+                    first.stockingLord);
+  }
 }
 
-SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
+SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
                                  double maxStepLength) {
-  CriterionObjective objective(settings, code);
+  CriterionObjective objective(settings.problem, criterionOptions(settings, method), method);
   MinimizerOptions options;
   options.maxIterations = settings.options.maxIterations;
   options.maxStepLength = maxStepLength;

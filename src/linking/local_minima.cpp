@@ -3,10 +3,12 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
+#include "numerics/thread_pool.h"
 
 namespace varnik {
 
@@ -58,7 +60,7 @@ bool isLowerValue(double candidate, double best) {
 // history row when asked for.
 void recordOutcome(MethodTrack& track, int number, const Vector2& start,
                    const SolutionRecord& outcome, double tolerance, TextOutput* history) {
-  const int code = static_cast<int>(outcome.termCode);
+  const int code = outcome.termCode;
   assert(code >= 1 && code <= kTermCodes);
   if (code >= 1 && code <= kTermCodes) track.frequency[code - 1] += 1;
   if (!isFinite(outcome)) track.notFinite += 1;
@@ -98,10 +100,10 @@ void printBest(TextOutput& out, const MethodTrack& track) {
 class ListingRedirect {
 public:
   ListingRedirect(RunSettings& settings, TextOutput* target)
-      : settings_(settings), saved_(settings.listingFile) {
-    settings_.listingFile = target;
+      : settings_(settings), saved_(settings.io.listingFile) {
+    settings_.io.listingFile = target;
   }
-  ~ListingRedirect() { settings_.listingFile = saved_; }
+  ~ListingRedirect() { settings_.io.listingFile = saved_; }
   ListingRedirect(const ListingRedirect&) = delete;
   ListingRedirect& operator=(const ListingRedirect&) = delete;
 
@@ -134,20 +136,20 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 
 void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
   const int searches = settings.options.search.count;
-  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
-  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.haebaraFirst);
+  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.results.first.haebara);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
-                           settings.stockingLordFirst);
+                           settings.results.first.stockingLord);
 
   const std::vector<Vector2> starts = drawStartPoints(
       searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
       draw);
 
-  TextOutput* target = settings.listingFile;
-  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) target = settings.historyFile.get();
+  TextOutput* target = settings.io.listingFile;
+  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) target = settings.io.historyFile.get();
   ListingRedirect redirect(settings, target);
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   TextOutput* history = settings.options.search.history != HistoryMode::None ? &out : nullptr;
 
   if (settings.options.search.history == HistoryMode::InListing) out.put("\n\n");
@@ -160,19 +162,35 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
     out.print("\nTolerance limit for minimum solutions: %f", settings.options.search.tolerance);
     putSolutionHeading(out);
   }
-  settings.console->put("\nLocal Minima (LM) Search\n");
+  settings.io.console->put("\nLocal Minima (LM) Search\n");
 
-  for (int k = 1; k <= searches; ++k) {
-    settings.console->print("\nIteration %d", k);
-    const Vector2& x0 = starts[static_cast<std::size_t>(k - 1)];
-    const double maxStep = maxStepLengthFor(x0);
-    recordOutcome(haebara, k, x0, minimize(SearchMethod::Haebara, x0, maxStep),
-                  settings.options.search.tolerance, history);
-    if (withStockingLord) {
-      recordOutcome(stockingLord, k, x0, minimize(SearchMethod::StockingLord, x0, maxStep),
-                    settings.options.search.tolerance, history);
-    }
-  }
+  // Task i is the minimization of method i % methods from start i / methods. The
+  // minimizations run side by side; their outcomes are recorded, and the progress
+  // line of the next start printed, in start order as the finished prefix grows, so
+  // console, history and summary are those of the serial loop for any thread count.
+  const int methods = withStockingLord ? 2 : 1;
+  const int tasks = searches * methods;
+  std::vector<SolutionRecord> outcomes(static_cast<std::size_t>(tasks));
+  const auto methodOf = [methods](int task) {
+    return task % methods == 0 ? SearchMethod::Haebara : SearchMethod::StockingLord;
+  };
+  const auto minimizeTask = [&](int task) {
+    const Vector2& x0 = starts[static_cast<std::size_t>(task / methods)];
+    outcomes[static_cast<std::size_t>(task)] = minimize(methodOf(task), x0, maxStepLengthFor(x0));
+  };
+  const auto recordTask = [&](int task) {
+    const int k = task / methods + 1;
+    MethodTrack& track = methodOf(task) == SearchMethod::Haebara ? haebara : stockingLord;
+    recordOutcome(track, k, starts[static_cast<std::size_t>(k - 1)],
+                  outcomes[static_cast<std::size_t>(task)], settings.options.search.tolerance,
+                  history);
+    const bool lastOfStart = task % methods == methods - 1;
+    if (lastOfStart && k < searches) settings.io.console->print("\nIteration %d", k + 1);
+  };
+  if (searches > 0) settings.io.console->print("\nIteration %d", 1);
+  ThreadPool serial(1);
+  ThreadPool& threads = settings.threads != nullptr ? *settings.threads : serial;
+  threads.parallelFor(tasks, minimizeTask, recordTask);
 
   out.put("\n\n   [Summary for History of Local Minima Search]\n");
   for (int code = 1; code <= kTermCodes; ++code) {
@@ -193,30 +211,57 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
               track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
-  settings.haebaraSearchSolution = LinkingSolution{haebara.best.slope, haebara.best.intercept};
-  settings.stockingLordSearchSolution =
-      LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept};
+  settings.results.search =
+      SearchSolutions{LinkingSolution{haebara.best.slope, haebara.best.intercept},
+                      LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept}};
 }
 
 }  // namespace local_minima_internal
 
+namespace {
+
+// The search's lowest solutions get the warning of the first solutions when they are no
+// minimum, after the search's own output and, when that went to the history file, in the
+// listing as well: the final summary there shows them.
+void warnIfSearchFoundNoMinimum(const RunSettings& settings) {
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
+  std::vector<TextOutput*> outputs{settings.io.listingFile};
+  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) outputs.push_back(settings.io.historyFile.get());
+  const struct {
+    bool searched;
+    Method method;
+    const char* name;
+    const LinkingSolution& solution;
+  } methods[] = {{true, Method::Haebara, "Haebara", settings.results.search->haebara},
+                 {withStockingLord, Method::StockingLord, "Stocking-Lord",
+                  settings.results.search->stockingLord}};
+  for (const auto& method : methods) {
+    if (!method.searched) continue;
+    // The criterion is a pure function of the point: this is the value the search kept.
+    SolutionRecord record;
+    record.slope = method.solution.slope;
+    record.intercept = method.solution.intercept;
+    record.criterionAtSolution =
+        criterionValue(settings.problem, criterionOptions(settings, method.method), method.method,
+                       Vector2{method.solution.slope, method.solution.intercept});
+    for (TextOutput* out : outputs) {
+      warnIfNoMinimum(*out, settings, method.method, method.name, true, record);
+    }
+  }
+}
+
+}  // namespace
+
 void runLocalMinimaSearch(RunSettings& settings) {
   using local_minima_internal::SearchMethod;
-  // Both codes are fixed before the first minimization; selecting Stocking-Lord
-  // last leaves the criterion where the per-point selections would leave it.
-  selectHaebaraCriterion(settings);
-  const CriterionCode haebaraCode = settings.criterion;
-  selectStockingLordCriterion(settings);
-  const CriterionCode stockingLordCode = settings.criterion;
-
   local_minima_internal::runSearch(
-      settings, [&settings] { return settings.randomStream.uniformDeviate(settings.randomSeed); },
-      [&settings, haebaraCode, stockingLordCode](SearchMethod method, const Vector2& x0,
-                                                 double maxStepLength) {
-        const CriterionCode code =
-            method == SearchMethod::Haebara ? haebaraCode : stockingLordCode;
-        return minimizeFromStart(settings, code, x0, maxStepLength);
+      settings, [&settings] { return settings.random.uniform(); },
+      [&settings](SearchMethod method, const Vector2& x0, double maxStepLength) {
+        return minimizeFromStart(
+            settings, method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord, x0,
+            maxStepLength);
       });
+  warnIfSearchFoundNoMinimum(settings);
 }
 
 int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,

@@ -17,7 +17,9 @@ enum class SearchMethod { Haebara, StockingLord };
 using UniformDraw = std::function<double()>;
 
 // One independent minimization of the method's criterion from x0 with the given
-// largest step; the record carries iterations and termination code.
+// largest step; the record carries iterations and termination code. With the run's
+// threads it is called from several threads at once, so it must then depend on its
+// arguments only.
 using Minimization =
     std::function<SolutionRecord(SearchMethod method, const Vector2& x0, double maxStepLength)>;
 

@@ -1,6 +1,7 @@
 #include "linking/moment_methods.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,62 +89,55 @@ void warnEmpty(TextOutput& out, const Quantity& quantity, const char* method) {
 }
 
 // A = mean(slope, New) / mean(slope, Old), B = mean(location, Old) - A * mean(location, New).
-void decideMeanMean(RunSettings& settings, const Quantity& slope, const Quantity& location,
-                    const char* zeroWarning) {
-  TextOutput& out = *settings.listingFile;
+std::optional<LinkingSolution> decideMeanMean(TextOutput& out, const Quantity& slope,
+                                              const Quantity& location, const char* zeroWarning) {
   // Both forms of a quantity always have the same count. A zero slope mean is
   // named before missing locations: slopes fixed at 0 also exclude every r pair.
   if (!slope.oldForm.defined()) {
     warnEmpty(out, slope, "Mean/Mean");
     out.put(kMeanMeanNotApplied);
-    return;
+    return std::nullopt;
   }
   double meanSlopeOld = slope.oldForm.mean();
   if (meanSlopeOld == 0.0) {
     out.put(zeroWarning);
     out.put(kMeanMeanNotApplied);
-    return;
+    return std::nullopt;
   }
   if (!location.oldForm.defined()) {
     warnEmpty(out, location, "Mean/Mean");
     out.put(kMeanMeanNotApplied);
-    return;
+    return std::nullopt;
   }
   double slopeValue = slope.newForm.mean() / meanSlopeOld;
-  settings.meanMeanSolution.slope = slopeValue;
-  settings.meanMeanSolution.intercept =
-      location.oldForm.mean() - slopeValue * location.newForm.mean();
-  settings.meanMeanApplied = 1;
+  return LinkingSolution{slopeValue, location.oldForm.mean() - slopeValue * location.newForm.mean()};
 }
 
 // A = SD(location, Old) / SD(location, New), B = mean(location, Old) - A * mean(location, New).
-void decideMeanSigma(RunSettings& settings, const Quantity& location, const char* zeroWarning) {
-  TextOutput& out = *settings.listingFile;
+std::optional<LinkingSolution> decideMeanSigma(TextOutput& out, const Quantity& location,
+                                               const char* zeroWarning) {
   if (!location.newForm.defined()) {
     warnEmpty(out, location, "Mean/Sigma");
     out.put(kMeanSigmaNotApplied);
-    return;
+    return std::nullopt;
   }
   double deviationNew = location.newForm.deviation();
   if (deviationNew == 0.0) {
     out.put(zeroWarning);
     out.put(kMeanSigmaNotApplied);
-    return;
+    return std::nullopt;
   }
   double slopeValue = location.oldForm.deviation() / deviationNew;
-  settings.meanSigmaSolution.slope = slopeValue;
-  settings.meanSigmaSolution.intercept =
-      location.oldForm.mean() - slopeValue * location.newForm.mean();
-  settings.meanSigmaApplied = 1;
+  return LinkingSolution{slopeValue, location.oldForm.mean() - slopeValue * location.newForm.mean()};
 }
 
-void computeDR(RunSettings& settings) {
+MomentSolutions computeDR(const LinkingProblem& problem, TextOutput& out) {
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_j parameters", "no items"};
   Statistic cNew, cOld;
-  const FormParameters& newForm = settings.problem.newForm;
-  const FormParameters& oldForm = settings.problem.oldForm;
-  for (int j = 0; j < settings.problem.itemCount; ++j) {
+  const FormParameters& newForm = problem.newForm;
+  const FormParameters& oldForm = problem.oldForm;
+  for (int j = 0; j < problem.itemCount; ++j) {
     a.newForm.add(newForm.a[j]);
     b.newForm.add(newForm.b[j]);
     cNew.add(newForm.c[j]);
@@ -151,24 +145,26 @@ void computeDR(RunSettings& settings) {
     b.oldForm.add(oldForm.b[j]);
     cOld.add(oldForm.c[j]);
   }
-  TextOutput& out = *settings.listingFile;
   putTables(out, "               a_j        b_j        c_j", {&a.newForm, &b.newForm, &cNew},
             {&a.oldForm, &b.oldForm, &cOld});
-  decideMeanMean(settings, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
-  decideMeanSigma(settings, b,
-                  "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!");
+  MomentSolutions solutions;
+  solutions.meanMean =
+      decideMeanMean(out, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
+  solutions.meanSigma = decideMeanSigma(
+      out, b, "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!");
+  return solutions;
 }
 
 // GR and PC: b_jk at columns 1..K_j - 1; for a form in the LC layout also the
 // location b_j (column 0) and c_k:j = b_j - b_jk.
-void computeGRPC(RunSettings& settings) {
+MomentSolutions computeGRPC(const LinkingProblem& problem, TextOutput& out) {
   const char* whyNoBoundaries = "no item has more than one category";
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_jk parameters", whyNoBoundaries};
   Statistic locationNew, locationOld, categoryNew, categoryOld;
-  const int stride = settings.problem.maxCategories;
-  const bool newLC = settings.problem.newLayoutLC;
-  const bool oldLC = settings.problem.oldLayoutLC;
+  const int stride = problem.maxCategories;
+  const bool newLC = problem.newLayoutLC;
+  const bool oldLC = problem.oldLayoutLC;
   struct Form {
     const FormParameters& parameters;
     bool layoutLC;
@@ -177,17 +173,17 @@ void computeGRPC(RunSettings& settings) {
     Statistic& location;
     Statistic& category;
   };
-  Form forms[] = {{settings.problem.newForm, newLC, a.newForm, b.newForm, locationNew, categoryNew},
-                  {settings.problem.oldForm, oldLC, a.oldForm, b.oldForm, locationOld, categoryOld}};
+  Form forms[] = {{problem.newForm, newLC, a.newForm, b.newForm, locationNew, categoryNew},
+                  {problem.oldForm, oldLC, a.oldForm, b.oldForm, locationOld, categoryOld}};
   for (Form& form : forms) {
-    for (int j = 0; j < settings.problem.itemCount; ++j) {
+    for (int j = 0; j < problem.itemCount; ++j) {
       const float* row = &form.parameters.b[static_cast<std::size_t>(j) * stride];
       form.a.add(form.parameters.a[j]);
-      for (int k = 1; k < settings.problem.categoryCount[j]; ++k) form.b.add(row[k]);
+      for (int k = 1; k < problem.categoryCount[j]; ++k) form.b.add(row[k]);
       if (!form.layoutLC) continue;
       double location = row[0];
       form.location.add(location);
-      for (int k = 1; k < settings.problem.categoryCount[j]; ++k) {
+      for (int k = 1; k < problem.categoryCount[j]; ++k) {
         form.category.add(location - static_cast<double>(row[k]));
       }
     }
@@ -198,10 +194,13 @@ void computeGRPC(RunSettings& settings) {
   if (newLC) newCells.insert(newCells.end(), {&locationNew, &categoryNew});
   std::vector<const Statistic*> oldCells{&a.oldForm, &b.oldForm};
   if (oldLC) oldCells.insert(oldCells.end(), {&locationOld, &categoryOld});
-  putTables(*settings.listingFile, heading.c_str(), newCells, oldCells);
-  decideMeanMean(settings, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
-  decideMeanSigma(settings, b,
-                  "\n[Warning] Standard Deviation of b_jk parameters on New Form is a zero!");
+  putTables(out, heading.c_str(), newCells, oldCells);
+  MomentSolutions solutions;
+  solutions.meanMean =
+      decideMeanMean(out, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
+  solutions.meanSigma = decideMeanSigma(
+      out, b, "\n[Warning] Standard Deviation of b_jk parameters on New Form is a zero!");
+  return solutions;
 }
 
 // Statistics of the entering categories of one NR or MC pass.
@@ -215,19 +214,19 @@ struct CategoryPass {
 
 // NR columns are categories 0..K_j - 1; MC columns 0..K_j, with column 0 the
 // extra category 0 that has no d_jk. selected == nullptr lets every category enter.
-CategoryPass runCategoryPass(const RunSettings& settings, const int* selected,
+CategoryPass runCategoryPass(const LinkingProblem& problem, const int* selected,
                              const char* whyEmpty) {
-  const ModelFacts& facts = modelFacts(settings.problem.model);
-  const std::size_t stride = rowStride(settings.problem.model, settings.problem.maxCategories);
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
   CategoryPass pass;
   pass.a = {{}, {}, "a_jk parameters", whyEmpty};
   pass.b = {{}, {}, "b_jk parameters", whyEmpty};
   pass.d = {{}, {}, "d_jk parameters", whyEmpty};
   pass.r = {{}, {}, "r_jk values", whyEmpty};
-  const FormParameters& newForm = settings.problem.newForm;
-  const FormParameters& oldForm = settings.problem.oldForm;
-  for (int j = 0; j < settings.problem.itemCount; ++j) {
-    const int columns = settings.problem.categoryCount[j] + facts.leadingColumns;
+  const FormParameters& newForm = problem.newForm;
+  const FormParameters& oldForm = problem.oldForm;
+  for (int j = 0; j < problem.itemCount; ++j) {
+    const int columns = problem.categoryCount[j] + facts.leadingColumns;
     for (int k = 0; k < columns; ++k) {
       if (selected != nullptr && selected[k] == 0) continue;
       const std::size_t at = static_cast<std::size_t>(j) * stride + k;
@@ -277,12 +276,12 @@ void putSelectionList(TextOutput& out, const std::vector<int>& selection, int fi
   }
 }
 
-void computeNRMC(RunSettings& settings) {
-  const bool withD = modelFacts(settings.problem.model).hasThirdParameter;
-  TextOutput& out = *settings.listingFile;
+MomentSolutions computeNRMC(const LinkingProblem& problem, const std::vector<int>& selection,
+                            TextOutput& out) {
+  const bool withD = modelFacts(problem.model).hasThirdParameter;
 
   out.put("\n\n   [ FOR ALL CATEGORIES ]");
-  CategoryPass all = runCategoryPass(settings, nullptr, "no categories");
+  CategoryPass all = runCategoryPass(problem, nullptr, "no categories");
   putCategoryPass(out, all, withD);
 
   out.put("\n\n   [ FOR SELECTED CATEGORIES ]\n");
@@ -293,36 +292,34 @@ void computeNRMC(RunSettings& settings) {
   out.put("\n*  pay appropriate attention to constraints given in estimating");
   out.put("\n*  parameters a_jk and b_jk!");
   out.put("\nSelected categories are:\n");
-  putSelectionList(out, settings.options.momentCategorySelection,
-                   firstSelectableCategory(settings.problem.model));
+  putSelectionList(out, selection,
+                   firstSelectableCategory(problem.model));
   out.put("\n(If a cateogry is selected, 1 and if not, 0)");
 
   CategoryPass selected =
-      runCategoryPass(settings, settings.options.momentCategorySelection.data(), "no category selected");
+      runCategoryPass(problem, selection.data(), "no category selected");
   putCategoryPass(out, selected, withD);
 
-  decideMeanMean(settings, selected.a, selected.r,
-                 "\n[Warning] Mean of a_jk parameters on Old Form is a zero!");
-  decideMeanSigma(settings, selected.r,
-                  "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
+  MomentSolutions solutions;
+  solutions.meanMean = decideMeanMean(out, selected.a, selected.r,
+                                      "\n[Warning] Mean of a_jk parameters on Old Form is a zero!");
+  solutions.meanSigma = decideMeanSigma(
+      out, selected.r, "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
+  return solutions;
 }
 
 }  // namespace
 
-void computeMomentSolutions(RunSettings& settings) {
-  settings.meanMeanApplied = 0;
-  settings.meanSigmaApplied = 0;
-  if (settings.problem.model == ModelKind::None) return;
+MomentSolutions computeMomentSolutions(const LinkingProblem& problem,
+                                       const std::vector<int>& momentCategorySelection,
+                                       TextOutput& listing) {
+  if (problem.model == ModelKind::None) return MomentSolutions{};
   // Per item (no categories), per boundary with the optional LC locations, or per
   // selected category with the r values.
-  const ModelFacts& facts = modelFacts(settings.problem.model);
-  if (!facts.readsCategoryCounts) {
-    computeDR(settings);
-  } else if (facts.hasMomentSelection) {
-    computeNRMC(settings);
-  } else {
-    computeGRPC(settings);
-  }
+  const ModelFacts& facts = modelFacts(problem.model);
+  if (!facts.readsCategoryCounts) return computeDR(problem, listing);
+  if (facts.hasMomentSelection) return computeNRMC(problem, momentCategorySelection, listing);
+  return computeGRPC(problem, listing);
 }
 
 }  // namespace varnik

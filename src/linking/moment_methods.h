@@ -1,10 +1,19 @@
 // Parameter means and standard deviations, and the Mean/Mean and Mean/Sigma solutions.
 #pragma once
 
-#include "core/run_settings.h"
+#include <vector>
+
+#include "core/linking_problem.h"
+#include "core/run_results.h"
+#include "platform/platform.h"
 
 namespace varnik {
 
-void computeMomentSolutions(RunSettings& settings);
+// Lists the means and standard deviations of both forms' parameters and returns the
+// two moment solutions, each empty (with a listing note) where its method cannot be
+// applied. NR and MC use the categories momentCategorySelection marks.
+MomentSolutions computeMomentSolutions(const LinkingProblem& problem,
+                                       const std::vector<int>& momentCategorySelection,
+                                       TextOutput& listing);
 
 }  // namespace varnik

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/model_facts.h"
-#include "linking/curve_solutions.h"
 
 namespace varnik {
 
@@ -30,21 +29,20 @@ void putGrid(TextOutput& out, const char* heading, bool given, const char* title
 }
 
 // Ten weights per line: a break after the 10th, 20th, ... value of an item.
-void putCategoryWeights(TextOutput& out, const RunSettings& settings) {
-  for (int j = 1; j <= settings.problem.itemCount; ++j) {
+void putCategoryWeights(TextOutput& out, const LinkingProblem& problem) {
+  for (int j = 1; j <= problem.itemCount; ++j) {
     out.print("\n   #%04d: ", j);
-    const std::size_t row = static_cast<std::size_t>(j - 1) * settings.problem.maxCategories;
-    for (int c = 0; c < settings.problem.categoryCount[j - 1]; ++c) {
-      out.print("%7.2f", static_cast<double>(settings.problem.categoryWeights[row + c]));
+    const std::size_t row = static_cast<std::size_t>(j - 1) * problem.maxCategories;
+    for (int c = 0; c < problem.categoryCount[j - 1]; ++c) {
+      out.print("%7.2f", static_cast<double>(problem.categoryWeights[row + c]));
       if (c > 0 && (c + 1) % 10 == 0) out.put("\n          ");
     }
   }
 }
 
-void putCategorySelection(TextOutput& out, const RunSettings& settings) {
+void putCategorySelection(TextOutput& out, ModelKind model, const std::vector<int>& selection) {
   // NR entries stand for categories 1..M, MC entries for categories 0..M.
-  const int first = firstSelectableCategory(settings.problem.model);
-  const std::vector<int>& selection = settings.options.momentCategorySelection;
+  const int first = firstSelectableCategory(model);
   for (std::size_t i = 0; i < selection.size(); ++i) {
     out.print("  C%d: %d", static_cast<int>(i) + first, selection[i]);
   }
@@ -64,22 +62,22 @@ const char* symmetryText(const CriterionOptions& options) {
   return "";
 }
 
-void putSearchOptions(TextOutput& out, const RunSettings& settings) {
-  if (!settings.options.given.search) {
+void putSearchOptions(TextOutput& out, const RunOptions& options) {
+  if (!options.given.search) {
     out.put("[DEFAULT] NONE ");
     return;
   }
-  out.print("center of search: slope = %f, intercept = %f", settings.options.search.centreSlope,
-            settings.options.search.centreIntercept);
+  out.print("center of search: slope = %f, intercept = %f", options.search.centreSlope,
+            options.search.centreIntercept);
   out.print("\n        number of search = %d, radius for search = %f",
-            settings.options.search.count, settings.options.search.radius);
-  out.print("\n        tolerance limit for different solutions = %f", settings.options.search.tolerance);
+            options.search.count, options.search.radius);
+  out.print("\n        tolerance limit for different solutions = %f", options.search.tolerance);
   out.put("\n        how to print search history: ");
-  switch (settings.options.search.history) {
+  switch (options.search.history) {
     case HistoryMode::None: out.put("no printing"); break;
     case HistoryMode::InListing: out.put("within this file"); break;
     case HistoryMode::InFile:
-      out.print("in an outcome file < %s >", settings.options.historyFileName.c_str());
+      out.print("in an outcome file < %s >", options.historyFileName.c_str());
       break;
   }
 }
@@ -92,9 +90,11 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 
 }  // namespace
 
-void listOptions(const RunSettings& settings) {
-  TextOutput& out = *settings.listingFile;
-  const ModelKind model = settings.problem.model;
+void listOptions(const LinkingProblem& problem, const RunOptions& options,
+                 const CriterionOptions& haebaraOptions, const CriterionOptions& stockingLordOptions,
+                 TextOutput& out) {
+  const ModelKind model = problem.model;
+  const GivenOptions& given = options.given;
   const ModelFacts& facts = modelFacts(model);
   const bool weighted = facts.hasCategoryWeights;
   const bool selecting = facts.hasMomentSelection;
@@ -103,96 +103,93 @@ void listOptions(const RunSettings& settings) {
   out.put("\n\n\n===[OPTIONS AND DEFAULTS]===");
   out.put("\n");
 
-  putHeading(out, "\n1. SC: ", settings.options.given.scaleConstant);
-  out.print("scale constant = %g", static_cast<double>(settings.problem.scaleConstant));
+  putHeading(out, "\n1. SC: ", given.scaleConstant);
+  out.print("scale constant = %g", static_cast<double>(problem.scaleConstant));
 
-  putHeading(out, "\n2. ST: ", settings.options.given.start);
-  out.print("slope = %g, intercept = %g", settings.options.startSlope, settings.options.startIntercept);
+  putHeading(out, "\n2. ST: ", given.start);
+  out.print("slope = %g, intercept = %g", options.startSlope, options.startIntercept);
 
-  putHeading(out, "\n3. IT: ", settings.options.given.iterationLimit);
-  out.print("maximum number of iterations = %d", settings.options.maxIterations);
+  putHeading(out, "\n3. IT: ", given.iterationLimit);
+  out.print("maximum number of iterations = %d", options.maxIterations);
 
-  putGrid(out, "\n4. OD: ", settings.options.given.oldGrid, "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **",
-          settings.problem.oldGrid);
-  putGrid(out, "\n5. ND: ", settings.options.given.newGrid, "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **",
-          settings.problem.newGrid);
+  putGrid(out, "\n4. OD: ", given.oldGrid, "\n   ** OLD FORM: THETA VALUES AND WEIGHTS] **",
+          problem.oldGrid);
+  putGrid(out, "\n5. ND: ", given.newGrid, "\n   ** NEW FORM: THETA VALUES AND WEIGHTS] **",
+          problem.newGrid);
 
   out.put("\n6. CW: ");
   if (weighted) {
-    if (!settings.options.given.categoryWeights) out.put(kDefault);
-    putCategoryWeights(out, settings);
+    if (!given.categoryWeights) out.put(kDefault);
+    putCategoryWeights(out, problem);
   } else {
     out.put("** This option is only used for GR and PC models. **");
   }
 
   out.put("\n7. MM: ");
   if (selecting) {
-    if (!settings.options.given.momentSelection) out.put(kDefault);
-    putCategorySelection(out, settings);
+    if (!given.momentSelection) out.put(kDefault);
+    putCategorySelection(out, model, options.momentCategorySelection);
   } else {
     out.put("** This option is only used for NR and MC models. **");
   }
 
-  putHeading(out, "\n8. FS: ", settings.options.given.standardization);
+  putHeading(out, "\n8. FS: ", given.standardization);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(standardizationText(settings.haebaraOptions));
+  out.put(standardizationText(haebaraOptions));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(standardizationText(settings.stockingLordOptions));
+    out.put(standardizationText(stockingLordOptions));
   }
 
-  putHeading(out, "\n9. SY: ", settings.options.given.symmetry);
+  putHeading(out, "\n9. SY: ", given.symmetry);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(symmetryText(settings.haebaraOptions));
+  out.put(symmetryText(haebaraOptions));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(symmetryText(settings.stockingLordOptions));
+    out.put(symmetryText(stockingLordOptions));
   }
 
   out.put("\n10. LM: ");
-  putSearchOptions(out, settings);
+  putSearchOptions(out, options);
 
   out.put("\n11. OP: ");
   out.put("** This option works here. **");
 
   out.put("\n12. FO: ");
-  if (settings.options.given.finalFile) {
-    out.print("** Final solutions are saved in a file: < %s > **", settings.options.finalFileName.c_str());
+  if (given.finalFile) {
+    out.print("** Final solutions are saved in a file: < %s > **", options.finalFileName.c_str());
   } else {
     out.put("[DEFAULT] NONE ");
   }
 }
 
-void listFinalSummary(const RunSettings& settings) {
+void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,
+                      TextOutput* finalFile) {
   // With the search run, its lowest solutions replace the first solutions.
-  const bool searched = settings.options.given.search;
-  const LinkingSolution haebara =
-      searched ? settings.haebaraSearchSolution
-               : LinkingSolution{settings.haebaraFirst.slope, settings.haebaraFirst.intercept};
-  const LinkingSolution stockingLord =
-      searched ? settings.stockingLordSearchSolution
-               : LinkingSolution{settings.stockingLordFirst.slope,
-                                 settings.stockingLordFirst.intercept};
+  const FirstSolutions& first = results.first;
+  const SearchSolutions solutions = results.search.value_or(
+      SearchSolutions{LinkingSolution{first.haebara.slope, first.haebara.intercept},
+                      LinkingSolution{first.stockingLord.slope, first.stockingLord.intercept}});
+  // A moment method that was not applied is listed at (0, 0).
+  const LinkingSolution meanMean = results.moments.meanMean.value_or(LinkingSolution{});
+  const LinkingSolution meanSigma = results.moments.meanSigma.value_or(LinkingSolution{});
 
   std::string block = "===[Final Summary of Solutions by Methods]===\n";
   block += "\nMethod            Slope     Intercept";
-  putLine(block, "Mean/Mean      ", settings.meanMeanSolution.slope,
-          settings.meanMeanSolution.intercept);
-  putLine(block, "Mean/Sigma     ", settings.meanSigmaSolution.slope,
-          settings.meanSigmaSolution.intercept);
-  putLine(block, "Haebara        ", haebara.slope, haebara.intercept);
-  if (hasStockingLordCriterion(settings.problem.model)) {
-    putLine(block, "Stocking-Lord  ", stockingLord.slope, stockingLord.intercept);
+  putLine(block, "Mean/Mean      ", meanMean.slope, meanMean.intercept);
+  putLine(block, "Mean/Sigma     ", meanSigma.slope, meanSigma.intercept);
+  putLine(block, "Haebara        ", solutions.haebara.slope, solutions.haebara.intercept);
+  if (modelFacts(model).hasStockingLord) {
+    putLine(block, "Stocking-Lord  ", solutions.stockingLord.slope, solutions.stockingLord.intercept);
   }
 
-  settings.listingFile->put("\n\n");
-  settings.listingFile->put(block);
+  listing.put("\n\n");
+  listing.put(block);
   // The final-solutions file holds exactly the block, with no line end after it.
-  if (settings.options.given.finalFile && settings.finalFile) settings.finalFile->put(block);
+  if (finalFile != nullptr) finalFile->put(block);
 }
 
-void listTermCodeGuide(const RunSettings& settings) {
-  TextOutput& out = *settings.listingFile;
+void listTermCodeGuide(TextOutput& out) {
   out.put("\n\n===[How to Read a Termcode]===\n");
   out.put("\nTermcode 1: Successful Execution! Terminated with gradient close to zero.");
   out.put("\n            The solution point is probably optimal.");

@@ -1,12 +1,21 @@
 // The option echo, the final summary (also into the FO file) and the termcode guide.
 #pragma once
 
-#include "core/run_settings.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
+#include "platform/platform.h"
 
 namespace varnik {
 
-void listOptions(const RunSettings& settings);
-void listFinalSummary(const RunSettings& settings);
-void listTermCodeGuide(const RunSettings& settings);
+// The OP listing: every option's value, [DEFAULT] where the control file gave none.
+void listOptions(const LinkingProblem& problem, const RunOptions& options,
+                 const CriterionOptions& haebaraOptions, const CriterionOptions& stockingLordOptions,
+                 TextOutput& listing);
+// The four (DR, GR, PC) or three solutions, the search's where it ran; the same block,
+// without a line end, into finalFile when there is one (option FO).
+void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,
+                      TextOutput* finalFile);
+void listTermCodeGuide(TextOutput& listing);
 
 }  // namespace varnik

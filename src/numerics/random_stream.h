@@ -1,7 +1,7 @@
 // The run's one random stream: a combined multiplicative congruential generator
 // with a 32-entry shuffle, and polar normal deviates drawn from it. Its users (the
 // RN and RU grids in control-file order, then the local-minima search) share one
-// instance, held in RunSettings.
+// RandomSource.
 #pragma once
 
 namespace varnik {
@@ -22,6 +22,14 @@ private:
   int last_ = 0;            // last output, also picks the next table entry
   bool haveSpare_ = false;
   double spare_ = 0.0;
+};
+
+// The run's stream with the seed that carries its first generator's state
+// between draws; the run starts it from a seed of zero or below taken from the clock.
+struct RandomSource {
+  RandomStream stream;
+  int seed = 0;
+  double uniform() { return stream.uniformDeviate(seed); }
 };
 
 }  // namespace varnik

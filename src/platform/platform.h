@@ -91,6 +91,10 @@ struct Platform {
   long long (*clock)() = nullptr;
   // Largest single allocation the checked allocators grant, in bytes.
   std::size_t allocationLimit = std::size_t(1) << 30;
+  // The text of VARNIK_THREADS, or null when it is not set.
+  const char* threadSetting = nullptr;
+  // Threads a run uses when threadSetting is null or empty.
+  int defaultThreads = 1;
 };
 
 // ---- Implementations over the C library's streams ----

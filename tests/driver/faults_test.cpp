@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "support/child_run.h"
-#include "support/listing_lines.h"
+#include "support/listing_parser.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {

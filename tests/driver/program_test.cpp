@@ -76,6 +76,26 @@ TEST_F(ProgramTest, RefusalsOfTheCommandLine) {
   EXPECT_FALSE(fileExists(path("test.inp.out")));
 }
 
+std::string threadRefusal(const std::string& setting) {
+  return "\nVARNIK_THREADS must be a whole number from 1 to 256, but it is \"" + setting +
+         "\".\n";
+}
+
+// A thread count that is not a whole number from 1 to 256 ends the run before any file
+// is touched; an empty one counts as not set.
+TEST_F(ProgramTest, ThreadSettingIsAWholeNumberFromOneTo256) {
+  for (const char* setting : {"0", "257", "-1", "2x", " 4", "1.5", "all"}) {
+    ProgramRun result = runProgramIn(folder_, {"test.inp"}, "", 1000000000LL, setting);
+    EXPECT_EQ(result.status, 1) << setting;
+    EXPECT_EQ(result.console, threadRefusal(setting));
+  }
+  EXPECT_FALSE(fileExists(path("test.inp.out")));
+  for (const char* setting : {"", "1", "3"}) {
+    ProgramRun result = runProgramIn(folder_, {"test.inp"}, "", 1000000000LL, setting);
+    EXPECT_EQ(result.console, closingLine("test.inp.out")) << setting;
+  }
+}
+
 TEST_F(ProgramTest, DialogueAcceptsANameAtTheThirdAttempt) {
   ProgramRun result = run({}, "\n   \ntest.inp\n\n");
   std::string expected = kUsage + kPrompt + "\nNot a proper name for input file!" + kTryAgain +
@@ -174,6 +194,18 @@ TEST(ExecutableTest, DialogueThroughStandardInput) {
             kUsage + kPrompt + "\nNot a proper name for input file!" + kTryAgain + kPrompt +
                 kOutputPrompt + closingLine("listing.txt"));
   EXPECT_TRUE(fileExists(folder + "/listing.txt"));
+}
+
+// The executable reads its thread count from the environment.
+TEST(ExecutableTest, ThreadCountFromTheEnvironment) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/test.inp", kControl);
+  const std::string command = "cd '" + folder + "' && VARNIK_THREADS=many '" VARNIK_EXECUTABLE
+                              "' test.inp > console.txt; echo $? > status.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(folder + "/status.txt"), "1\n");
+  EXPECT_EQ(readFile(folder + "/console.txt"), threadRefusal("many"));
+  EXPECT_FALSE(fileExists(folder + "/test.inp.out"));
 }
 
 }  // namespace

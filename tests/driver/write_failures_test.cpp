@@ -15,7 +15,7 @@
 #include "platform/memory_file_system.h"
 #include "platform/platform.h"
 #include "support/child_run.h"
-#include "support/listing_lines.h"
+#include "support/listing_parser.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {
@@ -129,7 +129,7 @@ TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles)
     // The failed file and the other output files of the failed run keep their content;
     // the listing, unless it failed, holds the run up to the failure. Files are renamed
     // in the order listing, history, final: those before a failed rename are renamed.
-    const std::vector<std::string> starts = {kBanner, "===[History", "===[Final Summary"};
+    const std::vector<std::string> starts = {"      /****", "===[History", "===[Final Summary"};
     for (std::size_t i = 0; i < kOutputs.size(); ++i) {
       const std::string& name = kOutputs[i];
       const bool renamedBefore =

@@ -14,7 +14,7 @@ struct CurveRun {
   CurveRun() {
     setDefaultSettings(settings);
     setDefaultAbilityGrids(settings);
-    settings.listingFile = &listing;
+    settings.io.listingFile = &listing;
   }
   const std::string& text() const { return listing.text(); }
 };
@@ -40,47 +40,17 @@ void setIdenticalNR(RunSettings& s) {
   s.options.momentCategorySelection = {1, 0};
 }
 
-TEST(SelectCriterion, CodesByModel) {
-  struct Case {
-    ModelKind model;
-    CriterionCode haebara;
-    CriterionCode stockingLord;  // None: the Haebara code stays
-  };
-  const Case cases[] = {
-      {ModelKind::DR, CriterionCode::DrHaebara, CriterionCode::DrStockingLord},
-      {ModelKind::GR, CriterionCode::GrHaebara, CriterionCode::GrStockingLord},
-      {ModelKind::PC, CriterionCode::PcHaebara, CriterionCode::PcStockingLord},
-      {ModelKind::NR, CriterionCode::NrHaebara, CriterionCode::None},
-      {ModelKind::MC, CriterionCode::McHaebara, CriterionCode::None},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.model));
-    RunSettings s;
-    s.problem.model = c.model;
-    selectHaebaraCriterion(s);
-    EXPECT_EQ(s.criterion, c.haebara);
-    selectStockingLordCriterion(s);
-    EXPECT_EQ(s.criterion, c.stockingLord == CriterionCode::None ? c.haebara : c.stockingLord);
-  }
-  RunSettings none;
-  none.criterion = CriterionCode::PcHaebara;
-  selectHaebaraCriterion(none);
-  selectStockingLordCriterion(none);
-  EXPECT_EQ(none.criterion, CriterionCode::PcHaebara);
-}
-
 TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriterion) {
   struct Case {
     const char* name;
     void (*setForms)(RunSettings&);
-    CriterionCode criterionAfter;
     const char* rows;
   };
   const Case cases[] = {
-      {"DR", setIdenticalDR, CriterionCode::DrStockingLord,
+      {"DR", setIdenticalDR,
        "\nMM     1.000000   0.000000     0.0000000000     0.0000000000"
        "\nMS     0.000000   0.000000      not applied      not applied"},
-      {"NR", setIdenticalNR, CriterionCode::NrHaebara,
+      {"NR", setIdenticalNR,
        "\nMM     1.000000   0.000000     0.0000000000      not defined"
        "\nMS     0.000000   0.000000      not applied      not defined"},
   };
@@ -88,14 +58,12 @@ TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriteri
     SCOPED_TRACE(c.name);
     CurveRun r;
     c.setForms(r.settings);
-    r.settings.meanMeanSolution = {1.0, 0.0};
-    r.settings.meanMeanApplied = 1;
-    r.settings.meanSigmaApplied = 0;
+    r.settings.results.moments.meanMean = LinkingSolution{1.0, 0.0};
+    r.settings.results.moments.meanSigma.reset();
     listMomentSolutions(r.settings);
     EXPECT_EQ(r.text(), "\n\n===[Solutions for Moment Methods]==="
                         "\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL" +
                             std::string(c.rows));
-    EXPECT_EQ(r.settings.criterion, c.criterionAfter);
   }
 }
 
@@ -104,10 +72,8 @@ TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriteri
 TEST(ListMomentSolutions, WarnsWhenAPlugInValueIsNotFinite) {
   CurveRun r;
   setIdenticalDR(r.settings);
-  r.settings.meanMeanSolution = {0.0, 0.25};
-  r.settings.meanMeanApplied = 1;
-  r.settings.meanSigmaSolution = {1.0, 0.0};
-  r.settings.meanSigmaApplied = 1;
+  r.settings.results.moments.meanMean = LinkingSolution{0.0, 0.25};
+  r.settings.results.moments.meanSigma = LinkingSolution{1.0, 0.0};
   listMomentSolutions(r.settings);
   const std::string& text = r.text();
   EXPECT_NE(text.find("\n[Warning] The Haebara criterion is not finite at the Mean/Mean solution!"),
@@ -139,16 +105,16 @@ TEST(FindFirstSolutions, StartAtTheExactMinimumStopsAtOnce) {
     ASSERT_EQ(text.rfind(kFirstHeading + std::string("\n0000  HA    ") + rowStart, 0), 0u) << text;
     EXPECT_EQ(text.find("\n      SL    " + rowStart) != std::string::npos, c.stockingLord);
     EXPECT_EQ(text.find("[Warning]"), std::string::npos);
-    const SolutionRecord* records[] = {&r.settings.haebaraFirst, &r.settings.stockingLordFirst};
-    for (const SolutionRecord* record : records) {
-      if (record == &r.settings.stockingLordFirst && !c.stockingLord) {
-        EXPECT_EQ(record->termCode, 0.0);  // never run
+    const FirstSolutions& first = r.settings.results.first;
+    for (const SolutionRecord* record : {&first.haebara, &first.stockingLord}) {
+      if (record == &first.stockingLord && !c.stockingLord) {
+        EXPECT_EQ(record->termCode, 0);  // never run
         continue;
       }
       EXPECT_EQ(record->slope, 1.0);
       EXPECT_EQ(record->intercept, 0.0);
-      EXPECT_EQ(record->iterations, 0.0);
-      EXPECT_EQ(record->termCode, 1.0);
+      EXPECT_EQ(record->iterations, 0);
+      EXPECT_EQ(record->termCode, 1);
       EXPECT_EQ(record->gradientSlope, 0.0);
       EXPECT_EQ(record->gradientIntercept, 0.0);
       EXPECT_EQ(record->criterionAtSolution, 0.0);
@@ -164,7 +130,7 @@ TEST(FindFirstSolutions, StartSlopeZeroWarnsAboutTheCriterion) {
   r.settings.options.startSlope = 0.0;
   findFirstSolutions(r.settings);
   const std::string& text = r.text();
-  const SolutionRecord& haebara = r.settings.haebaraFirst;
+  const SolutionRecord& haebara = r.settings.results.first.haebara;
   EXPECT_FALSE(std::isfinite(haebara.criterionAtSolution) && std::isfinite(haebara.gradientSlope) &&
                std::isfinite(haebara.gradientIntercept));
   EXPECT_NE(text.find("\n0000  HA      0.0   0.0 "), std::string::npos);

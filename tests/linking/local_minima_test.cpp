@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -85,8 +86,8 @@ struct SearchSetup {
 
   SearchSetup(ModelKind model, int count, double radius, HistoryMode historyMode) {
     settings.problem.model = model;
-    settings.listingFile = &listing;
-    settings.console = &console;
+    settings.io.listingFile = &listing;
+    settings.io.console = &console;
     settings.options.search.count = count;
     settings.options.search.radius = radius;
     settings.options.search.tolerance = 0.01;
@@ -94,13 +95,13 @@ struct SearchSetup {
     if (historyMode == HistoryMode::InFile) {
       auto file = std::make_unique<StringOutput>();
       history = file.get();
-      settings.historyFile = std::move(file);
+      settings.io.historyFile = std::move(file);
       settings.options.historyFileName = "search.his";
     }
     settings.options.startSlope = 1.0;
     settings.options.startIntercept = 0.0;
-    settings.haebaraFirst = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
-    settings.stockingLordFirst = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
+    settings.results.first.haebara = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
+    settings.results.first.stockingLord = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
   }
 
   void run(ScriptedDraws& draws, ScriptedMinimizer& minimizer) {
@@ -252,10 +253,10 @@ TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
   EXPECT_EQ(setup.listing.text(), expected);
   EXPECT_EQ(setup.console.text(),
             "\nLocal Minima (LM) Search\n\nIteration 1\nIteration 2\nIteration 3");
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 0.9);
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, -0.2);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 1.3);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.intercept, 0.2);
+  EXPECT_EQ(setup.settings.results.search->haebara.slope, 0.9);
+  EXPECT_EQ(setup.settings.results.search->haebara.intercept, -0.2);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.slope, 1.3);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.intercept, 0.2);
 
   // Haebara then Stocking-Lord from the same start point and with the same step.
   ASSERT_EQ(minimizer.calls.size(), 6u);
@@ -298,8 +299,8 @@ TEST(LocalMinimaSearch, CountZeroListsTheFirstSolutionsAsNumberZero) {
   EXPECT_NE(listing.find("\nNumber of search: 0\n"), std::string::npos);
   EXPECT_EQ(setup.console.text(), "\nLocal Minima (LM) Search\n");
   EXPECT_TRUE(minimizer.calls.empty());
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 1.0);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.intercept, 0.1);
+  EXPECT_EQ(setup.settings.results.search->haebara.slope, 1.0);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.intercept, 0.1);
 }
 
 TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
@@ -327,19 +328,19 @@ TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
 TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
   SearchSetup setup(ModelKind::DR, 1, 0.0, HistoryMode::InFile);
   setup.listing.put("earlier listing");
-  TextOutput* listingPointer = setup.settings.listingFile;
+  TextOutput* listingPointer = setup.settings.io.listingFile;
   ScriptedDraws draws({0.5, 0.5});
   TextOutput* seenDuringSearch = nullptr;
   ScriptedMinimizer scripted({{1.0, 0.0, 2, 1, 0, 0, 0.02}}, {{1.1, 0.1, 2, 1, 0, 0, 0.03}});
   runSearch(
       setup.settings, [&draws] { return draws(); },
       [&](SearchMethod method, const Vector2& x0, double step) {
-        seenDuringSearch = setup.settings.listingFile;
+        seenDuringSearch = setup.settings.io.listingFile;
         return scripted(method, x0, step);
       });
 
   EXPECT_EQ(setup.listing.text(), "earlier listing");
-  EXPECT_EQ(setup.settings.listingFile, listingPointer);
+  EXPECT_EQ(setup.settings.io.listingFile, listingPointer);
   EXPECT_EQ(seenDuringSearch, setup.history);
   const std::string& history = setup.history->text();
   EXPECT_EQ(history.rfind("===[History of Local Minima Search]===\n\nCenter point:", 0), 0u);
@@ -382,16 +383,16 @@ TEST(LocalMinimaSearch, ModelsWithoutStockingLordListHaebaraOnly) {
 TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
   SearchSetup setup(ModelKind::DR, 3, 0.0, HistoryMode::None);
   setup.settings.options.search.centreSlope = 1.0;
-  setup.settings.haebaraFirst = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
+  setup.settings.results.first.haebara = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
   ScriptedDraws draws({0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
   ScriptedMinimizer minimizer(
       {{1.1, 0.2, 5, 1, 0, 0, 0.04}, {1.2, 0.3, 5, 1, 0, 0, 0.05}, {kNaN, kNaN, 1, 3, 0, 0, kNaN}},
       {{1.0, 0.0, 5, 1, 0, 0, 0.04}, {1.0, 0.0, 5, 3, 0, 0, kNaN}, {0.8, 0.0, 5, 1, 0, 0, 0.02}});
   setup.run(draws, minimizer);
 
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.slope, 1.1);
-  EXPECT_EQ(setup.settings.haebaraSearchSolution.intercept, 0.2);
-  EXPECT_EQ(setup.settings.stockingLordSearchSolution.slope, 0.8);
+  EXPECT_EQ(setup.settings.results.search->haebara.slope, 1.1);
+  EXPECT_EQ(setup.settings.results.search->haebara.intercept, 0.2);
+  EXPECT_EQ(setup.settings.results.search->stockingLord.slope, 0.8);
   EXPECT_NE(setup.listing.text().find("\n0001  HA      1.0   0.0  1.100000"), std::string::npos);
 }
 
@@ -432,7 +433,7 @@ TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
   SearchSetup setup(ModelKind::DR, 6, 2.0, HistoryMode::InListing);
   makeIdenticalDrForms(setup.settings);
   setup.settings.options.search.centreSlope = 0.05;
-  setup.settings.randomSeed = -12345;
+  setup.settings.random.seed = -12345;
   runLocalMinimaSearch(setup.settings);
 
   const char* expected[] = {"  1.5   0.8", "  0.5  -0.3", "  1.1  -0.4",
@@ -451,7 +452,7 @@ TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
   makeIdenticalDrForms(setup.settings);
   setup.settings.options.search.centreSlope = -0.8;
   setup.settings.options.search.centreIntercept = 0.4;
-  setup.settings.haebaraFirst = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
+  setup.settings.results.first.haebara = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
   runLocalMinimaSearch(setup.settings);
 
   const std::string& listing = setup.listing.text();
@@ -477,8 +478,8 @@ TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
     }
   }
   EXPECT_NE(listing.find("\nFrequency of Termcode 1: HA = 0004   SL = 0004"), std::string::npos);
-  EXPECT_NEAR(setup.settings.haebaraSearchSolution.slope, 1.0, 1e-4);
-  EXPECT_NEAR(setup.settings.haebaraSearchSolution.intercept, 0.0, 1e-4);
+  EXPECT_NEAR(setup.settings.results.search->haebara.slope, 1.0, 1e-4);
+  EXPECT_NEAR(setup.settings.results.search->haebara.intercept, 0.0, 1e-4);
 }
 
 // Whole runs with the harness's fixed clock (seed -1000000000). The start columns
@@ -537,6 +538,54 @@ TEST(LocalMinimaSearchRun, HistoryModesThroughTheControlFile) {
     const std::string summaryLine = "\nHaebara        " + history.substr(best + 25, 9) +
                                     "   " + history.substr(best + 35, 9);
     EXPECT_NE(listing.find(summaryLine), std::string::npos) << summaryLine;
+  }
+}
+
+// The search on three threads writes, byte for byte, what it writes on one: console,
+// listing, history and final solutions, with Stocking-Lord (GR) and without (NR).
+TEST(LocalMinimaSearchParallel, ThreeThreadsWriteWhatOneThreadWrites) {
+  const std::string examples = std::string(VARNIK_SOURCE_DIR) + "/examples/";
+  std::string graded = testing::readFile(examples + "options_example.inp");
+  const std::string twentyStarts = "LM 1.0 0.0 / 20 0.5 0.001";
+  ASSERT_NE(graded.find(twentyStarts), std::string::npos);
+  graded.replace(graded.find(twentyStarts), twentyStarts.size(), "LM 1.0 0.0 / 200 0.5 0.001");
+  std::string nominal = testing::readFile(examples + "nr_example.inp");
+  ASSERT_EQ(nominal.substr(nominal.size() - 3), "BY\n");
+  nominal.insert(nominal.size() - 3, "LM 1.0 0.0 / 60 0.5 0.001 IN\nFO nr_example.fin\n");
+
+  struct Case {
+    const char* name;
+    std::string control;
+    const char* history;  // "" when the rows are in the listing
+    int lastStart;
+  };
+  const Case cases[] = {{"options_example.inp", graded, "options_example.his", 200},
+                        {"nr_example.inp", nominal, "", 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string outputs[2];
+    const char* settings[] = {"1", "3"};
+    for (int run = 0; run < 2; ++run) {
+      const std::string folder = testing::makeTempFolder();
+      for (const char* data : {"gr_new.par", "gr_old.par"}) {
+        std::filesystem::copy_file(examples + data, folder + "/" + data);
+      }
+      testing::writeFile(folder + "/" + c.name, c.control);
+      const testing::ProgramRun result =
+          testing::runProgramIn(folder, {c.name}, "", 1000000000LL, settings[run]);
+      const std::string listing = testing::readFile(folder + "/" + c.name + ".out");
+      const std::string history =
+          *c.history != '\0' ? testing::readFile(folder + "/" + c.history) : listing;
+      char lastRow[16];
+      std::snprintf(lastRow, sizeof lastRow, "\n%04d  HA", c.lastStart);
+      EXPECT_NE(history.find(lastRow), std::string::npos) << settings[run];
+      outputs[run] = std::to_string(result.status) + "\n--console\n" + result.console +
+                     "\n--listing\n" + listing + "\n--history\n" + history + "\n--final\n" +
+                     testing::readFile(folder + "/" +
+                                       (c.lastStart == 200 ? "options_example.fin"
+                                                           : "nr_example.fin"));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
   }
 }
 

@@ -18,11 +18,18 @@ constexpr const char* kMeanSigmaNotApplied =
 using Rows = std::vector<std::vector<float>>;
 
 struct MomentRun {
-  RunSettings settings;
+  LinkingProblem problem;
+  std::vector<int> selection;  // NR and MC
   StringOutput listing;
-  MomentRun() { settings.listingFile = &listing; }
+  MomentSolutions solutions;
   const std::string& text() const { return listing.text(); }
-  void run() { computeMomentSolutions(settings); }
+  void run() { solutions = computeMomentSolutions(problem, selection, listing); }
+  // (0, 0) stands for a method that was not applied, as in the listing.
+  LinkingSolution meanMean() const { return solutions.meanMean.value_or(LinkingSolution{}); }
+  LinkingSolution meanSigma() const { return solutions.meanSigma.value_or(LinkingSolution{}); }
+  int appliedCount() const {
+    return (solutions.meanMean ? 1 : 0) + (solutions.meanSigma ? 1 : 0);
+  }
 };
 
 bool contains(const std::string& text, const std::string& part) {
@@ -45,7 +52,7 @@ std::vector<float> flatten(const Rows& rows, int stride) {
   return out;
 }
 
-void setDR(RunSettings& s, const std::vector<float>& aNew, const std::vector<float>& bNew,
+void setDR(MomentRun& s, const std::vector<float>& aNew, const std::vector<float>& bNew,
            const std::vector<float>& cNew, const std::vector<float>& aOld,
            const std::vector<float>& bOld, const std::vector<float>& cOld) {
   s.problem.model = ModelKind::DR;
@@ -60,7 +67,7 @@ void setDR(RunSettings& s, const std::vector<float>& aNew, const std::vector<flo
 
 TEST(MomentMethodsDR, ListsMeansAndDeviationsAndSolvesBothMethods) {
   MomentRun r;
-  setDR(r.settings, {0.8f, 1.2f, 1.0f}, {-1.0f, 0.5f, 1.5f}, {0.2f, 0.1f, 0.25f},
+  setDR(r, {0.8f, 1.2f, 1.0f}, {-1.0f, 0.5f, 1.5f}, {0.2f, 0.1f, 0.25f},
         {0.7f, 1.1f, 0.9f}, {-0.8f, 0.9f, 2.0f}, {0.15f, 0.2f, 0.3f});
   r.run();
   EXPECT_EQ(r.text(),
@@ -72,10 +79,9 @@ TEST(MomentMethodsDR, ListsMeansAndDeviationsAndSolvesBothMethods) {
             "               a_j        b_j        c_j"
             "\nNew Form     0.16330    1.02740    0.06236"
             "\nOld Form     0.16330    1.15181    0.06236");
-  expectSolution(r.settings.meanMeanSolution, 1.1111111380926375, 0.3296296087148586);
-  expectSolution(r.settings.meanSigmaSolution, 1.1210896991521535, 0.3263034216950199);
-  EXPECT_EQ(r.settings.meanMeanApplied, 1);
-  EXPECT_EQ(r.settings.meanSigmaApplied, 1);
+  expectSolution(r.meanMean(), 1.1111111380926375, 0.3296296087148586);
+  expectSolution(r.meanSigma(), 1.1210896991521535, 0.3263034216950199);
+  EXPECT_EQ(r.appliedCount(), 2);
 }
 
 struct DrWarningCase {
@@ -106,7 +112,7 @@ TEST(MomentMethodsDR, ZeroTestsAreExactAndEachMethodDecidesAlone) {
     SCOPED_TRACE(c.name);
     MomentRun r;
     std::vector<float> zeros(c.aNew.size(), 0.0f);
-    setDR(r.settings, c.aNew, c.bNew, zeros, c.aOld, c.bOld, zeros);
+    setDR(r, c.aNew, c.bNew, zeros, c.aOld, c.bOld, zeros);
     r.run();
     const std::string& text = r.text();
     EXPECT_EQ(contains(text, "\n[Warning] Mean of a_j parameters on Old Form is a zero!" +
@@ -116,10 +122,10 @@ TEST(MomentMethodsDR, ZeroTestsAreExactAndEachMethodDecidesAlone) {
                        "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!" +
                            std::string(kMeanSigmaNotApplied)),
               !c.meanSigmaApplied);
-    EXPECT_EQ(r.settings.meanMeanApplied, c.meanMeanApplied ? 1 : 0);
-    EXPECT_EQ(r.settings.meanSigmaApplied, c.meanSigmaApplied ? 1 : 0);
-    expectSolution(r.settings.meanMeanSolution, c.meanMean.slope, c.meanMean.intercept);
-    expectSolution(r.settings.meanSigmaSolution, c.meanSigma.slope, c.meanSigma.intercept);
+    EXPECT_EQ(r.solutions.meanMean.has_value(), c.meanMeanApplied);
+    EXPECT_EQ(r.solutions.meanSigma.has_value(), c.meanSigmaApplied);
+    expectSolution(r.meanMean(), c.meanMean.slope, c.meanMean.intercept);
+    expectSolution(r.meanSigma(), c.meanSigma.slope, c.meanSigma.intercept);
     EXPECT_FALSE(contains(text, "nan"));
     // Mean/Mean is decided before Mean/Sigma.
     if (!c.meanMeanApplied && !c.meanSigmaApplied) {
@@ -131,7 +137,7 @@ TEST(MomentMethodsDR, ZeroTestsAreExactAndEachMethodDecidesAlone) {
 TEST(MomentMethodsDR, EqualValuesListAZeroDeviation) {
   MomentRun r;
   std::vector<float> zeros(33, 0.0f);
-  setDR(r.settings, std::vector<float>(33, 1.0f), std::vector<float>(33, -1.999f), zeros,
+  setDR(r, std::vector<float>(33, 1.0f), std::vector<float>(33, -1.999f), zeros,
         std::vector<float>(33, 0.8f), std::vector<float>(33, 0.5f), zeros);
   r.run();
   EXPECT_TRUE(contains(r.text(), "\nNew Form     0.00000    0.00000    0.00000"));
@@ -141,7 +147,7 @@ TEST(MomentMethodsDR, EqualValuesListAZeroDeviation) {
 
 // Two items with 3 and 2 categories. New Form in LC (locations 0.5 and -0.3,
 // category values -0.75, 0.6 and 0.4, stored as location minus value), Old Form in IS.
-void setMixedLayouts(RunSettings& s, ModelKind model) {
+void setMixedLayouts(MomentRun& s, ModelKind model) {
   s.problem.model = model;
   s.problem.itemCount = 2;
   s.problem.maxCategories = 3;
@@ -158,7 +164,7 @@ TEST(MomentMethodsGRPC, OneFormInLCCarriesTheExtraColumns) {
   for (ModelKind model : {ModelKind::GR, ModelKind::PC}) {
     SCOPED_TRACE(static_cast<int>(model));
     MomentRun r;
-    setMixedLayouts(r.settings, model);
+    setMixedLayouts(r, model);
     r.run();
     EXPECT_EQ(r.text(),
               "\n\n===[Item Parameter Means]===\n"
@@ -169,16 +175,16 @@ TEST(MomentMethodsGRPC, OneFormInLCCarriesTheExtraColumns) {
               "               a_j        b_jk       b_j       c_k:j"
               "\nNew Form     0.15000    0.81548    0.40000    0.59489"
               "\nOld Form     0.15000    0.82865");
-    expectSolution(r.settings.meanMeanSolution, 0.9130435075561587, 0.16304348023736323);
-    expectSolution(r.settings.meanSigmaSolution, 1.0161601253878694, 0.14757599002109836);
+    expectSolution(r.meanMean(), 0.9130435075561587, 0.16304348023736323);
+    expectSolution(r.meanSigma(), 1.0161601253878694, 0.14757599002109836);
   }
 }
 
 TEST(MomentMethodsGRPC, SwappedLayoutsMoveTheExtraColumnsToTheOldRows) {
   MomentRun r;
-  setMixedLayouts(r.settings, ModelKind::GR);
-  std::swap(r.settings.problem.newForm, r.settings.problem.oldForm);
-  std::swap(r.settings.problem.newLayoutLC, r.settings.problem.oldLayoutLC);
+  setMixedLayouts(r, ModelKind::GR);
+  std::swap(r.problem.newForm, r.problem.oldForm);
+  std::swap(r.problem.newLayoutLC, r.problem.oldLayoutLC);
   r.run();
   EXPECT_TRUE(contains(r.text(), "\nNew Form     1.15000    0.30000"
                                  "\nOld Form     1.05000    0.15000    0.10000    0.08333"));
@@ -186,7 +192,7 @@ TEST(MomentMethodsGRPC, SwappedLayoutsMoveTheExtraColumnsToTheOldRows) {
 
 TEST(MomentMethodsGRPC, ZeroSlopeMeanAndZeroSpreadWarnings) {
   MomentRun r;
-  RunSettings& s = r.settings;
+  MomentRun& s = r;
   s.problem.model = ModelKind::PC;
   s.problem.itemCount = 2;
   s.problem.maxCategories = 2;
@@ -201,12 +207,12 @@ TEST(MomentMethodsGRPC, ZeroSlopeMeanAndZeroSpreadWarnings) {
                                      "\n[Warning] Standard Deviation of b_jk parameters on New "
                                      "Form is a zero!" +
                                      kMeanSigmaNotApplied));
-  EXPECT_EQ(r.settings.meanMeanApplied + r.settings.meanSigmaApplied, 0);
+  EXPECT_EQ(r.appliedCount(), 0);
 }
 
 TEST(MomentMethodsGRPC, ItemsWithOneCategoryLeaveTheBoundariesUndefined) {
   MomentRun r;
-  RunSettings& s = r.settings;
+  MomentRun& s = r;
   s.problem.model = ModelKind::GR;
   s.problem.itemCount = 2;
   s.problem.maxCategories = 1;
@@ -231,14 +237,14 @@ TEST(MomentMethodsGRPC, ItemsWithOneCategoryLeaveTheBoundariesUndefined) {
                 "\n[Warning] No b_jk parameters enter the Mean/Sigma method (no item has more "
                 "than one category)!" +
                 kMeanSigmaNotApplied);
-  expectSolution(r.settings.meanMeanSolution, 0.0, 0.0);
-  expectSolution(r.settings.meanSigmaSolution, 0.0, 0.0);
+  expectSolution(r.meanMean(), 0.0, 0.0);
+  expectSolution(r.meanSigma(), 0.0, 0.0);
 }
 
 // ---- NR and MC ----
 
 // Two items with 3 and 2 categories; category 2 of item 2 has a zero slope on the New Form.
-void setNominal(RunSettings& s, std::vector<int> selection) {
+void setNominal(MomentRun& s, std::vector<int> selection) {
   s.problem.model = ModelKind::NR;
   s.problem.itemCount = 2;
   s.problem.maxCategories = 3;
@@ -247,7 +253,7 @@ void setNominal(RunSettings& s, std::vector<int> selection) {
   s.problem.newForm.b = flatten({{0.5f, -1.0f, 0.5f}, {0.2f, 0.3f}}, 3);
   s.problem.oldForm.a = flatten({{0.9f, 0.6f, -1.2f}, {0.7f, 0.5f}}, 3);
   s.problem.oldForm.b = flatten({{0.2f, -1.1f, 0.6f}, {0.5f, 0.2f}}, 3);
-  s.options.momentCategorySelection = std::move(selection);
+  s.selection = std::move(selection);
 }
 
 const char* const kNotes =
@@ -267,7 +273,7 @@ const char* const kSelectedIntro =
 
 TEST(MomentMethodsNR, TwoPassesWithTheDefaultSelection) {
   MomentRun r;
-  setNominal(r.settings, {1, 0, 0});
+  setNominal(r, {1, 0, 0});
   r.run();
   const std::string heading = "               a_jk       b_jk      r_jk**";
   EXPECT_EQ(r.text(),
@@ -293,13 +299,13 @@ TEST(MomentMethodsNR, TwoPassesWithTheDefaultSelection) {
                 "\nOld Form     0.10000    0.15000    0.24603" +
                 kNotes + "\n** Number of excluded pairs of r_jk: 0");
   // Both intercepts come from the r means (the b means of the two forms are equal).
-  expectSolution(r.settings.meanMeanSolution, 1.1250000325962908, -0.04637896671158992);
-  expectSolution(r.settings.meanSigmaSolution, 1.9682539801178307, 0.2698412636089875);
+  expectSolution(r.meanMean(), 1.1250000325962908, -0.04637896671158992);
+  expectSolution(r.meanSigma(), 1.9682539801178307, 0.2698412636089875);
 }
 
 TEST(MomentMethodsNR, ASelectedZeroSlopeIsExcludedInTheSecondPassToo) {
   MomentRun r;
-  setNominal(r.settings, {0, 1, 0});
+  setNominal(r, {0, 1, 0});
   r.run();
   const std::string& text = r.text();
   EXPECT_TRUE(contains(text, "\n** Number of excluded pairs of r_jk: 1" + std::string(kSelectedIntro)));
@@ -315,8 +321,8 @@ TEST(MomentMethodsNR, ASelectedZeroSlopeIsExcludedInTheSecondPassToo) {
                            "\n[Warning] Standard Deviation of r_jk parameters on New Form is a "
                            "zero!" +
                            kMeanSigmaNotApplied));
-  expectSolution(r.settings.meanMeanSolution, 0.4545454446934474, 0.9242424108327483);
-  expectSolution(r.settings.meanSigmaSolution, 0.0, 0.0);
+  expectSolution(r.meanMean(), 0.4545454446934474, 0.9242424108327483);
+  expectSolution(r.meanSigma(), 0.0, 0.0);
 }
 
 TEST(MomentMethodsNR, EmptyPassesAreUndefinedAndBlockBothMethods) {
@@ -337,10 +343,10 @@ TEST(MomentMethodsNR, EmptyPassesAreUndefinedAndBlockBothMethods) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MomentRun r;
-    setNominal(r.settings, c.selection);
+    setNominal(r, c.selection);
     // Every pair excluded: a zero slope on one form or the other in each category.
-    r.settings.problem.newForm.a = flatten({{0.0f, 0.5f, 0.0f}, {0.8f, 0.0f}}, 3);
-    r.settings.problem.oldForm.a = flatten({{0.9f, 0.0f, -1.2f}, {0.0f, 0.5f}}, 3);
+    r.problem.newForm.a = flatten({{0.0f, 0.5f, 0.0f}, {0.8f, 0.0f}}, 3);
+    r.problem.oldForm.a = flatten({{0.9f, 0.0f, -1.2f}, {0.0f, 0.5f}}, 3);
     r.run();
     const std::string& text = r.text();
     EXPECT_EQ(text.substr(text.rfind("\n[Warning]", text.find(kMeanMeanNotApplied))),
@@ -348,8 +354,8 @@ TEST(MomentMethodsNR, EmptyPassesAreUndefinedAndBlockBothMethods) {
                   kMeanSigmaNotApplied);
     EXPECT_TRUE(contains(text, " undefined"));
     EXPECT_FALSE(contains(text, "nan"));
-    EXPECT_EQ(r.settings.meanMeanApplied + r.settings.meanSigmaApplied, 0);
-    expectSolution(r.settings.meanMeanSolution, 0.0, 0.0);
+    EXPECT_EQ(r.appliedCount(), 0);
+    expectSolution(r.meanMean(), 0.0, 0.0);
   }
 }
 
@@ -359,11 +365,11 @@ TEST(MomentMethodsNR, EmptyPassesAreUndefinedAndBlockBothMethods) {
 // Mean/Mean.
 TEST(MomentMethodsNR, ZeroSlopeMeanIsReportedEvenWhenEveryPairIsExcluded) {
   MomentRun r;
-  setNominal(r.settings, {1, 0, 0});
-  r.settings.problem.newForm.a[0] = r.settings.problem.newForm.a[3] = 0.0f;
-  r.settings.problem.newForm.b[0] = r.settings.problem.newForm.b[3] = 0.0f;
-  r.settings.problem.oldForm.a[0] = r.settings.problem.oldForm.a[3] = 0.0f;
-  r.settings.problem.oldForm.b[0] = r.settings.problem.oldForm.b[3] = 0.0f;
+  setNominal(r, {1, 0, 0});
+  r.problem.newForm.a[0] = r.problem.newForm.a[3] = 0.0f;
+  r.problem.newForm.b[0] = r.problem.newForm.b[3] = 0.0f;
+  r.problem.oldForm.a[0] = r.problem.oldForm.a[3] = 0.0f;
+  r.problem.oldForm.b[0] = r.problem.oldForm.b[3] = 0.0f;
   r.run();
   const std::string& text = r.text();
   EXPECT_EQ(text.substr(text.rfind("\n** Number of excluded pairs")),
@@ -373,13 +379,13 @@ TEST(MomentMethodsNR, ZeroSlopeMeanIsReportedEvenWhenEveryPairIsExcluded) {
                 "\n[Warning] No r_jk values enter the Mean/Sigma method (all pairs of r_jk "
                 "excluded)!" +
                 kMeanSigmaNotApplied);
-  EXPECT_EQ(r.settings.meanMeanApplied + r.settings.meanSigmaApplied, 0);
-  expectSolution(r.settings.meanMeanSolution, 0.0, 0.0);
+  EXPECT_EQ(r.appliedCount(), 0);
+  expectSolution(r.meanMean(), 0.0, 0.0);
 }
 
 TEST(MomentMethodsNR, NoCategorySelectedWritesUndefinedRows) {
   MomentRun r;
-  setNominal(r.settings, {0, 0, 0});
+  setNominal(r, {0, 0, 0});
   r.run();
   EXPECT_TRUE(contains(r.text(), "\nNew Form   undefined  undefined  undefined"
                                  "\nOld Form   undefined  undefined  undefined" +
@@ -389,7 +395,7 @@ TEST(MomentMethodsNR, NoCategorySelectedWritesUndefinedRows) {
 
 // Two items with 2 categories (columns 0..2); category 0 of item 1 has a zero
 // Old-Form slope.
-void setMultipleChoice(RunSettings& s, std::vector<int> selection) {
+void setMultipleChoice(MomentRun& s, std::vector<int> selection) {
   s.problem.model = ModelKind::MC;
   s.problem.itemCount = 2;
   s.problem.maxCategories = 2;
@@ -400,12 +406,12 @@ void setMultipleChoice(RunSettings& s, std::vector<int> selection) {
   s.problem.oldForm.a = flatten({{0.0f, 0.9f, 0.7f}, {-0.4f, 1.1f, 0.5f}}, 3);
   s.problem.oldForm.b = flatten({{0.3f, 0.5f, -0.1f}, {0.1f, -0.2f, 0.6f}}, 3);
   s.problem.oldForm.c = flatten({{0.0f, 0.35f, 0.65f}, {0.0f, 0.45f, 0.55f}}, 3);
-  s.options.momentCategorySelection = std::move(selection);
+  s.selection = std::move(selection);
 }
 
 TEST(MomentMethodsMC, CategoryZeroEntersAandBButNotD) {
   MomentRun r;
-  setMultipleChoice(r.settings, {0, 1, 0});
+  setMultipleChoice(r, {0, 1, 0});
   r.run();
   const std::string heading = "               a_jk       b_jk       d_jk      r_jk**";
   const std::string& text = r.text();
@@ -431,13 +437,13 @@ TEST(MomentMethodsMC, CategoryZeroEntersAandBButNotD) {
                                  "\nOld Form     0.10000    0.35000    0.05000    0.36869" +
                                  kNotes + "\n** Number of excluded pairs of r_jk: 0"));
   EXPECT_EQ(text.find("[Warning] "), std::string::npos);
-  expectSolution(r.settings.meanMeanSolution, 1.100000023841858, -0.10436868977664074);
-  expectSolution(r.settings.meanSigmaSolution, 1.1344211447657786, -0.10178710560476376);
+  expectSolution(r.meanMean(), 1.100000023841858, -0.10436868977664074);
+  expectSolution(r.meanSigma(), 1.1344211447657786, -0.10178710560476376);
 }
 
 TEST(MomentMethodsMC, OnlyCategoryZeroSelectedLeavesDUndefined) {
   MomentRun r;
-  setMultipleChoice(r.settings, {1, 0, 0});
+  setMultipleChoice(r, {1, 0, 0});
   r.run();
   const std::string& text = r.text();
   EXPECT_TRUE(contains(text, "\nNew Form    -0.40000    0.15000  undefined    0.66667"
@@ -446,7 +452,7 @@ TEST(MomentMethodsMC, OnlyCategoryZeroSelectedLeavesDUndefined) {
   EXPECT_EQ(text.substr(text.find("\n[Warning]")),
             "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!" +
                 std::string(kMeanSigmaNotApplied));
-  expectSolution(r.settings.meanMeanSolution, 2.0, -1.083333300219643);
+  expectSolution(r.meanMean(), 2.0, -1.083333300219643);
 }
 
 TEST(MomentMethodsSelectionList, BreaksAfterEveryTenthEntryUnlessTheLengthIsAMultipleOfTen) {
@@ -469,7 +475,7 @@ TEST(MomentMethodsSelectionList, BreaksAfterEveryTenthEntryUnlessTheLengthIsAMul
   for (const Case& c : cases) {
     SCOPED_TRACE(c.maxCategories);
     MomentRun r;
-    RunSettings& s = r.settings;
+    MomentRun& s = r;
     const bool mc = c.model == ModelKind::MC;
     const int stride = mc ? c.maxCategories + 1 : c.maxCategories;
     s.problem.model = c.model;
@@ -481,8 +487,8 @@ TEST(MomentMethodsSelectionList, BreaksAfterEveryTenthEntryUnlessTheLengthIsAMul
       form->b.assign(stride, 0.5f);
       if (mc) form->c.assign(stride, 0.1f);
     }
-    s.options.momentCategorySelection.assign(stride, 0);
-    s.options.momentCategorySelection[mc ? 1 : 0] = 1;
+    s.selection.assign(stride, 0);
+    s.selection[mc ? 1 : 0] = 1;
     r.run();
     const std::string& text = r.text();
     const std::size_t start = text.find("Selected categories are:\n") + 25;

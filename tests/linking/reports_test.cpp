@@ -8,12 +8,19 @@
 namespace varnik {
 namespace {
 
+// What the reports read, at the defaults a control file without options gives.
 struct ReportRun {
-  RunSettings settings;
+  LinkingProblem problem;
+  RunOptions options;
+  CriterionOptions haebaraOptions{Symmetry::Both, true};
+  CriterionOptions stockingLordOptions{Symmetry::NewToOld, true};
+  RunResults results;
   StringOutput listing;
-  ReportRun() {
-    setDefaultSettings(settings);
-    settings.listingFile = &listing;
+  void listOptions() {
+    varnik::listOptions(problem, options, haebaraOptions, stockingLordOptions, listing);
+  }
+  void listFinalSummary(TextOutput* finalFile = nullptr) {
+    varnik::listFinalSummary(problem.model, results, listing, finalFile);
   }
   const std::string& text() const { return listing.text(); }
 };
@@ -32,10 +39,10 @@ bool contains(const std::string& text, const std::string& part) {
 
 TEST(ListOptions, DichotomousRunWithDefaultsOnly) {
   ReportRun r;
-  r.settings.problem.model = ModelKind::DR;
-  setGrid(r.settings.problem.oldGrid, {-1.0f, 0.25f}, {0.5f, 1.5f});
-  setGrid(r.settings.problem.newGrid, {0.0f}, {1.0f});
-  listOptions(r.settings);
+  r.problem.model = ModelKind::DR;
+  setGrid(r.problem.oldGrid, {-1.0f, 0.25f}, {0.5f, 1.5f});
+  setGrid(r.problem.newGrid, {0.0f}, {1.0f});
+  r.listOptions();
   EXPECT_EQ(r.text(),
             "\n\n\n===[OPTIONS AND DEFAULTS]===\n"
             "\n1. SC: [DEFAULT] scale constant = 1.7"
@@ -63,7 +70,7 @@ TEST(ListOptions, DichotomousRunWithDefaultsOnly) {
 
 TEST(ListOptions, GradedRunWithEveryOptionGiven) {
   ReportRun r;
-  RunSettings& s = r.settings;
+  ReportRun& s = r;
   s.problem.model = ModelKind::GR;
   s.problem.itemCount = 2;
   s.problem.maxCategories = 25;
@@ -95,7 +102,7 @@ TEST(ListOptions, GradedRunWithEveryOptionGiven) {
   given.scaleConstant = given.start = given.iterationLimit = given.oldGrid = given.newGrid = true;
   given.categoryWeights = given.standardization = given.symmetry = given.search = true;
   given.listOptions = given.finalFile = true;
-  listOptions(s);
+  s.listOptions();
   EXPECT_EQ(r.text(),
             "\n\n\n===[OPTIONS AND DEFAULTS]===\n"
             "\n1. SC: scale constant = 1"
@@ -145,13 +152,13 @@ TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.model));
     ReportRun r;
-    r.settings.problem.model = c.model;
-    r.settings.problem.maxCategories = c.maxCategories;
-    r.settings.options.momentCategorySelection = c.selection;
-    r.settings.options.given.momentSelection = c.givenMM;
-    setGrid(r.settings.problem.oldGrid, {0.0f}, {1.0f});
-    setGrid(r.settings.problem.newGrid, {0.0f}, {1.0f});
-    listOptions(r.settings);
+    r.problem.model = c.model;
+    r.problem.maxCategories = c.maxCategories;
+    r.options.momentCategorySelection = c.selection;
+    r.options.given.momentSelection = c.givenMM;
+    setGrid(r.problem.oldGrid, {0.0f}, {1.0f});
+    setGrid(r.problem.newGrid, {0.0f}, {1.0f});
+    r.listOptions();
     const std::string& text = r.text();
     EXPECT_TRUE(contains(text, "\n6. CW: ** This option is only used for GR and PC models. **" +
                                    std::string(c.echo) + "\n8. FS: "));
@@ -169,12 +176,12 @@ TEST(ListOptions, HistoryModesOfTheSearch) {
                                                        {HistoryMode::InListing, "within this file"}};
   for (const auto& c : cases) {
     ReportRun r;
-    r.settings.problem.model = ModelKind::DR;
-    r.settings.options.given.search = true;
-    r.settings.options.search.count = 1000;
-    r.settings.options.search.radius = 2.0;
-    r.settings.options.search.history = c.first;
-    listOptions(r.settings);
+    r.problem.model = ModelKind::DR;
+    r.options.given.search = true;
+    r.options.search.count = 1000;
+    r.options.search.radius = 2.0;
+    r.options.search.history = c.first;
+    r.listOptions();
     EXPECT_TRUE(contains(r.text(),
                          "\n10. LM: center of search: slope = 0.000000, intercept = 0.000000"
                          "\n        number of search = 1000, radius for search = 2.000000"
@@ -192,26 +199,23 @@ const char* const kSummaryHeading =
 
 TEST(ListFinalSummary, FinalFileHoldsExactlyTheBlockWithoutALineEnd) {
   ReportRun r;
-  RunSettings& s = r.settings;
+  ReportRun& s = r;
   s.problem.model = ModelKind::DR;
-  s.meanMeanSolution = {1.25, -0.5};
+  s.results.moments.meanMean = LinkingSolution{1.25, -0.5};
   // Mean/Sigma not applied: stays (0, 0).
-  s.haebaraFirst.slope = 1.1;
-  s.haebaraFirst.intercept = -0.45;
-  s.stockingLordFirst.slope = 1.05;
-  s.stockingLordFirst.intercept = -0.4;
-  auto finalFile = std::make_unique<StringOutput>();
-  StringOutput* final = finalFile.get();
-  s.finalFile = std::move(finalFile);
-  s.options.given.finalFile = true;
+  s.results.first.haebara.slope = 1.1;
+  s.results.first.haebara.intercept = -0.45;
+  s.results.first.stockingLord.slope = 1.05;
+  s.results.first.stockingLord.intercept = -0.4;
+  StringOutput finalFile;
   r.listing.put("before");
-  listFinalSummary(s);
+  s.listFinalSummary(&finalFile);
   const std::string block = std::string(kSummaryHeading) +
                             "\nMean/Mean       1.250000   -0.500000"
                             "\nMean/Sigma      0.000000    0.000000"
                             "\nHaebara         1.100000   -0.450000"
                             "\nStocking-Lord   1.050000   -0.400000";
-  EXPECT_EQ(final->text(), block);
+  EXPECT_EQ(finalFile.text(), block);
   EXPECT_EQ(r.text(), "before\n\n" + block);
 }
 
@@ -219,7 +223,7 @@ TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListT
   struct Case {
     const char* name;
     ModelKind model;
-    bool givenLM;
+    bool searched;
     std::string lines;
   };
   const Case cases[] = {
@@ -233,18 +237,16 @@ TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReportRun r;
-    RunSettings& s = r.settings;
+    ReportRun& s = r;
     s.problem.model = c.model;
-    s.options.given.search = c.givenLM;
-    s.meanMeanSolution = {1.5, 0.75};
-    s.meanSigmaSolution = {-1.0, 2.0};
-    s.haebaraFirst.slope = 1.1;
-    s.haebaraFirst.intercept = -0.45;
-    s.stockingLordFirst.slope = 1.05;
-    s.stockingLordFirst.intercept = -0.4;
-    s.haebaraSearchSolution = {0.9, 0.125};
-    s.stockingLordSearchSolution = {0.95, 0.25};
-    listFinalSummary(s);
+    s.results.moments.meanMean = LinkingSolution{1.5, 0.75};
+    s.results.moments.meanSigma = LinkingSolution{-1.0, 2.0};
+    s.results.first.haebara.slope = 1.1;
+    s.results.first.haebara.intercept = -0.45;
+    s.results.first.stockingLord.slope = 1.05;
+    s.results.first.stockingLord.intercept = -0.4;
+    if (c.searched) s.results.search = SearchSolutions{{0.9, 0.125}, {0.95, 0.25}};
+    s.listFinalSummary();
     EXPECT_EQ(r.text(), "\n\n" + std::string(kSummaryHeading) +
                             "\nMean/Mean       1.500000    0.750000"
                             "\nMean/Sigma     -1.000000    2.000000" +
@@ -256,7 +258,7 @@ TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListT
 
 TEST(ListTermCodeGuide, ExplainsTheFiveCodes) {
   ReportRun r;
-  listTermCodeGuide(r.settings);
+  listTermCodeGuide(r.listing);
   EXPECT_EQ(r.text(),
             "\n\n===[How to Read a Termcode]===\n"
             "\nTermcode 1: Successful Execution! Terminated with gradient close to zero."

@@ -44,12 +44,14 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 ProgramRun runProgramIn(const std::string& folder, const std::vector<std::string>& arguments,
-                        const std::string& consoleInput, long long clock) {
+                        const std::string& consoleInput, long long clock,
+                        const char* threadSetting) {
   StringOutput console;
   StringInput input(consoleInput);
   DiskFileSystem files(folder);
   fixedClockValue = clock;
   Platform platform{console, input, files, &fixedClock};
+  platform.threadSetting = threadSetting;
   ProgramRun run;
   run.status = runProgram(arguments, platform);
   run.console = console.text();

@@ -20,9 +20,11 @@ std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 // Runs the program with the arguments (after the program name); relative file
-// names are taken relative to folder. consoleInput feeds the dialogue.
+// names are taken relative to folder. consoleInput feeds the dialogue; threadSetting
+// stands for VARNIK_THREADS (null: not set, and the run is serial).
 ProgramRun runProgramIn(const std::string& folder, const std::vector<std::string>& arguments,
-                        const std::string& consoleInput = "", long long clock = 1000000000LL);
+                        const std::string& consoleInput = "", long long clock = 1000000000LL,
+                        const char* threadSetting = nullptr);
 
 // Writes control text to folder/name and runs the program on it with the default listing
 // name (name + ".out"); returns the run, and the listing through *listing when given.
