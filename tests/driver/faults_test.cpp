@@ -162,7 +162,8 @@ TEST(FaultsTest, TwoRunsAtOnceLeaveTheCompleteFilesOfOne) {
 }
 
 // Output names are compared by the file they lead to, also before it exists; a name
-// that cannot be resolved counts as the same as any other.
+// that cannot be resolved counts as the same as any other. The names are given as a
+// user gives them, relative to the current folder of the real executable.
 TEST(FaultsTest, NamesThatLeadToOneFileAreRefused) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> links;  // link name, where it leads
@@ -188,9 +189,11 @@ TEST(FaultsTest, NamesThatLeadToOneFileAreRefused) {
     for (const auto& link : c.links) {
       ASSERT_EQ(::symlink(link.second.c_str(), (folder + "/" + link.first).c_str()), 0);
     }
-    ProgramRun run = runControlText(folder, kForms + c.options + " BY\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, c.console);
+    writeFile(folder + "/run.inp", kForms + c.options + " BY\n");
+    ChildRun run = ChildRun::executable({folder, {"run.inp"}});
+    const int status = run.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(run.console(), c.console);
     EXPECT_FALSE(fileExists(folder + "/a.his"));
   }
 }
