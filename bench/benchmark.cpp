@@ -4,6 +4,7 @@
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "criteria/criterion.h"
@@ -11,6 +12,8 @@
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "numerics/quadrature.h"
+#include "numerics/thread_pool.h"
+#include "platform/thread_count.h"
 
 namespace varnik {
 namespace {
@@ -96,7 +99,11 @@ BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, Method::StockingLo
 BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::StockingLord);
 
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each),
-// without history rows, from the same seed every time.
+// without history rows, from the same seed every time, on a pool of range(0)
+// threads built once outside the timed loop. Wall-clock time, since the work is
+// done on all threads; "speed-up" is the one-thread time over this one.
+double oneThreadSearchSeconds = 0.0;
+
 void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
@@ -111,17 +118,39 @@ void localMinimaSearch1000(benchmark::State& state) {
   StringOutput firstListing;
   settings->io.listingFile = &firstListing;
   findFirstSolutions(*settings);
+  ThreadPool threads(static_cast<int>(state.range(0)));
+  settings->threads = &threads;
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
     settings->io.listingFile = &listing;
     settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
     benchmark::DoNotOptimize(settings->results.search);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
+  const double perSearch = seconds / static_cast<double>(state.iterations());
+  if (state.range(0) == 1) oneThreadSearchSeconds = perSearch;
+  if (oneThreadSearchSeconds > 0.0) state.counters["speed-up"] = oneThreadSearchSeconds / perSearch;
+  state.counters["threads"] = static_cast<double>(threads.threadCount());
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
-BENCHMARK(localMinimaSearch1000)->Unit(benchmark::kMillisecond);
+// 1, 2, 4 and 8 threads and all this process may use.
+void searchThreadCounts(benchmark::internal::Benchmark* benchmark) {
+  const int all = availableCores();
+  for (int count : {1, 2, 4, 8}) {
+    if (count < all) benchmark->Arg(count);
+  }
+  benchmark->Arg(all);
+}
+
+BENCHMARK(localMinimaSearch1000)
+    ->Apply(searchThreadCounts)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnik

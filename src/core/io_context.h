@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/warning_log.h"
 #include "platform/platform.h"
 
 namespace varnik {
@@ -28,6 +29,7 @@ struct IoContext {
 
   TextOutput* console = nullptr;  // notices and progress
   FileSystem* files = nullptr;    // opens FI files and the outputs
+  WarningLog warnings;            // every warning written, for the results file
   std::size_t allocationLimit = std::size_t(1) << 30;
 };
 

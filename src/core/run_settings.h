@@ -11,6 +11,7 @@
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "core/warning_log.h"
 #include "platform/platform.h"
 #include "numerics/random_stream.h"
 #include "numerics/vector2.h"

@@ -251,7 +251,8 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
                 settings.stockingLordOptions, *settings.io.listingFile);
   }
   settings.results.moments = computeMomentSolutions(
-      settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile);
+      settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
+      settings.io.warnings);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
   requireWritten(settings);

@@ -230,13 +230,15 @@ void warnZeroWeightGrids(RunSettings& settings) {
                            : haebara     ? "Haebara criterion"
                                          : "Stocking-Lord criterion";
     if (zero) {
-      settings.io.listingFile->print(
+      settings.io.warnings.print(
+          *settings.io.listingFile,
           "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
           "\n          so the standardized %s cannot be evaluated;"
           "\n          give other weights or use FS NO.",
           entry.form, entry.option, criteria);
     } else {
-      settings.io.listingFile->print(
+      settings.io.warnings.print(
+          *settings.io.listingFile,
           "\n[Warning] The weights of the %s Form ability grid (option %s) sum to nearly zero"
           "\n          (%g, while their sizes sum to %g), so the standardized %s"
           "\n          divides by almost nothing and its values mean nothing;"

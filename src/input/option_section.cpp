@@ -97,8 +97,8 @@ private:
         settings_.options.given.categoryWeights = true;
         readCategoryWeights();
       } else {
-        settings_.io.console->put("\nCW is used only for GR and PC models.\n");
-        settings_.io.console->put("\nThis option is ignored.\n");
+        settings_.io.warnings.write(*settings_.io.console,
+                                 "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
@@ -106,8 +106,8 @@ private:
         settings_.options.given.momentSelection = true;
         readMomentCategories();
       } else {
-        settings_.io.console->put("\nMM is used only for NR and MC models.\n");
-        settings_.io.console->put("\nThis option is ignored.\n");
+        settings_.io.warnings.write(*settings_.io.console,
+                                 "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {

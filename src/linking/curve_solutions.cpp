@@ -34,11 +34,11 @@ void putPlugInRow(TextOutput& out, const char* label, const LinkingSolution& sol
   }
 }
 
-void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criterionName,
-                     const char* methodName) {
+void warnIfNotFinite(WarningLog& warnings, TextOutput& out, const PlugInCell& cell,
+                     const char* criterionName, const char* methodName) {
   if (cell.marker == nullptr && !std::isfinite(cell.value)) {
-    out.print("\n[Warning] The %s criterion is not finite at the %s solution!", criterionName,
-              methodName);
+    warnings.print(out, "\n[Warning] The %s criterion is not finite at the %s solution!",
+                   criterionName, methodName);
   }
 }
 
@@ -74,10 +74,11 @@ bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
 
 }  // namespace
 
-void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, Method method,
-                     const char* criterionName, bool fromSearch, const SolutionRecord& record) {
+std::string noMinimumWarning(const RunSettings& settings, Method method,
+                             const char* criterionName, bool fromSearch,
+                             const SolutionRecord& record) {
   // A solution that is not finite has had its own warning.
-  if (!isFinite(record)) return;
+  if (!isFinite(record)) return "";
   const char* subject = fromSearch ? "The lowest %s solution of the search" : "The %s solution";
   char opening[120];
   std::snprintf(opening, sizeof opening, subject, criterionName);
@@ -86,24 +87,26 @@ void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, Method method
                    "\n          point (option ST)."
                  : "\n          Try another start point (option ST), for example a moment solution,"
                    "\n          or a search for other minima (option LM).";
+  StringOutput out;
   if (!(record.slope > kSmallestSlope)) {
     out.print("\n[Warning] %s has slope %g, not above %g:"
               "\n          it maps the whole New Form scale onto almost one point, which links"
               "\n          nothing.%s",
               opening, record.slope, kSmallestSlope, advice);
-    return;
+    return out.text();
   }
   double plugIn = 0.0;
   const char* momentName = "";
-  if (!lowestPlugIn(settings, method, plugIn, momentName)) return;
+  if (!lowestPlugIn(settings, method, plugIn, momentName)) return "";
   const double excess = record.criterionAtSolution - plugIn;
   if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
-    return;
+    return "";
   }
   out.print("\n[Warning] %s is no minimum:"
             "\n          its criterion value %.10f lies above %.10f, the value at"
             "\n          the %s solution, so the minimizer stopped short of a minimum.%s",
             opening, record.criterionAtSolution, plugIn, momentName, advice);
+  return out.text();
 }
 
 bool isFinite(const SolutionRecord& record) {
@@ -159,10 +162,10 @@ void listMomentSolutions(RunSettings& settings) {
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
   putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
   putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
-  warnIfNotFinite(out, mmHA, "Haebara", "Mean/Mean");
-  warnIfNotFinite(out, mmSL, "Stocking-Lord", "Mean/Mean");
-  warnIfNotFinite(out, msHA, "Haebara", "Mean/Sigma");
-  warnIfNotFinite(out, msSL, "Stocking-Lord", "Mean/Sigma");
+  warnIfNotFinite(settings.io.warnings, out, mmHA, "Haebara", "Mean/Mean");
+  warnIfNotFinite(settings.io.warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
+  warnIfNotFinite(settings.io.warnings, out, msHA, "Haebara", "Mean/Sigma");
+  warnIfNotFinite(settings.io.warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
 void findFirstSolutions(RunSettings& settings) {
@@ -187,17 +190,20 @@ void findFirstSolutions(RunSettings& settings) {
     putSolutionColumns(out, x0, first.stockingLord);
   }
   if (!isFinite(first.haebara)) {
-    out.put("\n[Warning] The Haebara criterion is not finite at its first solution;"
-            " check option ST.");
+    settings.io.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
+                                 " solution; check option ST.");
   }
   if (stockingLord && !isFinite(first.stockingLord)) {
-    out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
-            " check option ST.");
+    settings.io.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
+                                 " first solution; check option ST.");
   }
-  warnIfNoMinimum(out, settings, Method::Haebara, "Haebara", false, first.haebara);
+  std::string warning =
+      noMinimumWarning(settings, Method::Haebara, "Haebara", false, first.haebara);
+  if (!warning.empty()) settings.io.warnings.write(out, warning);
   if (stockingLord) {
-    warnIfNoMinimum(out, settings, Method::StockingLord, "Stocking-Lord", false,
-                    first.stockingLord);
+    warning = noMinimumWarning(settings, Method::StockingLord, "Stocking-Lord", false,
+                               first.stockingLord);
+    if (!warning.empty()) settings.io.warnings.write(out, warning);
   }
 }
 

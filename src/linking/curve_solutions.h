@@ -2,6 +2,8 @@
 // characteristic-curve solutions from the start point.
 #pragma once
 
+#include <string>
+
 #include "core/run_settings.h"
 
 namespace varnik {
@@ -9,12 +11,13 @@ namespace varnik {
 // True when the solution, its gradient and the criterion value are all finite.
 bool isFinite(const SolutionRecord& record);
 
-// Writes a warning after a characteristic-curve solution that is no minimum: its slope is
-// not above 1e-6, or its criterion value lies above the lower value at an applied moment
-// solution by more than 1% and more than 1e-10. Silent for a solution that is not finite.
+// The warning after a characteristic-curve solution that is no minimum: its slope is not
+// above 1e-6, or its criterion value lies above the lower value at an applied moment
+// solution by more than 1% and more than 1e-10. Empty for a solution that is not finite.
 // fromSearch words it for the lowest solution of the local-minima search.
-void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, Method method,
-                     const char* criterionName, bool fromSearch, const SolutionRecord& record);
+std::string noMinimumWarning(const RunSettings& settings, Method method,
+                             const char* criterionName, bool fromSearch,
+                             const SolutionRecord& record);
 
 // The column heading of solution rows, and a row's columns after its number,
 // method and mark: start point and outcome. First solutions and the search share both.

@@ -206,9 +206,11 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   // The rows above may show values that are not numbers; say so once per method.
   for (const MethodTrack* track : {&haebara, &stockingLord}) {
     if (track->notFinite == 0 || (track == &stockingLord && !withStockingLord)) continue;
-    out.print("\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
-              " check the centre and radius of option LM.",
-              track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
+    settings.io.warnings.print(
+        out,
+        "\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
+        " check the centre and radius of option LM.",
+        track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
   settings.results.search =
@@ -223,7 +225,7 @@ namespace {
 // The search's lowest solutions get the warning of the first solutions when they are no
 // minimum, after the search's own output and, when that went to the history file, in the
 // listing as well: the final summary there shows them.
-void warnIfSearchFoundNoMinimum(const RunSettings& settings) {
+void warnIfSearchFoundNoMinimum(RunSettings& settings) {
   const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
   std::vector<TextOutput*> outputs{settings.io.listingFile};
   if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) outputs.push_back(settings.io.historyFile.get());
@@ -244,9 +246,9 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings) {
     record.criterionAtSolution =
         criterionValue(settings.problem, criterionOptions(settings, method.method), method.method,
                        Vector2{method.solution.slope, method.solution.intercept});
-    for (TextOutput* out : outputs) {
-      warnIfNoMinimum(*out, settings, method.method, method.name, true, record);
-    }
+    const std::string warning =
+        noMinimumWarning(settings, method.method, method.name, true, record);
+    if (!warning.empty()) settings.io.warnings.write(outputs, warning);
   }
 }
 
