@@ -98,11 +98,16 @@ void commitListing(RunSettings& settings) {
 // A completed run: every output file is closed first, and only when all of them
 // are complete do they take their names.
 void completeOutputFiles(RunSettings& settings) {
-  const std::pair<OutputFile*, const std::string*> outputs[] = {
+  std::vector<std::pair<OutputFile*, const std::string*>> outputs = {
       {deferredListing(settings), &settings.io.listingFileName},
       {settings.io.historyFile.get(), &settings.options.historyFileName},
       {settings.io.finalFile.get(), &settings.options.finalFileName},
   };
+  // The transformed-parameter and results files last: a results file that says the
+  // run completed never stands beside a listing that failed.
+  for (NamedOutputFile& output : settings.io.resultFiles) {
+    outputs.emplace_back(output.file.get(), &output.name);
+  }
   for (const auto& output : outputs) {
     if (output.first != nullptr && !output.first->close()) {
       failRun(writeFailureText(*output.second, output.first->error()));
@@ -117,13 +122,15 @@ void completeOutputFiles(RunSettings& settings) {
   }
 }
 
-// After an error the history and final-solutions files keep what they held before;
+// After an error the history, final-solutions, transformed-parameter and results files
+// keep what they held before (the results file then gets the failed run's record);
 // the listing gets the echo so far, unless it names a file that the run reads (that
 // file is left as it is) or it is the file that failed. Returns the console text of
 // a listing that could not be written.
 std::string keepListingAfterError(RunSettings& settings) {
   settings.io.historyFile.reset();
   settings.io.finalFile.reset();
+  settings.io.resultFiles.clear();
   DeferredListing* listing = deferredListing(settings);
   if (listing == nullptr || listing->error() != 0) return "";
   if (!listing->committed()) {
@@ -211,6 +218,7 @@ void closeFiles(RunSettings& settings) {
   settings.io.listingFileStream.reset();
   settings.io.historyFile.reset();
   settings.io.finalFile.reset();
+  settings.io.resultFiles.clear();
 }
 
 // VARNIK_THREADS when it is set and not empty, else the platform's default. A value
@@ -263,10 +271,10 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
                    settings.io.finalFile.get());
   writeTransformedParameters(settings);
   listTermCodeGuide(*settings.io.listingFile);
+  writeResultsFile(settings);
 
   completeOutputFiles(settings);
   closeFiles(settings);
-  writeResultsFile(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
                          settings.io.listingFileName.c_str());
 }

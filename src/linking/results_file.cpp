@@ -243,12 +243,12 @@ std::string failedResultsText(const RunSettings& settings, const std::string& er
   return results.dump(2) + "\n";
 }
 
-void writeResultsFile(const RunSettings& settings) {
+void writeResultsFile(RunSettings& settings) {
   if (!settings.options.given.resultsFile) return;
   const std::string& name = settings.options.resultsFileName;
-  if (!writeWholeFile(*settings.io.files, name, resultsText(settings))) {
-    failRun("\nCan't write file < " + name + " >");
-  }
+  std::unique_ptr<OutputFile> file = outputFileWith(*settings.io.files, name, resultsText(settings));
+  if (!file) failRun("\nCan't open file < " + name + " >");
+  settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
 }
 
 void writeFailedResultsFile(const RunSettings& settings, const std::string& error) {

@@ -16,8 +16,9 @@ std::string resultsText(const RunSettings& settings);
 // "completed": false, the error message and the warnings so far, and no numbers.
 std::string failedResultsText(const RunSettings& settings, const std::string& error);
 
-// Writes the completed run's file when RF was given.
-void writeResultsFile(const RunSettings& settings);
+// Writes the completed run's file when RF was given, into the I/O context's result
+// files: it takes its name when the run's outputs are published.
+void writeResultsFile(RunSettings& settings);
 
 // After an error: writes the failed run's file when RF was read and its name was
 // accepted; a failure to write it goes unreported (the run has failed already).

@@ -127,7 +127,9 @@ void writeTransformedParameters(RunSettings& settings) {
       continue;
     }
     const std::string text = transformedParameterText(settings.problem, *solution);
-    if (!writeWholeFile(*settings.io.files, name, text)) failRun("\nCan't write file < " + name + " >");
+    std::unique_ptr<OutputFile> file = outputFileWith(*settings.io.files, name, text);
+    if (!file) failRun("\nCan't open file < " + name + " >");
+    settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
     settings.results.transformedWritten[static_cast<std::size_t>(m)] = true;
     out.print("\n%-15s saved in < %s >", kMethodNames[m], name.c_str());
   }

@@ -22,9 +22,10 @@ std::optional<LinkingSolution> finalSolution(const RunSettings& settings, Linkin
 // asymptote and the MC values d stay.
 std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution);
 
-// Writes each file asked for with TP and says in the listing which were written; a
-// method that was not applied, or whose solution cannot transform (A zero or not a
-// number), writes none and gets a warning.
+// Writes each file asked for with TP (into the I/O context's result files, published
+// when the run completes) and says in the listing which were written; a method that
+// was not applied, or whose solution cannot transform (A zero or not a number), writes
+// none and gets a warning.
 void writeTransformedParameters(RunSettings& settings);
 
 }  // namespace varnik

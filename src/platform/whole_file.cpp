@@ -2,12 +2,16 @@
 
 namespace varnik {
 
+std::unique_ptr<OutputFile> outputFileWith(FileSystem& files, const std::string& name,
+                                           const std::string& content) {
+  std::unique_ptr<OutputFile> file = files.openWrite(name);
+  if (file) file->put(content);
+  return file;
+}
+
 bool writeWholeFile(FileSystem& files, const std::string& name, const std::string& content) {
-  // PLACEHOLDER until the atomic output files land.
-  std::unique_ptr<TextOutput> file = files.openWrite(name);
-  if (!file) return false;
-  file->put(content);
-  return true;
+  std::unique_ptr<OutputFile> file = outputFileWith(files, name, content);
+  return file && file->close() && file->publish();
 }
 
 }  // namespace varnik
