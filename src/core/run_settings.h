@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/linking_problem.h"
+#include "core/reading_state.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
 #include "platform/platform.h"
@@ -37,6 +38,8 @@ struct RunSettings {
   // Every item-parameter and ability-point file named after FI, in the order read; the
   // history and final-solutions files must not overwrite any of them.
   std::vector<std::string> inputFileNames;
+  // Position in the source being read, the place of the last word, and pending warnings.
+  ReadingState reading;
 
   // Outside world: console notices and progress, and opening FI files.
   TextOutput* console = nullptr;

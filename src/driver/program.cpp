@@ -5,6 +5,7 @@
 #include "platform/listing_file.h"
 #include "core/run_error.h"
 #include "core/run_settings.h"
+#include "input/control_reader.h"
 #include "input/grid_options.h"
 #include "input/item_parameters.h"
 #include "input/model_section.h"
@@ -74,16 +75,24 @@ void commitListing(RunSettings& settings) {
   }
 }
 
-// After an error the echo so far is written, unless the listing names a file that
-// the run reads: that file is left as it is.
-void keepListingAfterError(RunSettings& settings) {
+// After an error the echo so far is written, then the warnings not yet listed and the
+// message that ended the run, so the listing says why it stops where it does; unless the
+// listing names a file that the run reads: that file is left as it is.
+void keepListingAfterError(RunSettings& settings, const std::string& message) {
   DeferredListing* listing = deferredListing(settings);
-  if (listing == nullptr || listing->committed()) return;
-  for (const std::string& input : settings.inputFileNames) {
-    if (settings.files->sameFile(settings.listingFileName, input)) return;
+  if (listing == nullptr) return;
+  if (!listing->committed()) {
+    for (const std::string& input : settings.inputFileNames) {
+      if (settings.files->sameFile(settings.listingFileName, input)) return;
+    }
+    if (!listing->commit()) return;
   }
-  listing->commit();
+  listing->put(settings.reading.pendingWarnings);
+  if (message.empty() || message.front() != '\n') listing->put("\n");
+  listing->put(message);
+  if (message.empty() || message.back() != '\n') listing->put("\n");
 }
+
 
 void openFromCommandLine(RunSettings& settings, const std::string& control,
                          const std::string& listing) {
@@ -194,6 +203,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
+  listReadingWarnings(settings);
   warnImplausibleParameters(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
@@ -215,6 +225,20 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
                          settings.listingFileName.c_str());
 }
 
+// The message of the error, with the place where reading stopped, on the console and at
+// the end of the listing.
+void endOnError(RunSettings& settings, Platform& platform, const std::string& text) {
+  std::string message = text;
+  const std::string place = readingPlaceText(settings);
+  if (!place.empty()) {
+    if (!message.empty() && message.back() != '\n') message += "\n";
+    message += place;
+  }
+  platform.console.put(message);
+  keepListingAfterError(settings, message);
+  closeFiles(settings);
+}
+
 }  // namespace
 
 int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
@@ -227,13 +251,9 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     runSequence(settings, arguments, platform);
     status = kStatusCompleted;
   } catch (const RunError& error) {
-    platform.console.put(error.consoleText);
-    keepListingAfterError(settings);
-    closeFiles(settings);
+    endOnError(settings, platform, error.consoleText);
   } catch (const std::bad_alloc&) {
-    platform.console.put(kNoMemoryText);
-    keepListingAfterError(settings);
-    closeFiles(settings);
+    endOnError(settings, platform, kNoMemoryText);
   }
   platform.console.flush();
   return status;

@@ -27,17 +27,81 @@ std::string quoted(const std::string& word) {
   return "\"" + word.substr(0, kQuotedWordLength) + "...\"";
 }
 
-// Reads one word and returns the character that ended it (white space or EOF), so
-// that the heading can copy that character too.
-int readWordKeepingEnd(TextInput& input, std::string& word) {
-  word.clear();
-  int c = input.get();
-  while (isWhiteSpace(c)) c = input.get();
-  while (c != EOF && !isWhiteSpace(c)) {
-    word.push_back(static_cast<char>(c));
-    c = input.get();
+// Editors that save "UTF-8 with BOM" put these three bytes first; they mark the encoding
+// and are no part of the text.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The next byte of the current source, keeping its position.
+int takeByte(RunSettings& settings) {
+  const int c = settings.controlFile->get();
+  if (c == EOF) return c;
+  SourcePosition& position = settings.reading.position;
+  ++position.offset;
+  if (c == '\n') {
+    ++position.line;
+    position.column = 0;
+    position.wordsOnLine = 0;
+  } else {
+    ++position.column;
   }
   return c;
+}
+
+// Reads one word and returns the character that ended it (white space or EOF), so
+// that the heading can copy that character too. A byte-order mark that opens the source
+// is dropped.
+int readWordKeepingEnd(RunSettings& settings, std::string& word) {
+  SourcePosition& position = settings.reading.position;
+  word.clear();
+  int c = takeByte(settings);
+  while (isWhiteSpace(c)) c = takeByte(settings);
+  if (c == EOF) return c;
+  const bool sourceStart = position.offset == 1;
+  position.wordLine = position.line;
+  position.wordColumn = position.column;
+  position.wordFirstOnLine = position.wordsOnLine == 0;
+  ++position.wordsOnLine;
+  ++position.words;
+  while (c != EOF && !isWhiteSpace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = takeByte(settings);
+  }
+  if (sourceStart && word.compare(0, 3, kByteOrderMark) == 0) {
+    word.erase(0, 3);
+    --position.words;
+    --position.wordsOnLine;
+    if (word.empty()) return isWhiteSpace(c) ? readWordKeepingEnd(settings, word) : c;
+    ++position.words;
+    ++position.wordsOnLine;
+    position.wordColumn += 3;
+  }
+  return c;
+}
+
+bool isPrintable(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7F;
+}
+
+// The counted part of a word (its first `length` bytes) must be printable ASCII: another
+// encoding, or a stray control character, would otherwise show as an invisible word.
+void requirePrintable(RunSettings& settings, const std::string& word, std::size_t length,
+                      const char* what) {
+  const std::size_t end = word.size() < length ? word.size() : length;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (isPrintable(word[i])) continue;
+    const SourcePosition& position = settings.reading.position;
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Line %d, column %d of %s holds the byte 0x%02X where %s belongs; only printable"
+                  " ASCII characters can be read there. Save the file as plain text and check"
+                  " that line.",
+                  position.wordLine, position.wordColumn + static_cast<int>(i),
+                  currentSourceText(settings).c_str(), static_cast<unsigned char>(word[i]), what);
+    // The message names its place itself.
+    settings.reading.namePlace = false;
+    failDataReading(text);
+  }
 }
 
 // [+-]digits, wholly, within int range.
@@ -112,6 +176,7 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
     failDataReading(std::string("Expected ") + expected + " in a list, but " +
                     currentSourceText(settings) + " ended");
   }
+  requirePrintable(settings, word, word.size(), expected);
   settings.listingFile->print(" %s", word.c_str());
   return word;
 }
@@ -178,8 +243,71 @@ void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int m
 }  // namespace
 
 bool readWord(RunSettings& settings, std::string& word) {
-  readWordKeepingEnd(*settings.controlFile, word);
+  readWordKeepingEnd(settings, word);
+  ReadingState& reading = settings.reading;
+  reading.namePlace = true;
+  if (reading.placeSource != settings.dataFileDescription) {
+    reading.placeSource = settings.dataFileDescription;
+  }
+  reading.place = reading.position;
+  reading.placeAtEnd = word.empty();
   return !word.empty();
+}
+
+std::string readingPlaceText(const RunSettings& settings) {
+  const ReadingState& reading = settings.reading;
+  if (!reading.namePlace) return "";
+  const std::string source =
+      reading.placeSource.empty() ? "the control file" : "the " + reading.placeSource;
+  char text[700];
+  if (!reading.placeAtEnd) {
+    std::snprintf(text, sizeof text, "Reading stopped at line %d of %s.", reading.place.wordLine,
+                  source.c_str());
+  } else if (reading.place.wordLine > 0) {
+    std::snprintf(text, sizeof text, "Reading stopped at the end of %s, after line %d.",
+                  source.c_str(), reading.place.wordLine);
+  } else {
+    std::snprintf(text, sizeof text, "Reading stopped at the end of %s, which holds no word.",
+                  source.c_str());
+  }
+  return text;
+}
+
+void finishReading(RunSettings& settings) { settings.reading.namePlace = false; }
+
+std::string warningParagraph(const std::string& sentences) {
+  // Lines of at most this many characters, continuation lines under the text.
+  constexpr std::size_t kWidth = 90;
+  const std::string indent = "          ";
+  std::string text;
+  std::string line = "[Warning]";
+  std::size_t start = 0;
+  while (start < sentences.size()) {
+    std::size_t end = sentences.find(' ', start);
+    if (end == std::string::npos) end = sentences.size();
+    const std::string word = sentences.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (line.size() + 1 + word.size() > kWidth && line.size() > indent.size()) {
+      text += "\n" + line;
+      line = indent + word;
+    } else {
+      line += " " + word;
+    }
+  }
+  return text + "\n" + line;
+}
+
+void warnWhileReading(RunSettings& settings, const std::string& sentences) {
+  const std::string text = warningParagraph(sentences);
+  settings.console->put(text);
+  settings.console->put("\n");
+  settings.reading.pendingWarnings += text;
+}
+
+void listReadingWarnings(RunSettings& settings) {
+  settings.listingFile->put(settings.reading.pendingWarnings);
+  settings.reading.pendingWarnings.clear();
 }
 
 std::string keywordOf(const std::string& word) {
@@ -198,9 +326,10 @@ std::string currentSourceText(const RunSettings& settings) {
 void readHeading(RunSettings& settings) {
   TextInput& input = *settings.controlFile;
   std::string word;
-  int c = readWordKeepingEnd(input, word);
+  int c = readWordKeepingEnd(settings, word);
   if (word != "/*") {
     input.rewind();
+    settings.reading.position = SourcePosition{};
     return;
   }
   TextOutput& listing = *settings.listingFile;
@@ -212,14 +341,20 @@ void readHeading(RunSettings& settings) {
     listing.write(&character, 1);
     if (previous == '*' && c == '/') break;
     previous = c;
-    c = input.get();
+    c = takeByte(settings);
   }
   listing.put("\n");
+}
+
+std::string checkedKeywordOf(RunSettings& settings, const std::string& word) {
+  requirePrintable(settings, word, 2, "a keyword");
+  return keywordOf(word);
 }
 
 std::string readKeyword(RunSettings& settings) {
   std::string word;
   readWord(settings, word);
+  requirePrintable(settings, word, 2, "a keyword");
   return keywordOf(word);
 }
 
@@ -235,6 +370,7 @@ char readDelimiter(RunSettings& settings, char expected) {
   for (std::size_t i = 0; i < word.size() && i < 3; ++i) {
     if (word[i] == expected) return expected;
   }
+  requirePrintable(settings, word, 3, (std::string("the delimiter '") + expected + "'").c_str());
   reportDelimiterError(expected);
 }
 
@@ -306,6 +442,7 @@ int readInteger(RunSettings& settings, const std::string& what) {
     failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
                     " ended");
   }
+  requirePrintable(settings, word, word.size(), "an integer");
   int value = 0;
   if (!parseWholeInteger(word, value)) {
     failDataReading("Expected an integer for " + what + ", but read " + quoted(word));
@@ -319,6 +456,7 @@ float readFloat(RunSettings& settings, const std::string& what) {
     failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
                     " ended");
   }
+  requirePrintable(settings, word, word.size(), "a number");
   float value = 0.0f;
   if (isRealWord(word)) value = std::strtof(word.c_str(), nullptr);
   if (!isRealWord(word) || !std::isfinite(value)) {
@@ -333,6 +471,7 @@ double readDouble(RunSettings& settings, const std::string& what) {
     failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
                     " ended");
   }
+  requirePrintable(settings, word, word.size(), "a number");
   double value = 0.0;
   if (isRealWord(word)) value = std::strtod(word.c_str(), nullptr);
   if (!isRealWord(word) || !std::isfinite(value)) {
@@ -359,6 +498,7 @@ int readLeadingInteger(RunSettings& settings, const std::string& what, std::stri
     failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
                     " ended");
   }
+  requirePrintable(settings, word, word.size(), "an integer");
   int value = 0;
   if (leadingIntegerOf(word, value) != LeadingNumber::Found) {
     failDataReading("Expected an integer for " + what + ", but read " + quoted(word));

@@ -11,10 +11,29 @@
 namespace varnik {
 
 // Next white-space-separated word from controlFile; false (and an empty word) at the end.
+// Keeps the source's position and records the word's place for reading errors.
 bool readWord(RunSettings& settings, std::string& word);
+
+// "Reading stopped at line L of SOURCE." for the last word read, or "" once the option
+// section has ended or when the error's message names its place itself.
+std::string readingPlaceText(const RunSettings& settings);
+// The option section has ended: errors from here on are not about a word read.
+void finishReading(RunSettings& settings);
+
+// "\n[Warning] " and the sentences, wrapped at 90 columns with continuation lines
+// indented under the text.
+std::string warningParagraph(const std::string& sentences);
+
+// A warning found while reading, as a warning paragraph: on the console at once, in the
+// listing once the option section has been read (listReadingWarnings writes what is pending).
+void warnWhileReading(RunSettings& settings, const std::string& sentences);
+void listReadingWarnings(RunSettings& settings);
 
 // The keyword form of a word: its first two characters in upper case.
 std::string keywordOf(const std::string& word);
+// The same for the word just read, ending the run when its two characters are not
+// printable ASCII (the report names line, column and byte).
+std::string checkedKeywordOf(RunSettings& settings, const std::string& word);
 
 // "the control file", or the FI file controlFile designates at the moment.
 std::string currentSourceText(const RunSettings& settings);

@@ -1,5 +1,5 @@
 // A file named after FI, read in place of the control file for as long as the scope
-// holds it open; the control file is the read source again after close() or when an
+// holds it open; the control file is the read source again after finish() or when an
 // error leaves the scope.
 #pragma once
 
@@ -18,37 +18,27 @@ public:
   DataFileScope& operator=(const DataFileScope&) = delete;
   ~DataFileScope() { close(); }
 
-  // Opens name (ending the run with failText when it cannot be opened), records it as
-  // an input file and makes it the read source; kind names it in reading errors.
+  // Opens name as written or, failing that, relative to the control file's folder (ending
+  // the run with failText and the folders tried when neither opens), records it as an
+  // input file and makes it the read source; kind names it in reading errors.
   void open(RunSettings& settings, const std::string& name, const std::string& kind,
-            const std::string& failText) {
-    // The listing is written only after every input file is read; one that names
-    // an input file would replace it.
-    if (settings.files->sameFile(settings.listingFileName, name)) {
-      settings.inputFileNames.push_back(name);
-      failRun(kSameInputOutputText);
-    }
-    std::unique_ptr<TextInput> file = settings.files->openRead(name);
-    if (!file) failRun(failText);
-    settings.inputFileNames.push_back(name);
-    settings_ = &settings;
-    file_ = std::move(file);
-    previous_ = settings.controlFile;
-    settings.controlFile = file_.get();
-    settings.dataFileDescription = kind + " " + name;
-  }
+            const std::string& failText);
 
-  void close() {
-    if (!file_) return;
-    settings_->controlFile = previous_;
-    settings_->dataFileDescription.clear();
-    file_.reset();
-  }
+  // Reading is complete. Words left in the file are counted and a warning names the file
+  // (`owner`, e.g. "of the New Form (NE)"), how many words were not read, what was taken
+  // (`taken`, e.g. "the form takes 15 items x 3 values (a, b, c)") and what to check
+  // (`advice`). Then the control file is the read source again.
+  void finish(const std::string& owner, const std::string& taken, const std::string& advice);
 
 private:
+  void close();
+
   RunSettings* settings_ = nullptr;
   std::unique_ptr<TextInput> file_;
   TextInput* previous_ = nullptr;
+  SourcePosition previousPosition_;
+  std::string name_;
+  std::string kind_;
 };
 
 }  // namespace varnik

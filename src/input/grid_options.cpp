@@ -38,7 +38,13 @@ public:
     }
     listing_.print(" %s", kind.c_str());
     const int limit = kind == "GH" ? kMaxGaussHermitePoints : kMaxGridPoints;
-    if (grid_.count > limit) grid_.count = limit;
+    if (grid_.count > limit) {
+      warnWhileReading(settings_, "Option " + keyword_ + " asks for " +
+                                      std::to_string(grid_.count) + " points, but a " + kind +
+                                      " grid holds at most " + std::to_string(limit) + ", so " +
+                                      std::to_string(limit) + " points are used.");
+      grid_.count = limit;
+    }
     const int count = grid_.count;
     grid_.theta = allocateFloats(settings_.allocationLimit, static_cast<std::size_t>(count));
     grid_.weight = allocateFloats(settings_.allocationLimit, static_cast<std::size_t>(count));
@@ -184,7 +190,10 @@ private:
       grid_.weight[i] = readFloat(settings_, "weight " + place);
       listing_.print("     %14.5E\n", grid_.weight[i]);
     }
-    file.close();
+    file.finish("of option " + keyword_ + " SE FI",
+                "the grid takes " + std::to_string(grid_.count) +
+                    (grid_.count == 1 ? " point" : " points") + " x 2 values (point, weight)",
+                "check the count of option " + keyword_ + " against the file");
   }
 
   RunSettings& settings_;

@@ -39,11 +39,19 @@ private:
   int position_;
 };
 
-// Reads the values of one item in order; names them in messages.
+// Where an item's first value stood: its line, and whether it began that line.
+struct ItemStart {
+  int line = 0;
+  bool beginsLine = false;
+};
+
+// Reads the values of one item in order; names them in messages, and notes where the
+// item's first value stood.
 class ItemReader {
 public:
-  ItemReader(RunSettings& settings, const FormBlock& block, int item)
-      : settings_(settings), block_(block), item_(item) {}
+  ItemReader(RunSettings& settings, const FormBlock& block, int item,
+             std::vector<ItemStart>& starts)
+      : settings_(settings), block_(block), item_(item), starts_(starts) {}
   // Where a value formed from two read values must still be a float.
   [[noreturn]] void failBeyondFloat(const std::string& name) const {
     failDataReading("The value " + name + " of item " + std::to_string(item_) + " of the " +
@@ -52,17 +60,107 @@ public:
   }
   float next(const std::string& name) {
     ++valueNumber_;
-    return readFloat(settings_, "value " + std::to_string(valueNumber_) + " (" + name +
-                                    ") of item " + std::to_string(item_) + " of the " +
-                                    block_.formName + " (" + block_.keyword + ")");
+    const float value = readFloat(settings_, "value " + std::to_string(valueNumber_) + " (" +
+                                                 name + ") of item " + std::to_string(item_) +
+                                                 " of the " + block_.formName + " (" +
+                                                 block_.keyword + ")");
+    if (valueNumber_ == 1) {
+      const SourcePosition& position = settings_.reading.position;
+      starts_.push_back({position.wordLine, position.wordFirstOnLine});
+    }
+    return value;
   }
 
 private:
   RunSettings& settings_;
   const FormBlock& block_;
   int item_;
+  std::vector<ItemStart>& starts_;
   int valueNumber_ = 0;
 };
+
+// Items written one to a line show where a value is missing or one too many: the first
+// item that begins inside a line follows the item whose count is wrong, wherever the
+// shifted values end up being noticed. Said only when the items before it, from item 2
+// on, each begin a line (so item 2 is never the one: values may all share one line).
+std::string layoutHint(const std::vector<ItemStart>& starts) {
+  for (std::size_t k = 1; k < starts.size(); ++k) {
+    if (starts[k].beginsLine) continue;
+    if (k < 2) return "";
+    const std::size_t first = starts[0].beginsLine ? 0 : 1;
+    const std::string range = std::to_string(first + 1) + (first + 2 == k ? " and " : " to ") +
+                              std::to_string(k);
+    const std::string before = first + 1 == k
+                                   ? "item " + std::to_string(k) + " begins a line of its own"
+                                   : "items " + range + " each begin a line of their own";
+    return "Item " + std::to_string(k + 1) + " begins inside line " +
+           std::to_string(starts[k].line) + ", while " + before +
+           ":\ncheck the number of values of item " + std::to_string(k) + " (line " +
+           std::to_string(starts[k - 1].line) + ").";
+  }
+  return "";
+}
+
+// The hint inside a warning paragraph: one line, without its full stop.
+std::string asSentence(std::string hint) {
+  for (char& c : hint) {
+    if (c == '\n') c = ' ';
+  }
+  hint.pop_back();
+  return hint;
+}
+
+// What one form's block takes, for the warning about values left in its file:
+// "the form takes 15 items x 3 values (a, b, c)".
+std::string valuesTaken(const LinkingProblem& problem, bool layoutLC) {
+  const int items = problem.itemCount;
+  const ModelKind model = problem.model;
+  bool uniform = true;
+  for (int count : problem.categoryCount) uniform = uniform && count == problem.categoryCount[0];
+  long long total = 0;
+  for (int j = 0; j < items; ++j) {
+    const long long k = model == ModelKind::DR ? 0 : problem.categoryCount[j];
+    switch (model) {
+      case ModelKind::DR: total += 3; break;
+      case ModelKind::GR:
+      case ModelKind::PC: total += layoutLC ? k + 1 : k; break;
+      case ModelKind::NR: total += 2 * k; break;
+      case ModelKind::MC: total += 3 * k + 2; break;
+      case ModelKind::None: break;
+    }
+  }
+  const std::string k = uniform && model != ModelKind::DR
+                            ? std::to_string(problem.categoryCount[0])
+                            : std::string("K_j");
+  const std::string kLess1 = uniform && model != ModelKind::DR
+                                 ? std::to_string(problem.categoryCount[0] - 1)
+                                 : std::string("K_j - 1");
+  const std::string kMore1 = uniform && model != ModelKind::DR
+                                 ? std::to_string(problem.categoryCount[0] + 1)
+                                 : std::string("K_j + 1");
+  std::string parts;
+  switch (model) {
+    case ModelKind::DR: parts = "a, b, c"; break;
+    case ModelKind::GR:
+    case ModelKind::PC:
+      parts = layoutLC ? "a, b and " + kLess1 + " category values"
+                       : "a and " + kLess1 + " category parameters";
+      break;
+    case ModelKind::NR: parts = k + " slopes and " + k + " intercepts"; break;
+    case ModelKind::MC:
+      parts = kMore1 + " slopes, " + kMore1 + " intercepts and " + k + " proportions";
+      break;
+    case ModelKind::None: break;
+  }
+  const std::string itemWord = items == 1 ? " item" : " items";
+  if (uniform || model == ModelKind::DR) {
+    const long long each = items > 0 ? total / items : 0;
+    return "the form takes " + std::to_string(items) + itemWord + " x " + std::to_string(each) +
+           (each == 1 ? " value (" : " values (") + parts + ")";
+  }
+  return "the form takes " + std::to_string(total) + " values for its " + std::to_string(items) +
+         itemWord + " (" + parts + " each, K_j from NC)";
+}
 
 std::string indexed(const char* name, int k) { return name + std::to_string(k); }
 
@@ -96,12 +194,34 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
     file.open(settings, name, "item-parameter file",
               "Can't open input file " + name + "\nCheck the file name or its path");
   }
-  for (int j = 0; j < settings.problem.itemCount; ++j) {
-    listing.print("\n#%04d:", j + 1);
-    ItemReader values(settings, block, j + 1);
-    readItem(values, j, layoutLC);
+  std::vector<ItemStart> starts;
+  try {
+    for (int j = 0; j < settings.problem.itemCount; ++j) {
+      listing.print("\n#%04d:", j + 1);
+      ItemReader values(settings, block, j + 1, starts);
+      readItem(values, j, layoutLC);
+    }
+  } catch (const RunError& error) {
+    std::string text = error.consoleText;
+    // A file that ends early says how much it holds against what the form takes.
+    const ReadingState& reading = settings.reading;
+    if (source == "FI" && reading.placeAtEnd && reading.placeSource == settings.dataFileDescription) {
+      text += "\nThe " + settings.dataFileDescription + " holds " +
+              std::to_string(reading.position.words) + " values, but " +
+              valuesTaken(settings.problem, layoutLC) + ".";
+    }
+    const std::string hint = layoutHint(starts);
+    if (!hint.empty()) text += "\n" + hint;
+    if (text == error.consoleText) throw;
+    throw RunError{text};
   }
-  file.close();
+  const std::string hint = layoutHint(starts);
+  const bool dichotomous = settings.problem.model == ModelKind::DR;
+  file.finish(std::string("of the ") + block.formName + " (" + block.keyword + ")",
+              valuesTaken(settings.problem, layoutLC),
+              std::string(dichotomous ? "check NI and the columns of the file"
+                                      : "check NI, NC and the columns of the file") +
+                  (hint.empty() ? "" : ". " + asSentence(hint)));
 }
 
 using ItemRowReader = void (*)(RunSettings&, FormParameters&, ItemReader&, int, bool);

@@ -28,8 +28,9 @@ public:
 
   void readSection() {
     listing_.put("\n");
-    for (int option = 0; option < kMaxOptions; ++option) {
-      std::string keyword = keywordOf(nextWord());
+    int option = 0;
+    for (; option < kMaxOptions; ++option) {
+      std::string keyword = checkedKeywordOf(settings_, nextWord());
       if (keyword == "BY") {
         listing_.print("\n%s", keyword.c_str());
         break;
@@ -43,10 +44,31 @@ public:
             "\nOr, Check the finish keyword BY");
       }
     }
+    if (option == kMaxOptions) warnUnreadOptions();
+    finishReading(settings_);
     openOutputFiles();
   }
 
 private:
+  // The section ends after twelve options; BY may follow, but anything else would be
+  // dropped without a word.
+  void warnUnreadOptions() {
+    const std::string word = nextWord();
+    if (word.empty() || keywordOf(word) == "BY") return;
+    long long after = 0;
+    std::string rest;
+    while (readWord(settings_, rest)) ++after;
+    const std::string shown = isOptionKeyword(keywordOf(word)) ? keywordOf(word) : word;
+    const std::string others = after == 0   ? ""
+                               : after == 1 ? " and the word after it"
+                                            : " and the " + std::to_string(after) +
+                                                  " words after it";
+    warnWhileReading(settings_, "The option section ends after twelve options, so " + shown +
+                                    others + (after == 0 ? " was" : " were") +
+                                    " not read. Give at most twelve options, counting each"
+                                    " repeat; options left at their defaults can be left out.");
+  }
+
   // The option loop's words; a word an ignored option did not take comes back here.
   std::string nextWord() {
     std::string word;
@@ -64,13 +86,17 @@ private:
     hasPending_ = true;
   }
 
-  // False for a keyword that names no option.
-  bool readOption(const std::string& keyword) {
+  static bool isOptionKeyword(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
                                                "MM", "FS", "SY", "LM", "OP", "FO"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
-    if (!known) return false;
+    return known;
+  }
+
+  // False for a keyword that names no option.
+  bool readOption(const std::string& keyword) {
+    if (!isOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
     if (keyword == "SC") {
       settings_.options.given.scaleConstant = true;
@@ -332,8 +358,16 @@ private:
     listing_.print(" %c", readDelimiter(settings_, '/'));
     int count = readInteger(settings_, "the count of option LM");
     listing_.print(" %d", count);
-    if (count < 0) count = 0;
-    if (count > kMaxSearchCount) count = kMaxSearchCount;
+    if (count < 0 || count > kMaxSearchCount) {
+      const int used = count < 0 ? 0 : kMaxSearchCount;
+      warnWhileReading(settings_,
+                       "Option LM asks for " + std::to_string(count) + " start points, but " +
+                           (count < 0 ? std::string("a count below 0 is taken as 0")
+                                      : "a search takes at most " +
+                                            std::to_string(kMaxSearchCount)) +
+                           ", so " + std::to_string(used) + " are used.");
+      count = used;
+    }
     settings_.options.search.count = count;
     settings_.options.search.radius = readDouble(settings_, "the radius of option LM");
     listing_.print(" %g", settings_.options.search.radius);

@@ -246,3 +246,47 @@ TEST(FileNameTest, NamesUpTo499CharactersAreTaken) {
 
 }  // namespace
 }  // namespace varnik::testing
+
+namespace varnik::testing {
+namespace {
+
+// Warnings found while reading are paragraphs: lines of at most 90 characters, broken
+// between words, continuation lines indented under the text; a word longer than a line
+// stands alone on its line.
+TEST(WarningParagraphTest, WrapsBetweenWordsAtNinetyColumns) {
+  const std::string word9 = "abcdefgh,";
+  std::string sentences;
+  for (int i = 0; i < 9; ++i) sentences += word9 + " ";
+  sentences += "end.";
+  // "[Warning]" and eight words make 9 + 8 * 10 = 89 characters; the ninth would pass 90.
+  std::string first = "[Warning]";
+  for (int i = 0; i < 8; ++i) first += " " + word9;
+  EXPECT_EQ(warningParagraph(sentences), "\n" + first + "\n          " + word9 + " end.");
+
+  const std::string longWord(100, 'x');
+  EXPECT_EQ(warningParagraph("short " + longWord + " tail"),
+            "\n[Warning] short\n          " + longWord + "\n          tail");
+}
+
+// The reader keeps the line of each word for the place an error names, lines of the
+// heading included, and at the end of the input.
+TEST(ReadingPlaceTest, NamesTheLineOfTheLastWordRead) {
+  ReaderFixture headed("/* one\ntwo */\n\nMO");
+  readHeading(headed.settings);
+  nextWord(headed);
+  EXPECT_EQ(readingPlaceText(headed.settings), "Reading stopped at line 4 of the control file.");
+
+  ReaderFixture fixture("MO\n\nDR  NI\n  2");
+  for (int i = 0; i < 3; ++i) nextWord(fixture);
+  EXPECT_EQ(readingPlaceText(fixture.settings), "Reading stopped at line 3 of the control file.");
+  nextWord(fixture);
+  EXPECT_EQ(readingPlaceText(fixture.settings), "Reading stopped at line 4 of the control file.");
+  nextWord(fixture);
+  EXPECT_EQ(readingPlaceText(fixture.settings),
+            "Reading stopped at the end of the control file, after line 4.");
+  finishReading(fixture.settings);
+  EXPECT_EQ(readingPlaceText(fixture.settings), "");
+}
+
+}  // namespace
+}  // namespace varnik::testing

@@ -144,16 +144,25 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
   }
 }
 
+// The thirteenth option is not applied; what follows the twelfth is named in a warning,
+// and only BY may follow without one.
 TEST(OptionSectionTest, TwelveOptionsEndTheSectionAndRepeatsApplyInTurn) {
   std::string options;
   for (int i = 0; i < 10; ++i) options += "OP ";
   ReaderFixture fixture(kDrItems + options + "SC 2 SC 3 SC 4 BY");
   ASSERT_EQ(fixture.readControl(), "");
   EXPECT_EQ(fixture.settings.problem.scaleConstant, 3.0f);
-  std::string word;
-  EXPECT_TRUE(readWord(fixture.settings, word));
-  EXPECT_EQ(word, "SC");
   EXPECT_EQ(fixture.listing().substr(fixture.listing().size() - 10), "\nSC 2\nSC 3");
+  const std::string warning =
+      "\n[Warning] The option section ends after twelve options, so SC and the 2 words after it"
+      "\n          were not read. Give at most twelve options, counting each repeat; options left"
+      "\n          at their defaults can be left out.";
+  EXPECT_EQ(fixture.console(), warning + "\n");
+  EXPECT_EQ(fixture.settings.reading.pendingWarnings, warning);
+
+  ReaderFixture ended(kDrItems + options + "SC 2 SC 3 BY");
+  ASSERT_EQ(ended.readControl(), "");
+  EXPECT_EQ(ended.console(), "");
 }
 
 // Items 1 and 3 have 3 categories, item 2 has 4; weights are item-major, 4 columns.
