@@ -64,6 +64,7 @@ void setDefaultSettings(RunSettings& settings) {
   settings.problem.newLayoutLC = false;
   settings.problem.oldLayoutLC = false;
   settings.problem.scaleConstant = 1.7f;
+  settings.identified = IdentifiedItems{};
   settings.options = RunOptions{};
   settings.results = RunResults{};
   settings.haebaraOptions = CriterionOptions{Symmetry::Both, true};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/identified_items.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
@@ -60,6 +61,9 @@ struct RunSettings {
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;
   CriterionCode criterion = CriterionCode::None;
+
+  // The files of ID blocks and which of their items are linked; empty without ID.
+  IdentifiedItems identified;
 
   // Start point, iteration limit, moment selection, search, output names, given options.
   RunOptions options;

@@ -312,6 +312,12 @@ int readInteger(RunSettings& settings, const std::string& what) {
   return value;
 }
 
+bool parseFloatWord(const std::string& word, float& value) {
+  if (!isRealWord(word)) return false;
+  value = std::strtof(word.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
 float readFloat(RunSettings& settings, const std::string& what) {
   std::string word;
   if (!readWord(settings, word)) {
@@ -319,8 +325,7 @@ float readFloat(RunSettings& settings, const std::string& what) {
                     " ended");
   }
   float value = 0.0f;
-  if (isRealWord(word)) value = std::strtof(word.c_str(), nullptr);
-  if (!isRealWord(word) || !std::isfinite(value)) {
+  if (!parseFloatWord(word, value)) {
     failDataReading("Expected a number for " + what + ", but read " + quoted(word));
   }
   return value;

@@ -7,6 +7,7 @@
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
+#include "input/identified_items.h"
 
 namespace varnik {
 
@@ -42,6 +43,8 @@ public:
             "\nOr, Check the finish keyword BY");
       }
     }
+    // Before any output file is opened: a mismatch of NI ends the run here.
+    linkIdentifiedItems(settings_);
     openOutputFiles();
   }
 
@@ -66,7 +69,7 @@ private:
   // False for a keyword that names no option.
   bool readOption(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO"};
+                                               "MM", "FS", "SY", "LM", "OP", "FO", "EX"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
     if (!known) return false;
@@ -124,6 +127,9 @@ private:
     } else if (keyword == "LM") {
       settings_.options.given.search = true;
       readSearchOption();
+    } else if (keyword == "EX") {
+      settings_.options.given.excludedItems = true;
+      readExcludedItems(settings_);
     } else if (keyword == "OP") {
       settings_.options.given.listOptions = true;
     } else {
