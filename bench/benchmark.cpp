@@ -4,6 +4,7 @@
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "criteria/criterion.h"
@@ -11,6 +12,8 @@
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "numerics/quadrature.h"
+#include "numerics/thread_pool.h"
+#include "platform/thread_count.h"
 
 namespace varnik {
 namespace {
@@ -68,34 +71,43 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
 
 const Vector2 kPoint{1.05, -0.2};
 
-void criterionValueBenchmark(benchmark::State& state, CriterionCode code) {
+const CriterionOptions& optionsOf(const RunSettings& settings, Method method) {
+  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
+}
+
+void criterionValueBenchmark(benchmark::State& state, Method method) {
   auto settings = makeGradedSettings();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(criterionValue(*settings, code, kPoint));
+    benchmark::DoNotOptimize(
+        criterionValue(settings->problem, optionsOf(*settings, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void criterionGradientBenchmark(benchmark::State& state, CriterionCode code) {
+void criterionGradientBenchmark(benchmark::State& state, Method method) {
   auto settings = makeGradedSettings();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(criterionGradient(*settings, code, kPoint));
+    benchmark::DoNotOptimize(
+        criterionGradient(settings->problem, optionsOf(*settings, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, CriterionCode::GrHaebara);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, CriterionCode::GrHaebara);
-BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, CriterionCode::GrStockingLord);
-BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient,
-                  CriterionCode::GrStockingLord);
+BENCHMARK_CAPTURE(criterionValueBenchmark, HaebaraValue, Method::Haebara);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, HaebaraGradient, Method::Haebara);
+BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, Method::StockingLord);
+BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::StockingLord);
 
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each),
-// without history rows, from the same seed every time.
+// without history rows, from the same seed every time, on a pool of range(0)
+// threads built once outside the timed loop. Wall-clock time, since the work is
+// done on all threads; "speed-up" is the one-thread time over this one.
+double oneThreadSearchSeconds = 0.0;
+
 void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
-  settings->console = &console;
+  settings->io.console = &console;
   SearchOptions& search = settings->options.search;
   search.centreSlope = 1.0;
   search.centreIntercept = 0.0;
@@ -104,19 +116,41 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.tolerance = 0.001;
   search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->listingFile = &firstListing;
+  settings->io.listingFile = &firstListing;
   findFirstSolutions(*settings);
+  ThreadPool threads(static_cast<int>(state.range(0)));
+  settings->threads = &threads;
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
-    settings->listingFile = &listing;
+    settings->io.listingFile = &listing;
     settings->random = RandomSource{RandomStream(), -20240611};
     runLocalMinimaSearch(*settings);
     benchmark::DoNotOptimize(settings->results.search);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
+  const double perSearch = seconds / static_cast<double>(state.iterations());
+  if (state.range(0) == 1) oneThreadSearchSeconds = perSearch;
+  if (oneThreadSearchSeconds > 0.0) state.counters["speed-up"] = oneThreadSearchSeconds / perSearch;
+  state.counters["threads"] = static_cast<double>(threads.threadCount());
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
-BENCHMARK(localMinimaSearch1000)->Unit(benchmark::kMillisecond);
+// 1, 2, 4 and 8 threads and all this process may use.
+void searchThreadCounts(benchmark::internal::Benchmark* benchmark) {
+  const int all = availableCores();
+  for (int count : {1, 2, 4, 8}) {
+    if (count < all) benchmark->Arg(count);
+  }
+  benchmark->Arg(all);
+}
+
+BENCHMARK(localMinimaSearch1000)
+    ->Apply(searchThreadCounts)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnik

@@ -1,36 +1,44 @@
-// The criterion framework: value and gradient of the criterion selected by a
-// CriterionCode, at x = (A, B). Pure functions of x and the settings.
+// The characteristic-curve criteria as pure functions of a linking problem, the
+// options of one method and x = (A, B): which criterion applies follows from the
+// problem's model and the method alone.
 #pragma once
 
-#include "core/run_settings.h"
+#include "core/linking_problem.h"
 #include "numerics/minimizer.h"
+#include "numerics/vector2.h"
 
 namespace varnik {
 
-double criterionValue(const RunSettings& settings, CriterionCode code, const Vector2& x);
-Vector2 criterionGradient(const RunSettings& settings, CriterionCode code, const Vector2& x);
+// F(x) of the method for the problem's model. Stocking-Lord must be defined for the model.
+double criterionValue(const LinkingProblem& problem, const CriterionOptions& options, Method method,
+                      const Vector2& x);
+// The analytic gradient of F at x.
+Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions& options,
+                          Method method, const Vector2& x);
+// Both from one pass over the grids, each bit for bit as the two calls above give it.
+ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
+                                           const CriterionOptions& options, Method method,
+                                           const Vector2& x);
 
-// The criterion selected by settings.criterion.
-inline double criterionValue(const RunSettings& settings, const Vector2& x) {
-  return criterionValue(settings, settings.criterion, x);
-}
-inline Vector2 criterionGradient(const RunSettings& settings, const Vector2& x) {
-  return criterionGradient(settings, settings.criterion, x);
-}
-
-// One fixed criterion as the minimizer's objective.
+// One criterion as the minimizer's objective; holds references to problem and options.
 class CriterionObjective : public Objective {
 public:
-  CriterionObjective(const RunSettings& settings, CriterionCode code)
-      : settings_(settings), code_(code) {}
-  double value(const Vector2& x) const override { return criterionValue(settings_, code_, x); }
+  CriterionObjective(const LinkingProblem& problem, const CriterionOptions& options, Method method)
+      : problem_(problem), options_(options), method_(method) {}
+  double value(const Vector2& x) const override {
+    return criterionValue(problem_, options_, method_, x);
+  }
   Vector2 gradient(const Vector2& x) const override {
-    return criterionGradient(settings_, code_, x);
+    return criterionGradient(problem_, options_, method_, x);
+  }
+  ValueAndGradient valueAndGradient(const Vector2& x) const override {
+    return criterionValueAndGradient(problem_, options_, method_, x);
   }
 
 private:
-  const RunSettings& settings_;
-  CriterionCode code_;
+  const LinkingProblem& problem_;
+  const CriterionOptions& options_;
+  Method method_;
 };
 
 }  // namespace varnik

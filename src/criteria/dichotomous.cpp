@@ -1,141 +1,120 @@
-// Dichotomous three-parameter logistic model: Haebara (code 10) and
-// Stocking-Lord (code 15) criteria on the keyed-response curve.
+// Dichotomous three-parameter logistic model: the keyed-response curve
+// P = c + (1 - c) / (1 + exp(-D a (theta - b))), one term per item. New to Old
+// places the New item by slope a / A and difficulty A b + B; Old to New places
+// the Old item by slope A a and difficulty (b - B) / A; the asymptote stays.
 #include <cmath>
+#include <vector>
 
 #include "criteria/framework.h"
 
-namespace varnik {
+namespace varnik::criteria {
 
 namespace {
 
-using criteria::HaebaraError;
-using criteria::StockingLordError;
-
-// c + (1 - c) / (1 + exp(-D * slope * (theta - location))). An exponent beyond
-// the double range makes exp 0 or infinity and the curve 1 or c, never NaN.
-double threeParameterCurve(double D, double slope, double theta, double location, double c) {
-  return c + (1.0 - c) / (1.0 + std::exp(-D * slope * (theta - location)));
+// An exponent beyond the double range makes exp 0 or infinity and the curve 1
+// or c, never NaN. negDSlope = -D * slope.
+double keyedCurve(double negDSlope, double theta, double location, double c, double oneMinusC) {
+  return c + oneMinusC / (1.0 + std::exp(negDSlope * (theta - location)));
 }
 
 // q(P, c) = (P - c)(1 - P) / (1 - c). With c exactly 1 the curve is flat at 1,
 // so its derivative factor is 0 (the formula would give 0/0).
-double derivativeFactor(double P, double c) {
+double derivativeFactor(double P, double c, double oneMinusC) {
   if (c == 1.0) return 0.0;
-  return (P - c) * (1.0 - P) / (1.0 - c);
+  return (P - c) * (1.0 - P) / oneMinusC;
 }
 
-// Old grid: Old curves as stored against the New curves placed on the Old
-// scale (slope a / A, difficulty A * b + B, asymptote unchanged).
-class OldGridCurves {
-public:
-  OldGridCurves(const RunSettings& settings, const Vector2& x)
-      : settings_(settings), D_(settings.problem.scaleConstant), A_(x[0]), B_(x[1]) {}
+struct DichotomousModel {
+  static long long termsPerPoint(const LinkingProblem& problem) { return problem.itemCount; }
 
-  template <class Sink>
-  void values(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.problem.oldForm;
-    const FormParameters& newForm = settings_.problem.newForm;
-    for (int j = 0; j < settings_.problem.itemCount; ++j) {
-      const double target = threeParameterCurve(D_, oldForm.a[j], theta, oldForm.b[j], oldForm.c[j]);
-      const double alpha = newForm.a[j] / A_;
-      const double transformed =
-          threeParameterCurve(D_, alpha, theta, A_ * newForm.b[j] + B_, newForm.c[j]);
-      sink(target, transformed, 1.0);
+  template <Direction d>
+  class Target {
+  public:
+    explicit Target(const LinkingProblem& problem)
+        : form_(targetFormOf<d>(problem)), items_(problem.itemCount), D_(problem.scaleConstant) {}
+    int scratchSize() const { return 0; }
+
+    template <class Sink>
+    void terms(double theta, double*, Sink&& sink) const {
+      for (int j = 0; j < items_; ++j) {
+        const double c = form_.c[j];
+        sink(keyedCurve(-D_ * form_.a[j], theta, form_.b[j], c, 1.0 - c), 1.0);
+      }
     }
-  }
 
-  template <class Sink>
-  void derivatives(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.problem.oldForm;
-    const FormParameters& newForm = settings_.problem.newForm;
-    // theta* = (theta - B) / A, once per grid point.
-    const double thetaStar = (theta - B_) / A_;
-    for (int j = 0; j < settings_.problem.itemCount; ++j) {
-      const double target = threeParameterCurve(D_, oldForm.a[j], theta, oldForm.b[j], oldForm.c[j]);
-      const double alpha = newForm.a[j] / A_;
-      const double transformed =
-          threeParameterCurve(D_, alpha, theta, A_ * newForm.b[j] + B_, newForm.c[j]);
-      const double q = derivativeFactor(transformed, newForm.c[j]);
-      const double dA = -D_ * alpha * thetaStar * q;
-      const double dB = -D_ * alpha * q;
-      sink(target, transformed, 1.0, dA, dB);
+  private:
+    const FormParameters& form_;
+    int items_;
+    double D_;
+  };
+
+  // Per item, once per call: -D times the placed slope, the placed difficulty,
+  // the asymptote, and the slope factor of the derivatives (-D a / A for New to
+  // Old, D a for Old to New).
+  template <Direction d>
+  class Placed {
+  public:
+    Placed(const LinkingProblem& problem, const Vector2& x) : A_(x[0]), B_(x[1]) {
+      const FormParameters& form = placedFormOf<d>(problem);
+      const double D = problem.scaleConstant;
+      items_.resize(static_cast<std::size_t>(problem.itemCount));
+      for (int j = 0; j < problem.itemCount; ++j) {
+        Item& item = items_[j];
+        item.c = form.c[j];
+        item.oneMinusC = 1.0 - item.c;
+        if (d == Direction::NewToOld) {
+          const double alpha = form.a[j] / A_;
+          item.negDSlope = -D * alpha;
+          item.location = A_ * form.b[j] + B_;
+          item.derivativeSlope = item.negDSlope;
+        } else {
+          item.negDSlope = -D * (A_ * form.a[j]);
+          item.location = (form.b[j] - B_) / A_;
+          item.derivativeSlope = D * form.a[j];
+        }
+      }
     }
-  }
+    int scratchSize() const { return 0; }
 
-private:
-  const RunSettings& settings_;
-  double D_;
-  double A_;
-  double B_;
-};
-
-// New grid: New curves as stored against the Old curves placed on the New
-// scale (slope A * a, difficulty (b - B) / A, asymptote unchanged).
-class NewGridCurves {
-public:
-  NewGridCurves(const RunSettings& settings, const Vector2& x)
-      : settings_(settings), D_(settings.problem.scaleConstant), A_(x[0]), B_(x[1]) {}
-
-  template <class Sink>
-  void values(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.problem.oldForm;
-    const FormParameters& newForm = settings_.problem.newForm;
-    for (int j = 0; j < settings_.problem.itemCount; ++j) {
-      const double target = threeParameterCurve(D_, newForm.a[j], theta, newForm.b[j], newForm.c[j]);
-      const double transformed = threeParameterCurve(D_, A_ * oldForm.a[j], theta,
-                                                     (oldForm.b[j] - B_) / A_, oldForm.c[j]);
-      sink(target, transformed, 1.0);
+    template <class Sink>
+    void values(double theta, double*, Sink&& sink) const {
+      for (const Item& item : items_) {
+        sink(keyedCurve(item.negDSlope, theta, item.location, item.c, item.oneMinusC), 1.0);
+      }
     }
-  }
 
-  template <class Sink>
-  void derivatives(double theta, Sink&& sink) const {
-    const FormParameters& oldForm = settings_.problem.oldForm;
-    const FormParameters& newForm = settings_.problem.newForm;
-    for (int j = 0; j < settings_.problem.itemCount; ++j) {
-      const double target = threeParameterCurve(D_, newForm.a[j], theta, newForm.b[j], newForm.c[j]);
-      const double transformed = threeParameterCurve(D_, A_ * oldForm.a[j], theta,
-                                                     (oldForm.b[j] - B_) / A_, oldForm.c[j]);
-      const double q = derivativeFactor(transformed, oldForm.c[j]);
-      const double aOld = oldForm.a[j];
-      const double dA = D_ * aOld * theta * q;
-      const double dB = D_ * aOld * q;
-      sink(target, transformed, 1.0, dA, dB);
+    // New to Old: dP/dA = -D alpha theta* q, dP/dB = -D alpha q with theta* = (theta - B) / A;
+    // Old to New: dP/dA = D a theta q, dP/dB = D a q.
+    template <class Sink>
+    void derivatives(double theta, double*, Sink&& sink) const {
+      const double factor = abilityFactor(theta);  // once per grid point
+      for (const Item& item : items_) {
+        const double P = keyedCurve(item.negDSlope, theta, item.location, item.c, item.oneMinusC);
+        const double q = derivativeFactor(P, item.c, item.oneMinusC);
+        sink(P, 1.0, item.derivativeSlope * factor * q, item.derivativeSlope * q);
+      }
     }
-  }
 
-private:
-  const RunSettings& settings_;
-  double D_;
-  double A_;
-  double B_;
+  private:
+    struct Item {
+      double negDSlope;
+      double location;
+      double c;
+      double oneMinusC;
+      double derivativeSlope;
+    };
+    double abilityFactor(double theta) const {
+      return d == Direction::NewToOld ? (theta - B_) / A_ : theta;
+    }
+
+    double A_;
+    double B_;
+    std::vector<Item> items_;
+  };
 };
 
 }  // namespace
 
-// Haebara divides by n terms per grid point: one squared difference per item.
-double drHaebaraValue(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::haebaraFrame(settings, settings.problem.itemCount);
-  return criteria::frameValue<HaebaraError>(settings, frame, OldGridCurves(settings, x),
-                                            NewGridCurves(settings, x));
-}
+const ModelCriterion kDichotomousCriterion = generateCriterion<DichotomousModel>();
 
-Vector2 drHaebaraGradient(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::haebaraFrame(settings, settings.problem.itemCount);
-  return criteria::frameGradient<HaebaraError>(settings, frame, OldGridCurves(settings, x),
-                                               NewGridCurves(settings, x));
-}
-
-double drStockingLordValue(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::stockingLordFrame(settings);
-  return criteria::frameValue<StockingLordError>(settings, frame, OldGridCurves(settings, x),
-                                                 NewGridCurves(settings, x));
-}
-
-Vector2 drStockingLordGradient(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::stockingLordFrame(settings);
-  return criteria::frameGradient<StockingLordError>(settings, frame, OldGridCurves(settings, x),
-                                                    NewGridCurves(settings, x));
-}
-
-}  // namespace varnik
+}  // namespace varnik::criteria

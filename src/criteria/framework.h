@@ -1,55 +1,85 @@
-// What the model criteria share: the direction frame (symmetry weights and
-// standardization divisors), the two point errors and the grid sums.
+// What the model criteria share, written once: the two directions, the two
+// point errors, the grid sums, the frame (symmetry weights and standardization
+// divisors) and the entry points generated from a model's curves.
 //
-// A model supplies, for each direction, a curves object with two members:
-//   values(theta, sink)       calls sink(target, transformed, weight) once per term,
-//   derivatives(theta, sink)  calls sink(target, transformed, weight, dA, dB),
-// in item order and, within an item, in category order. target and
-// transformed are the two curves of one Haebara term; weight is the term's
-// category weight in the expected score (1 for the dichotomous model); dA and
-// dB are the derivatives of the transformed curve with respect to A and B.
+// A direction names the placement: New to Old places the New Form's curves on
+// the Old scale and compares them with the Old Form's on the Old grid (f1); Old
+// to New places the Old Form's curves on the New scale against the New Form's on
+// the New grid (f2). F = s1 / d1 * f1 + s2 / d2 * f2.
+//
+// A model is a struct with
+//   static long long termsPerPoint(const LinkingProblem&);  Haebara terms of one grid point
+//   template <Direction d> class Target;   the curves that (A, B) does not move
+//   template <Direction d> class Placed;   the placed curves, formed once per call
+// Target<d>(problem):
+//   int scratchSize() const;
+//   terms(theta, scratch, sink(target, weight))
+// Placed<d>(problem, x):
+//   int scratchSize() const;
+//   values(theta, scratch, sink(transformed, weight))
+//   derivatives(theta, scratch, sink(transformed, weight, dA, dB))
+// Each calls its sink once per term, in item order and, within an item, in
+// category order; weight is the term's category weight in the expected score
+// (1 where the model has none), dA and dB the derivatives of the transformed
+// curve with respect to A and B. scratch holds scratchSize() doubles for one point.
 #pragma once
 
-#include "core/run_settings.h"
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "core/linking_problem.h"
+#include "core/model_facts.h"
+#include "criteria/criterion.h"
 #include "numerics/vector2.h"
 
-namespace varnik {
+namespace varnik::criteria {
 
-// The model operations behind the criterion codes; criterion.cpp dispatches to them.
-double drHaebaraValue(const RunSettings& settings, const Vector2& x);
-Vector2 drHaebaraGradient(const RunSettings& settings, const Vector2& x);
-double drStockingLordValue(const RunSettings& settings, const Vector2& x);
-Vector2 drStockingLordGradient(const RunSettings& settings, const Vector2& x);
-double grHaebaraValue(const RunSettings& settings, const Vector2& x);
-Vector2 grHaebaraGradient(const RunSettings& settings, const Vector2& x);
-double grStockingLordValue(const RunSettings& settings, const Vector2& x);
-Vector2 grStockingLordGradient(const RunSettings& settings, const Vector2& x);
-double pcHaebaraValue(const RunSettings& settings, const Vector2& x);
-Vector2 pcHaebaraGradient(const RunSettings& settings, const Vector2& x);
-double pcStockingLordValue(const RunSettings& settings, const Vector2& x);
-Vector2 pcStockingLordGradient(const RunSettings& settings, const Vector2& x);
-double nrHaebaraValue(const RunSettings& settings, const Vector2& x);
-Vector2 nrHaebaraGradient(const RunSettings& settings, const Vector2& x);
-double mcHaebaraValue(const RunSettings& settings, const Vector2& x);
-Vector2 mcHaebaraGradient(const RunSettings& settings, const Vector2& x);
+enum class Direction { NewToOld, OldToNew };
 
-namespace criteria {
+template <Direction d>
+const AbilityGrid& gridOf(const LinkingProblem& problem) {
+  return d == Direction::NewToOld ? problem.oldGrid : problem.newGrid;
+}
+// The form whose curves are read as stored.
+template <Direction d>
+const FormParameters& targetFormOf(const LinkingProblem& problem) {
+  return d == Direction::NewToOld ? problem.oldForm : problem.newForm;
+}
+// The form placed by (A, B).
+template <Direction d>
+const FormParameters& placedFormOf(const LinkingProblem& problem) {
+  return d == Direction::NewToOld ? problem.newForm : problem.oldForm;
+}
 
-// F = factorOld * f1 + factorNew * f2 with factorOld = s1 / d1 and factorNew = s2 / d2.
-// A direction whose symmetry weight is 0 is not summed at all.
+// Entries of one item's row in the per-category arrays.
+inline int strideOf(const LinkingProblem& problem) {
+  return static_cast<int>(rowStride(problem.model, problem.maxCategories));
+}
+
+// Sum over items of categoryCount: the Haebara terms of one grid point of a polytomous model.
+long long categoryTermCount(const LinkingProblem& problem);
+
+// F = newToOldFactor * f1 + oldToNewFactor * f2, factor = s / d. A direction whose
+// symmetry weight is 0 is not summed at all.
 struct Frame {
-  bool useOld = true;
-  bool useNew = true;
-  double factorOld = 1.0;
-  double factorNew = 1.0;
+  bool newToOld = true;
+  bool oldToNew = true;
+  double newToOldFactor = 1.0;
+  double oldToNewFactor = 1.0;
 };
 
-// Haebara frame: divisors termsPerPoint times the grid's weight sum.
-Frame haebaraFrame(const RunSettings& settings, double termsPerPoint);
-// Stocking-Lord frame: divisors the grid's weight sum.
-Frame stockingLordFrame(const RunSettings& settings);
-// Sum over items of categoryCount, the Haebara terms of one grid point of a polytomous model.
-double categoryTermCount(const RunSettings& settings);
+// Divisors termsPerPoint times the grid's weight sum when standardized (Haebara:
+// the terms of one point; Stocking-Lord: 1), formed only for the directions in use.
+Frame makeFrame(const LinkingProblem& problem, const CriterionOptions& options,
+                double termsPerPoint);
+
+// The target side of one grid point: each term's target curve, and the
+// expected score sum of weight * target in term order.
+struct PointTargets {
+  const double* terms;
+  double score;
+};
 
 // One grid point's share of a direction's gradient sums: G += (w * scale) * u.
 struct PointGradient {
@@ -58,119 +88,228 @@ struct PointGradient {
   double uB;
 };
 
+struct PointBoth {
+  double error;
+  PointGradient gradient;
+};
+
 // e(theta) = sum over terms of (target - transformed)^2.
 struct HaebaraError {
-  template <class Curves>
-  static double pointError(const Curves& curves, double theta) {
+  template <class Placed>
+  static double pointError(const Placed& placed, double theta, double* scratch,
+                           const PointTargets& targets) {
+    const double* target = targets.terms;
     double error = 0.0;
-    curves.values(theta, [&error](double target, double transformed, double) {
-      const double r = target - transformed;
+    placed.values(theta, scratch, [&](double transformed, double) {
+      const double r = *target++ - transformed;
       error += r * r;
     });
     return error;
   }
-  template <class Curves>
-  static PointGradient pointGradient(const Curves& curves, double theta) {
+  template <class Placed>
+  static PointBoth pointBoth(const Placed& placed, double theta, double* scratch,
+                             const PointTargets& targets) {
+    const double* target = targets.terms;
+    double error = 0.0;
     double uA = 0.0;
     double uB = 0.0;
-    curves.derivatives(theta, [&](double target, double transformed, double, double dA, double dB) {
-      const double r = target - transformed;
+    placed.derivatives(theta, scratch, [&](double transformed, double, double dA, double dB) {
+      const double r = *target++ - transformed;
+      error += r * r;
       uA += r * dA;
       uB += r * dB;
     });
-    return PointGradient{1.0, uA, uB};
+    return PointBoth{error, PointGradient{1.0, uA, uB}};
   }
 };
 
 // e(theta) = (T_target - T_transformed)^2 with T the weighted sum of the curves.
 struct StockingLordError {
-  template <class Curves>
-  static double pointError(const Curves& curves, double theta) {
-    double targetScore = 0.0;
+  template <class Placed>
+  static double pointError(const Placed& placed, double theta, double* scratch,
+                           const PointTargets& targets) {
     double transformedScore = 0.0;
-    curves.values(theta, [&](double target, double transformed, double weight) {
-      targetScore += weight * target;
+    placed.values(theta, scratch, [&](double transformed, double weight) {
       transformedScore += weight * transformed;
     });
-    const double r = targetScore - transformedScore;
+    const double r = targets.score - transformedScore;
     return r * r;
   }
-  template <class Curves>
-  static PointGradient pointGradient(const Curves& curves, double theta) {
-    double targetScore = 0.0;
+  template <class Placed>
+  static PointBoth pointBoth(const Placed& placed, double theta, double* scratch,
+                             const PointTargets& targets) {
     double transformedScore = 0.0;
     double uA = 0.0;
     double uB = 0.0;
-    curves.derivatives(theta, [&](double target, double transformed, double weight, double dA,
-                                  double dB) {
-      targetScore += weight * target;
+    placed.derivatives(theta, scratch, [&](double transformed, double weight, double dA, double dB) {
       transformedScore += weight * transformed;
       uA += weight * dA;
       uB += weight * dB;
     });
-    return PointGradient{targetScore - transformedScore, uA, uB};
+    const double r = targets.score - transformedScore;
+    return PointBoth{r * r, PointGradient{r, uA, uB}};
   }
 };
 
+// What one direction's grid sums need at each point: the targets, computed at
+// the point, and scratch for the target and placed curves.
+template <class Model, Direction d>
+class DirectionPass {
+public:
+  using Target = typename Model::template Target<d>;
+  using Placed = typename Model::template Placed<d>;
+
+  DirectionPass(const LinkingProblem& problem, const Vector2& x)
+      : grid_(gridOf<d>(problem)), target_(problem), placed_(problem, x) {
+    terms_.resize(static_cast<std::size_t>(Model::termsPerPoint(problem)));
+    scratch_.resize(static_cast<std::size_t>(std::max(target_.scratchSize(), placed_.scratchSize())));
+  }
+
+  const AbilityGrid& grid() const { return grid_; }
+  const Placed& placed() const { return placed_; }
+  double* scratch() { return scratch_.data(); }
+
+  PointTargets targetsAt(double theta) {
+    double* out = terms_.data();
+    double score = 0.0;
+    target_.terms(theta, scratch_.data(), [&](double target, double weight) {
+      *out++ = target;
+      score += weight * target;
+    });
+    return PointTargets{terms_.data(), score};
+  }
+
+private:
+  const AbilityGrid& grid_;
+  Target target_;
+  Placed placed_;
+  std::vector<double> terms_;
+  std::vector<double> scratch_;
+};
+
 // f = sum_i w_i * e(theta_i), in grid order.
-template <class Error, class Curves>
-double gridValue(const AbilityGrid& grid, const Curves& curves) {
+template <class Error, class Model, Direction d>
+double directionValue(const LinkingProblem& problem, const Vector2& x) {
+  DirectionPass<Model, d> pass(problem, x);
+  const AbilityGrid& grid = pass.grid();
   double sum = 0.0;
   for (int i = 0; i < grid.count; ++i) {
     const double w = grid.weight[i];
-    sum += w * Error::pointError(curves, static_cast<double>(grid.theta[i]));
+    const double theta = static_cast<double>(grid.theta[i]);
+    const PointTargets targets = pass.targetsAt(theta);
+    sum += w * Error::pointError(pass.placed(), theta, pass.scratch(), targets);
   }
   return sum;
 }
 
-template <class Error, class Curves>
-Vector2 gridGradient(const AbilityGrid& grid, const Curves& curves) {
+// f as above and G = sum_i (w_i * scale_i) * u_i, from one pass over the grid.
+template <class Error, class Model, Direction d>
+ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x) {
+  DirectionPass<Model, d> pass(problem, x);
+  const AbilityGrid& grid = pass.grid();
+  double sum = 0.0;
   double sumA = 0.0;
   double sumB = 0.0;
   for (int i = 0; i < grid.count; ++i) {
     const double w = grid.weight[i];
-    const PointGradient point = Error::pointGradient(curves, static_cast<double>(grid.theta[i]));
-    const double scaled = w * point.scale;
-    sumA += scaled * point.uA;
-    sumB += scaled * point.uB;
+    const double theta = static_cast<double>(grid.theta[i]);
+    const PointTargets targets = pass.targetsAt(theta);
+    const PointBoth point = Error::pointBoth(pass.placed(), theta, pass.scratch(), targets);
+    sum += w * point.error;
+    const double scaled = w * point.gradient.scale;
+    sumA += scaled * point.gradient.uA;
+    sumB += scaled * point.gradient.uB;
   }
-  return Vector2{sumA, sumB};
+  return ValueAndGradient{sum, Vector2{sumA, sumB}};
 }
 
-// F = (s1 / d1) f1 + (s2 / d2) f2: f1 on the Old grid, f2 on the New grid.
-template <class Error, class OldCurves, class NewCurves>
-double frameValue(const RunSettings& settings, const Frame& frame, const OldCurves& oldCurves,
-                  const NewCurves& newCurves) {
-  if (frame.useOld && frame.useNew) {
-    const double f1 = gridValue<Error>(settings.problem.oldGrid, oldCurves);
-    const double f2 = gridValue<Error>(settings.problem.newGrid, newCurves);
-    return frame.factorOld * f1 + frame.factorNew * f2;
+// F = (s1 / d1) f1 + (s2 / d2) f2.
+template <class Error, class Model>
+double frameValue(const LinkingProblem& problem, const Frame& frame, const Vector2& x) {
+  if (frame.newToOld && frame.oldToNew) {
+    const double f1 = directionValue<Error, Model, Direction::NewToOld>(problem, x);
+    const double f2 = directionValue<Error, Model, Direction::OldToNew>(problem, x);
+    return frame.newToOldFactor * f1 + frame.oldToNewFactor * f2;
   }
-  if (frame.useOld) return frame.factorOld * gridValue<Error>(settings.problem.oldGrid, oldCurves);
-  if (frame.useNew) return frame.factorNew * gridValue<Error>(settings.problem.newGrid, newCurves);
+  if (frame.newToOld) {
+    return frame.newToOldFactor * directionValue<Error, Model, Direction::NewToOld>(problem, x);
+  }
+  if (frame.oldToNew) {
+    return frame.oldToNewFactor * directionValue<Error, Model, Direction::OldToNew>(problem, x);
+  }
   return 0.0;
 }
 
-// g = -2 (s1 / d1) G1 - 2 (s2 / d2) G2.
-template <class Error, class OldCurves, class NewCurves>
-Vector2 frameGradient(const RunSettings& settings, const Frame& frame, const OldCurves& oldCurves,
-                      const NewCurves& newCurves) {
-  if (frame.useOld && frame.useNew) {
-    const Vector2 g1 = gridGradient<Error>(settings.problem.oldGrid, oldCurves);
-    const Vector2 g2 = gridGradient<Error>(settings.problem.newGrid, newCurves);
-    return Vector2{-2.0 * frame.factorOld * g1[0] - 2.0 * frame.factorNew * g2[0],
-                   -2.0 * frame.factorOld * g1[1] - 2.0 * frame.factorNew * g2[1]};
+// F as above and g = -2 (s1 / d1) G1 - 2 (s2 / d2) G2.
+template <class Error, class Model>
+ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, const Vector2& x) {
+  if (frame.newToOld && frame.oldToNew) {
+    const ValueAndGradient f1 = directionBoth<Error, Model, Direction::NewToOld>(problem, x);
+    const ValueAndGradient f2 = directionBoth<Error, Model, Direction::OldToNew>(problem, x);
+    const Vector2& g1 = f1.gradient;
+    const Vector2& g2 = f2.gradient;
+    return ValueAndGradient{
+        frame.newToOldFactor * f1.value + frame.oldToNewFactor * f2.value,
+        Vector2{-2.0 * frame.newToOldFactor * g1[0] - 2.0 * frame.oldToNewFactor * g2[0],
+                -2.0 * frame.newToOldFactor * g1[1] - 2.0 * frame.oldToNewFactor * g2[1]}};
   }
-  if (frame.useOld) {
-    const Vector2 g1 = gridGradient<Error>(settings.problem.oldGrid, oldCurves);
-    return Vector2{-2.0 * frame.factorOld * g1[0], -2.0 * frame.factorOld * g1[1]};
+  if (frame.newToOld) {
+    const ValueAndGradient f1 = directionBoth<Error, Model, Direction::NewToOld>(problem, x);
+    return ValueAndGradient{frame.newToOldFactor * f1.value,
+                            Vector2{-2.0 * frame.newToOldFactor * f1.gradient[0],
+                                    -2.0 * frame.newToOldFactor * f1.gradient[1]}};
   }
-  if (frame.useNew) {
-    const Vector2 g2 = gridGradient<Error>(settings.problem.newGrid, newCurves);
-    return Vector2{-2.0 * frame.factorNew * g2[0], -2.0 * frame.factorNew * g2[1]};
+  if (frame.oldToNew) {
+    const ValueAndGradient f2 = directionBoth<Error, Model, Direction::OldToNew>(problem, x);
+    return ValueAndGradient{frame.oldToNewFactor * f2.value,
+                            Vector2{-2.0 * frame.oldToNewFactor * f2.gradient[0],
+                                    -2.0 * frame.oldToNewFactor * f2.gradient[1]}};
   }
-  return Vector2{0.0, 0.0};
+  return ValueAndGradient{};
 }
 
-}  // namespace criteria
-}  // namespace varnik
+// The entry points of one model's criteria, generated from its curves. Stocking-Lord
+// is asked for only where the model's facts define it.
+struct ModelCriterion {
+  double (*value)(const LinkingProblem&, const CriterionOptions&, Method, const Vector2&);
+  ValueAndGradient (*valueAndGradient)(const LinkingProblem&, const CriterionOptions&, Method,
+                                       const Vector2&);
+};
+
+template <class Model>
+Frame modelFrame(const LinkingProblem& problem, const CriterionOptions& options, Method method) {
+  const double termsPerPoint =
+      method == Method::Haebara ? static_cast<double>(Model::termsPerPoint(problem)) : 1.0;
+  return makeFrame(problem, options, termsPerPoint);
+}
+
+template <class Model>
+double modelValue(const LinkingProblem& problem, const CriterionOptions& options, Method method,
+                  const Vector2& x) {
+  const Frame frame = modelFrame<Model>(problem, options, method);
+  if (method == Method::Haebara) return frameValue<HaebaraError, Model>(problem, frame, x);
+  return frameValue<StockingLordError, Model>(problem, frame, x);
+}
+
+template <class Model>
+ValueAndGradient modelValueAndGradient(const LinkingProblem& problem,
+                                       const CriterionOptions& options, Method method,
+                                       const Vector2& x) {
+  const Frame frame = modelFrame<Model>(problem, options, method);
+  if (method == Method::Haebara) return frameBoth<HaebaraError, Model>(problem, frame, x);
+  return frameBoth<StockingLordError, Model>(problem, frame, x);
+}
+
+template <class Model>
+constexpr ModelCriterion generateCriterion() {
+  return ModelCriterion{&modelValue<Model>, &modelValueAndGradient<Model>};
+}
+
+// Each model file exports its criteria; criterion.cpp selects by model.
+extern const ModelCriterion kDichotomousCriterion;
+extern const ModelCriterion kGradedCriterion;
+extern const ModelCriterion kPartialCreditCriterion;
+extern const ModelCriterion kNominalCriterion;
+extern const ModelCriterion kMultipleChoiceCriterion;
+
+}  // namespace varnik::criteria

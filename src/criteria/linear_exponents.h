@@ -1,47 +1,57 @@
-// Category exponents z_h = a_h * theta + b_h of the nominal and
-// multiple-choice models, with the placement by (A, B) of one direction.
+// Category exponents z_h = slope_h * theta + intercept_h of the nominal and
+// multiple-choice models, placed by (A, B) once per call.
 #pragma once
+
+#include <vector>
+
+#include "criteria/framework.h"
 
 namespace varnik::criteria {
 
-enum class Placement {
-  AsStored,  // the target set: z = a theta + b
-  NewToOld,  // alpha = a / A: z = alpha theta + (b - B alpha)
-  OldToNew,  // z = (A a) theta + (B a + b)
-};
-
-class LinearExponents {
+// Every entry of one form's slope and intercept arrays, placed for direction d,
+// with the multiplier the derivatives use (dz/dB up to the sign):
+//   New to Old: alpha = a / A, z = alpha theta + (b - B alpha), multiplier alpha;
+//   Old to New: z = (A a) theta + (B a + b), multiplier a.
+template <Direction d>
+class PlacedLinearExponents {
 public:
-  LinearExponents(const float* slopes, const float* intercepts, Placement placement, double A, double B)
-      : slopes_(slopes), intercepts_(intercepts), placement_(placement), A_(A), B_(B) {}
-
-  // Exponent of category h at theta; multiplier receives the slope the
-  // derivatives use (alpha for New to Old, the stored slope otherwise).
-  double exponent(int h, double theta, double& multiplier) const {
-    const double a = slopes_[h];
-    const double b = intercepts_[h];
-    switch (placement_) {
-      case Placement::NewToOld: {
-        const double alpha = a / A_;
-        multiplier = alpha;
-        return alpha * theta + (b - B_ * alpha);
+  PlacedLinearExponents(const FormParameters& form, const Vector2& x) {
+    const double A = x[0];
+    const double B = x[1];
+    const std::size_t n = form.a.size();
+    slope_.resize(n);
+    intercept_.resize(n);
+    multiplier_.resize(n);
+    for (std::size_t at = 0; at < n; ++at) {
+      const double a = form.a[at];
+      const double b = form.b[at];
+      if (d == Direction::NewToOld) {
+        const double alpha = a / A;
+        slope_[at] = alpha;
+        intercept_[at] = b - B * alpha;
+        multiplier_[at] = alpha;
+      } else {
+        slope_[at] = A * a;
+        intercept_[at] = B * a + b;
+        multiplier_[at] = a;
       }
-      case Placement::OldToNew:
-        multiplier = a;
-        return A_ * a * theta + (B_ * a + b);
-      case Placement::AsStored:
-        break;
     }
-    multiplier = a;
-    return a * theta + b;
   }
+  double exponent(int at, double theta) const { return slope_[at] * theta + intercept_[at]; }
+  double multiplier(int at) const { return multiplier_[at]; }
+  const double* multipliers(int row) const { return multiplier_.data() + row; }
 
 private:
-  const float* slopes_;
-  const float* intercepts_;
-  Placement placement_;
-  double A_;
-  double B_;
+  std::vector<double> slope_;
+  std::vector<double> intercept_;
+  std::vector<double> multiplier_;
 };
+
+// The target set as stored: z = a theta + b.
+inline double storedExponent(const FormParameters& form, int at, double theta) {
+  const double a = form.a[at];
+  const double b = form.b[at];
+  return a * theta + b;
+}
 
 }  // namespace varnik::criteria

@@ -1,153 +1,129 @@
-// Partial-credit model: Haebara (code 30) and Stocking-Lord (code 35) criteria.
-// Category k has the exponent z_k = m_k * u - D * a * S_k, with the slope
-// multiplier m_k = (k + 1) * D * a (divided by A for the New-to-Old set), the
-// step sum S_k = b_1 + ... + b_k carried along the categories, and u the
-// ability as the set sees it.
+// Partial-credit model: category k has the exponent z_k = m_k * u - D * a * S_k,
+// with the slope multiplier m_k = (k + 1) * D * a (divided by A for New to Old),
+// the step sum S_k = b_1 + ... + b_k, and u the ability as the set sees it: theta
+// for the target, theta - B for New to Old, A theta + B for Old to New.
+#include <vector>
+
 #include "criteria/framework.h"
 #include "criteria/softmax.h"
 
-namespace varnik {
+namespace varnik::criteria {
 
 namespace {
 
-using criteria::HaebaraError;
-using criteria::StockingLordError;
-
+// m_k and D a S_k of every category of one form, in the form's layout. divisor:
+// A for the New-to-Old set, else 1 (an exact division, left out).
 class StepExponents {
 public:
-  // divisor: A for the New-to-Old set, else 1 (an exact division).
-  StepExponents(double D, double slope, double divisor, double ability, const float* steps)
-      : D_(D), slope_(slope), divisor_(divisor), ability_(ability), steps_(steps) {}
-
-  void restart() { stepSum_ = 0.0; }
-  void advance(int k) {
-    if (k > 0) stepSum_ += steps_[k];
-    multiplier_ = (k + 1) * D_ * slope_ / divisor_;
-    exponent_ = multiplier_ * ability_ - D_ * slope_ * stepSum_;
-  }
-  double exponent() const { return exponent_; }
-  double multiplier() const { return multiplier_; }
-
-private:
-  double D_;
-  double slope_;
-  double divisor_;
-  double ability_;
-  const float* steps_;  // row of b; column 0 is not read
-  double stepSum_ = 0.0;
-  double multiplier_ = 0.0;
-  double exponent_ = 0.0;
-};
-
-// Target and transformed sets of one item at one grid point.
-class PartialCreditItem {
-public:
-  PartialCreditItem(int count, const StepExponents& target, const StepExponents& transformed,
-                    const float* weights)
-      : count_(count), target_(target), transformed_(transformed), weights_(weights) {}
-
-  int count() const { return count_; }
-  void restart() {
-    target_.restart();
-    transformed_.restart();
-  }
-  void advance(int k) {
-    k_ = k;
-    target_.advance(k);
-    transformed_.advance(k);
-  }
-  double target() const { return target_.exponent(); }
-  double transformed() const { return transformed_.exponent(); }
-  double multiplier() const { return transformed_.multiplier(); }
-  double weight() const { return weights_[k_]; }
-
-private:
-  int count_;
-  StepExponents target_;
-  StepExponents transformed_;
-  const float* weights_;
-  int k_ = 0;
-};
-
-// Old grid: Old target (u = theta) against the New set on the Old scale
-// (m_k / A, u = theta - B); dz/dB = -m_k, dz/dA = -m_k theta*.
-// New grid: New target against the Old set on the New scale (u = A theta + B);
-// dz/dB = m_k, dz/dA = m_k theta.
-class PartialCreditCurves {
-public:
-  PartialCreditCurves(const RunSettings& settings, const Vector2& x, bool oldGrid)
-      : settings_(settings),
-        target_(oldGrid ? settings.problem.oldForm : settings.problem.newForm),
-        source_(oldGrid ? settings.problem.newForm : settings.problem.oldForm),
-        oldGrid_(oldGrid),
-        D_(settings.problem.scaleConstant),
-        A_(x[0]),
-        B_(x[1]) {}
-
-  template <class Sink>
-  void values(double theta, Sink&& sink) const {
-    const double ability = transformedAbility(theta);
-    for (int j = 0; j < settings_.problem.itemCount; ++j) {
-      PartialCreditItem item = makeItem(j, theta, ability);
-      criteria::softmaxValues(item, sink);
+  StepExponents(const LinkingProblem& problem, const FormParameters& form, double divisor,
+                bool divided) {
+    const double D = problem.scaleConstant;
+    const int stride = strideOf(problem);
+    multiplier_.resize(form.b.size());
+    offset_.resize(form.b.size());
+    for (int j = 0; j < problem.itemCount; ++j) {
+      const int row = j * stride;
+      const double slope = form.a[j];
+      double stepSum = 0.0;  // column 0 of b is not read
+      for (int k = 0; k < problem.categoryCount[j]; ++k) {
+        if (k > 0) stepSum += form.b[row + k];
+        const double m = (k + 1) * D * slope;
+        multiplier_[row + k] = divided ? m / divisor : m;
+        offset_[row + k] = D * slope * stepSum;
+      }
     }
   }
-
-  template <class Sink>
-  void derivatives(double theta, Sink&& sink) const {
-    const double ability = transformedAbility(theta);
-    const double factor = oldGrid_ ? (theta - B_) / A_ : theta;  // theta* once per grid point
-    for (int j = 0; j < settings_.problem.itemCount; ++j) {
-      PartialCreditItem item = makeItem(j, theta, ability);
-      criteria::softmaxDerivatives(item, oldGrid_, factor, sink);
-    }
+  // z_k = m_k * u - D a S_k.
+  double exponent(int at, double ability) const {
+    return multiplier_[at] * ability - offset_[at];
   }
+  const double* multipliers(int row) const { return multiplier_.data() + row; }
 
 private:
-  double transformedAbility(double theta) const { return oldGrid_ ? theta - B_ : A_ * theta + B_; }
+  std::vector<double> multiplier_;
+  std::vector<double> offset_;
+};
 
-  PartialCreditItem makeItem(int j, double theta, double ability) const {
-    const int row = j * settings_.problem.maxCategories;
-    const StepExponents target(D_, target_.a[j], 1.0, theta, &target_.b[row]);
-    const StepExponents transformed(D_, source_.a[j], oldGrid_ ? A_ : 1.0, ability, &source_.b[row]);
-    return PartialCreditItem(settings_.problem.categoryCount[j], target, transformed,
-                             settings_.problem.categoryWeights.data() + row);
+struct PartialCreditModel {
+  static long long termsPerPoint(const LinkingProblem& problem) {
+    return categoryTermCount(problem);
   }
 
-  const RunSettings& settings_;
-  const FormParameters& target_;
-  const FormParameters& source_;
-  bool oldGrid_;
-  double D_;
-  double A_;
-  double B_;
+  template <Direction d>
+  class Target {
+  public:
+    explicit Target(const LinkingProblem& problem)
+        : problem_(problem), exponents_(problem, targetFormOf<d>(problem), 1.0, false) {}
+    int scratchSize() const { return strideOf(problem_); }
+
+    template <class Sink>
+    void terms(double theta, double* E, Sink&& sink) const {
+      for (int j = 0; j < problem_.itemCount; ++j) {
+        const int K = problem_.categoryCount[j];
+        const int row = j * strideOf(problem_);
+        for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
+        const float* weights = problem_.categoryWeights.data() + row;
+        softmaxValues(K, E, [weights](int k) { return static_cast<double>(weights[k]); }, sink);
+      }
+    }
+
+  private:
+    const LinkingProblem& problem_;
+    StepExponents exponents_;
+  };
+
+  // Old to New: dz/dB = m_k, dz/dA = m_k theta; New to Old: dz/dB = -m_k,
+  // dz/dA = -m_k theta* with theta* = (theta - B) / A.
+  template <Direction d>
+  class Placed {
+  public:
+    Placed(const LinkingProblem& problem, const Vector2& x)
+        : problem_(problem),
+          exponents_(problem, placedFormOf<d>(problem), x[0], d == Direction::NewToOld),
+          A_(x[0]),
+          B_(x[1]) {}
+    int scratchSize() const { return strideOf(problem_); }
+
+    template <class Sink>
+    void values(double theta, double* E, Sink&& sink) const {
+      const double ability = placedAbility(theta);
+      for (int j = 0; j < problem_.itemCount; ++j) {
+        const int K = problem_.categoryCount[j];
+        const int row = j * strideOf(problem_);
+        for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, ability);
+        const float* weights = problem_.categoryWeights.data() + row;
+        softmaxValues(K, E, [weights](int k) { return static_cast<double>(weights[k]); }, sink);
+      }
+    }
+
+    template <class Sink>
+    void derivatives(double theta, double* E, Sink&& sink) const {
+      const double ability = placedAbility(theta);
+      const double factor = d == Direction::NewToOld ? (theta - B_) / A_ : theta;  // once per point
+      for (int j = 0; j < problem_.itemCount; ++j) {
+        const int K = problem_.categoryCount[j];
+        const int row = j * strideOf(problem_);
+        for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, ability);
+        const float* weights = problem_.categoryWeights.data() + row;
+        softmaxDerivatives(K, E, exponents_.multipliers(row), d == Direction::NewToOld, factor,
+                           [weights](int k) { return static_cast<double>(weights[k]); }, sink);
+      }
+    }
+
+  private:
+    double placedAbility(double theta) const {
+      return d == Direction::NewToOld ? theta - B_ : A_ * theta + B_;
+    }
+
+    const LinkingProblem& problem_;
+    StepExponents exponents_;
+    double A_;
+    double B_;
+  };
 };
 
 }  // namespace
 
-double pcHaebaraValue(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::haebaraFrame(settings, criteria::categoryTermCount(settings));
-  return criteria::frameValue<HaebaraError>(settings, frame, PartialCreditCurves(settings, x, true),
-                                            PartialCreditCurves(settings, x, false));
-}
+const ModelCriterion kPartialCreditCriterion = generateCriterion<PartialCreditModel>();
 
-Vector2 pcHaebaraGradient(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::haebaraFrame(settings, criteria::categoryTermCount(settings));
-  return criteria::frameGradient<HaebaraError>(settings, frame, PartialCreditCurves(settings, x, true),
-                                               PartialCreditCurves(settings, x, false));
-}
-
-double pcStockingLordValue(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::stockingLordFrame(settings);
-  return criteria::frameValue<StockingLordError>(settings, frame, PartialCreditCurves(settings, x, true),
-                                                 PartialCreditCurves(settings, x, false));
-}
-
-Vector2 pcStockingLordGradient(const RunSettings& settings, const Vector2& x) {
-  const criteria::Frame frame = criteria::stockingLordFrame(settings);
-  return criteria::frameGradient<StockingLordError>(settings, frame,
-                                                    PartialCreditCurves(settings, x, true),
-                                                    PartialCreditCurves(settings, x, false));
-}
-
-}  // namespace varnik
+}  // namespace varnik::criteria

@@ -23,83 +23,42 @@ inline double largerExponent(double largest, double z) { return z > largest ? z 
 
 constexpr double kNoExponent = -std::numeric_limits<double>::infinity();
 
-// The passes over one item whose target and transformed sets both have
-// categories k = 0 ... K - 1. Item provides:
-//   int count();  void restart();  void advance(int k)  (k = 0, 1, ... after restart)
-//   double target(), transformed(): the two exponents of category k
-//   double multiplier(): dz/dB of the transformed exponent, up to the sign
-//   double weight(): the category weight of category k
-// The value takes two passes (denominators, terms), the gradient three
-// (denominators, L = sum_k P_k m_k, terms), after one pass for the shifts.
-
-template <class Item>
-void softmaxShifts(Item& item, double& targetShift, double& transformedShift) {
-  double largestTarget = kNoExponent;
-  double largestTransformed = kNoExponent;
-  item.restart();
-  for (int k = 0; k < item.count(); ++k) {
-    item.advance(k);
-    largestTarget = largerExponent(largestTarget, item.target());
-    largestTransformed = largerExponent(largestTransformed, item.transformed());
+// Replaces the exponents z_0 ... z_(count-1) of one set by E_k = exp(z_k - shift)
+// and returns their sum in category order: one exponential per category.
+inline double exponentials(int count, double* z) {
+  double largest = kNoExponent;
+  for (int k = 0; k < count; ++k) largest = largerExponent(largest, z[k]);
+  const double shift = exponentShift(largest);
+  double sum = 0.0;
+  for (int k = 0; k < count; ++k) {
+    z[k] = std::exp(z[k] - shift);
+    sum += z[k];
   }
-  targetShift = exponentShift(largestTarget);
-  transformedShift = exponentShift(largestTransformed);
+  return sum;
 }
 
-template <class Item>
-void softmaxDenominators(Item& item, double targetShift, double transformedShift, double& targetSum,
-                         double& transformedSum) {
-  targetSum = 0.0;
-  transformedSum = 0.0;
-  item.restart();
-  for (int k = 0; k < item.count(); ++k) {
-    item.advance(k);
-    targetSum += std::exp(item.target() - targetShift);
-    transformedSum += std::exp(item.transformed() - transformedShift);
-  }
+// sink(P_k, weight_k) for P_k = E_k / sum; E holds the exponents on entry.
+template <class Weight, class Sink>
+void softmaxValues(int count, double* E, Weight&& weight, Sink&& sink) {
+  if (count <= 0) return;
+  const double sum = exponentials(count, E);
+  for (int k = 0; k < count; ++k) sink(E[k] / sum, weight(k));
 }
 
-// sink(target, transformed, weight) for each category.
-template <class Item, class Sink>
-void softmaxValues(Item& item, Sink&& sink) {
-  if (item.count() <= 0) return;
-  double targetShift, transformedShift, targetSum, transformedSum;
-  softmaxShifts(item, targetShift, transformedShift);
-  softmaxDenominators(item, targetShift, transformedShift, targetSum, transformedSum);
-  item.restart();
-  for (int k = 0; k < item.count(); ++k) {
-    item.advance(k);
-    const double target = std::exp(item.target() - targetShift) / targetSum;
-    const double transformed = std::exp(item.transformed() - transformedShift) / transformedSum;
-    sink(target, transformed, item.weight());
-  }
-}
-
-// sink(target, transformed, weight, dA, dB) for each category, with
-// dP_k/dB = -P_k (m_k - L) when decreasing (New to Old), +P_k (m_k - L) otherwise,
-// and dP_k/dA = abilityFactor * dP_k/dB.
-template <class Item, class Sink>
-void softmaxDerivatives(Item& item, bool decreasing, double abilityFactor, Sink&& sink) {
-  if (item.count() <= 0) return;
-  double targetShift, transformedShift, targetSum, transformedSum;
-  softmaxShifts(item, targetShift, transformedShift);
-  softmaxDenominators(item, targetShift, transformedShift, targetSum, transformedSum);
+// sink(P_k, weight_k, dA, dB) with dP_k/dB = -P_k (m_k - L) when decreasing (New
+// to Old), +P_k (m_k - L) otherwise, L = sum_k P_k m_k, and dP_k/dA =
+// abilityFactor * dP_k/dB; m holds the multipliers dz_k/dB up to the sign.
+template <class Weight, class Sink>
+void softmaxDerivatives(int count, double* E, const double* m, bool decreasing,
+                        double abilityFactor, Weight&& weight, Sink&& sink) {
+  if (count <= 0) return;
+  const double sum = exponentials(count, E);
   double meanMultiplier = 0.0;  // L
-  item.restart();
-  for (int k = 0; k < item.count(); ++k) {
-    item.advance(k);
-    const double transformed = std::exp(item.transformed() - transformedShift) / transformedSum;
-    meanMultiplier += transformed * item.multiplier();
-  }
-  item.restart();
-  for (int k = 0; k < item.count(); ++k) {
-    item.advance(k);
-    const double target = std::exp(item.target() - targetShift) / targetSum;
-    const double transformed = std::exp(item.transformed() - transformedShift) / transformedSum;
-    const double dB = decreasing ? -transformed * (item.multiplier() - meanMultiplier)
-                                 : transformed * (item.multiplier() - meanMultiplier);
-    const double dA = abilityFactor * dB;
-    sink(target, transformed, item.weight(), dA, dB);
+  for (int k = 0; k < count; ++k) meanMultiplier += E[k] / sum * m[k];
+  for (int k = 0; k < count; ++k) {
+    const double P = E[k] / sum;
+    const double dB = decreasing ? -P * (m[k] - meanMultiplier) : P * (m[k] - meanMultiplier);
+    sink(P, weight(k), abilityFactor * dB, dB);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "input/item_parameters.h"
 #include "input/model_section.h"
 #include "input/option_section.h"
+#include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -50,26 +51,26 @@ bool isBlank(const std::string& name) {
 
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
-  if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameInputOutputText);
-  if (!settings.files->canWrite(name)) {
+  if (settings.io.files->sameFile(settings.io.controlFileName, name)) failRun(kSameInputOutputText);
+  if (!settings.io.files->canWrite(name)) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
     failRun(line);
   }
-  settings.listingFileStream = std::make_unique<DeferredListing>(*settings.files, name);
-  settings.listingFile = settings.listingFileStream.get();
-  settings.listingFileName = name;
+  settings.io.listingFileStream = std::make_unique<DeferredListing>(*settings.io.files, name);
+  settings.io.listingFile = settings.io.listingFileStream.get();
+  settings.io.listingFileName = name;
 }
 
 DeferredListing* deferredListing(RunSettings& settings) {
-  return dynamic_cast<DeferredListing*>(settings.listingFileStream.get());
+  return dynamic_cast<DeferredListing*>(settings.io.listingFileStream.get());
 }
 
 // Once every input file has been read, the listing replaces its file.
 void commitListing(RunSettings& settings) {
   DeferredListing* listing = deferredListing(settings);
   if (listing != nullptr && !listing->commit()) {
-    failRun("Can't open output file " + settings.listingFileName);
+    failRun("Can't open output file " + settings.io.listingFileName);
   }
 }
 
@@ -78,8 +79,8 @@ void commitListing(RunSettings& settings) {
 void keepListingAfterError(RunSettings& settings) {
   DeferredListing* listing = deferredListing(settings);
   if (listing == nullptr || listing->committed()) return;
-  for (const std::string& input : settings.inputFileNames) {
-    if (settings.files->sameFile(settings.listingFileName, input)) return;
+  for (const std::string& input : settings.io.inputFileNames) {
+    if (settings.io.files->sameFile(settings.io.listingFileName, input)) return;
   }
   listing->commit();
 }
@@ -90,12 +91,12 @@ void openFromCommandLine(RunSettings& settings, const std::string& control,
     failRun(std::string(kTooLong) + "Can't open input file " + control +
             "\nCheck the input file and Try again");
   }
-  settings.controlFileStream = settings.files->openRead(control);
+  settings.controlFileStream = settings.io.files->openRead(control);
   if (!settings.controlFileStream) {
     failRun("Can't open input file " + control + "\nCheck the input file and Try again");
   }
   settings.controlFile = settings.controlFileStream.get();
-  settings.controlFileName = control;
+  settings.io.controlFileName = control;
   openListing(settings, listing, "Can't open output file %s");
 }
 
@@ -111,10 +112,10 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
       platform.console.put("\nNot a proper name for input file!");
       platform.console.put(kTooLong);
     } else {
-      settings.controlFileStream = settings.files->openRead(name);
+      settings.controlFileStream = settings.io.files->openRead(name);
       if (settings.controlFileStream) {
         settings.controlFile = settings.controlFileStream.get();
-        settings.controlFileName = name;
+        settings.io.controlFileName = name;
         opened = true;
         break;
       }
@@ -127,8 +128,8 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
   platform.console.put("\nEnter output file name, or Press <Enter> key: ");
   std::string listing;
   platform.consoleInput.readLine(listing);
-  if (isBlank(listing)) listing = settings.controlFileName + ".out";
-  if (listing == settings.controlFileName) failRun(kSameInputOutputText);
+  if (isBlank(listing)) listing = settings.io.controlFileName + ".out";
+  if (listing == settings.io.controlFileName) failRun(kSameInputOutputText);
   openListing(settings, listing, "Can't open output file \"%s\"");
 }
 
@@ -155,10 +156,10 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
 void closeFiles(RunSettings& settings) {
   settings.controlFile = nullptr;
   settings.controlFileStream.reset();
-  settings.listingFile = nullptr;
-  settings.listingFileStream.reset();
-  settings.historyFile.reset();
-  settings.finalFile.reset();
+  settings.io.listingFile = nullptr;
+  settings.io.listingFileStream.reset();
+  settings.io.historyFile.reset();
+  settings.io.finalFile.reset();
 }
 
 // VARNIK_THREADS when it is set and not empty, else the platform's default. A value
@@ -185,7 +186,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   settings.random.seed = -static_cast<int>(now % 2147483647LL);
 
   settleFiles(settings, arguments, platform);
-  for (const char* line : kBanner) settings.listingFile->put(line);
+  for (const char* line : kBanner) settings.io.listingFile->put(line);
 
   setDefaultSettings(settings);
   readModelSection(settings);
@@ -193,33 +194,35 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
+  warnImplausibleParameters(settings);
   setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.haebaraOptions,
-                settings.stockingLordOptions, *settings.listingFile);
+                settings.stockingLordOptions, *settings.io.listingFile);
   }
   settings.results.moments = computeMomentSolutions(
-      settings.problem, settings.options.momentCategorySelection, *settings.listingFile);
+      settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
+      settings.io.warnings);
   listMomentSolutions(settings);
   findFirstSolutions(settings);
   if (settings.options.given.search) runLocalMinimaSearch(settings);
-  listFinalSummary(settings.problem.model, settings.results, *settings.listingFile,
-                   settings.finalFile.get());
-  listTermCodeGuide(*settings.listingFile);
+  listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
+                   settings.io.finalFile.get());
+  listTermCodeGuide(*settings.io.listingFile);
 
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
-                         settings.listingFileName.c_str());
+                         settings.io.listingFileName.c_str());
 }
 
 }  // namespace
 
 int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
   RunSettings settings;
-  settings.console = &platform.console;
-  settings.files = &platform.files;
-  settings.allocationLimit = platform.allocationLimit;
+  settings.io.console = &platform.console;
+  settings.io.files = &platform.files;
+  settings.io.allocationLimit = platform.allocationLimit;
   int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);

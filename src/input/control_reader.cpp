@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/checked_allocation.h"
 #include "core/run_error.h"
 
 namespace varnik {
@@ -111,7 +112,7 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
     failDataReading(std::string("Expected ") + expected + " in a list, but " +
                     currentSourceText(settings) + " ended");
   }
-  settings.listingFile->print(" %s", word.c_str());
+  settings.io.listingFile->print(" %s", word.c_str());
   return word;
 }
 
@@ -129,7 +130,7 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
 // smallest number and the refusal of a word without a number.
 void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int minimum,
                      const char* expected) {
-  std::vector<int> scratch = allocateInts(settings, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<int> scratch = allocateInts(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -202,7 +203,7 @@ void readHeading(RunSettings& settings) {
     input.rewind();
     return;
   }
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   listing.put("/*");
   // The search for "*/" starts after the word "/*", so its own "*" never closes it.
   int previous = 0;
@@ -255,7 +256,7 @@ void readCategoryList(RunSettings& settings, std::vector<int>& list, int n) {
 }
 
 void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
-  std::vector<float> scratch = allocateFloats(settings, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<float> scratch = allocateFloats(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";

@@ -24,13 +24,13 @@ public:
             const std::string& failText) {
     // The listing is written only after every input file is read; one that names
     // an input file would replace it.
-    if (settings.files->sameFile(settings.listingFileName, name)) {
-      settings.inputFileNames.push_back(name);
+    if (settings.io.files->sameFile(settings.io.listingFileName, name)) {
+      settings.io.inputFileNames.push_back(name);
       failRun(kSameInputOutputText);
     }
-    std::unique_ptr<TextInput> file = settings.files->openRead(name);
+    std::unique_ptr<TextInput> file = settings.io.files->openRead(name);
     if (!file) failRun(failText);
-    settings.inputFileNames.push_back(name);
+    settings.io.inputFileNames.push_back(name);
     settings_ = &settings;
     file_ = std::move(file);
     previous_ = settings.controlFile;

@@ -230,7 +230,7 @@ void checkValueCount(const RunSettings& settings, const IdentifiedFile& file,
 void readIdentifiedFile(RunSettings& settings, bool newForm, bool layoutLC) {
   const char* keyword = newForm ? "NE" : "OL";
   std::string name = readFileName(settings, std::string(keyword) + " ID");
-  settings.listingFile->print(" %s", name.c_str());
+  settings.io.listingFile->print(" %s", name.c_str());
   IdentifiedItems& identified = settings.identified;
   IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
   file.name = name;
@@ -254,7 +254,7 @@ void readExcludedItems(RunSettings& settings) {
         "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
   const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   for (;;) {
     std::string word;
     if (!readWord(settings, word)) {
@@ -301,7 +301,7 @@ void linkIdentifiedItems(RunSettings& settings) {
     identified.oldIndex.push_back(i);
   }
   const std::size_t linked = identified.oldIndex.size();
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   listMatching(listing, identified, excluded, linked);
   if (linked != static_cast<std::size_t>(settings.problem.itemCount)) {
     failItemCount(settings, excluded.size(), linked);

@@ -93,7 +93,7 @@ std::string indexed(const char* name, int k) { return name + std::to_string(k); 
 template <typename ReadItem>
 void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout,
                    ReadItem readItem) {
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   std::string keyword = readKeyword(settings);
   expectKeyword(keyword, block.keyword);
   listing.print("\n%s", keyword.c_str());
@@ -145,12 +145,12 @@ void readBothForms(RunSettings& settings, bool hasLayout, ItemRowReader readItem
     readFormBlock(settings, block, hasLayout, [&](ItemReader& values, int j, bool layoutLC) {
       readItem(settings, block.form, values, j, layoutLC);
     });
-    if (&block == &blocks[0]) settings.listingFile->put("\n");
+    if (&block == &blocks[0]) settings.io.listingFile->put("\n");
   }
 }
 
 void readItemDR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   form.a[j] = values.next("a");
   listing.print("%8.3f", form.a[j]);
   form.b[j] = values.next("b");
@@ -165,7 +165,7 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
                   bool layoutLC) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho echo(*settings.listingFile, values.rowBreak(), layoutLC ? categories + 1 : categories);
+  RowEcho echo(*settings.io.listingFile, values.rowBreak(), layoutLC ? categories + 1 : categories);
   form.a[j] = values.next("a");
   echo.value(form.a[j]);
   if (!layoutLC) {
@@ -192,13 +192,13 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
 void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho slopes(*settings.listingFile, values.rowBreak(), categories);
+  RowEcho slopes(*settings.io.listingFile, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k + 1));
     slopes.value(form.a[row + k]);
   }
-  settings.listingFile->put(values.rowBreak());
-  RowEcho intercepts(*settings.listingFile, values.rowBreak(), categories);
+  settings.io.listingFile->put(values.rowBreak());
+  RowEcho intercepts(*settings.io.listingFile, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.b[row + k] = values.next(indexed("b", k + 1));
     intercepts.value(form.b[row + k]);
@@ -210,7 +210,7 @@ void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values,
 void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * (settings.problem.maxCategories + 1);
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   RowEcho slopes(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k));
@@ -265,7 +265,7 @@ void storeIdentifiedForm(RunSettings& settings, bool newForm, std::size_t width)
   const std::string rowBreak = "\n" + std::string(7 + width, ' ');
   for (int j = 0; j < problem.itemCount; ++j) {
     const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
-    settings.listingFile->print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
+    settings.io.listingFile->print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
     ItemReader values(settings, block, j + 1, rowBreak, &item.values);
     readItem(settings, block.form, values, j, block.layoutLC);
   }

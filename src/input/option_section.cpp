@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model_facts.h"
+#include "core/checked_allocation.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
@@ -24,7 +25,7 @@ constexpr const char* kSameOutputs = "\nThis file name must be different from ot
 class OptionReader {
 public:
   explicit OptionReader(RunSettings& settings)
-      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.listingFile) {}
+      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.io.listingFile) {}
 
   void readSection() {
     listing_.put("\n");
@@ -99,8 +100,8 @@ private:
         settings_.options.given.categoryWeights = true;
         readCategoryWeights();
       } else {
-        settings_.console->put("\nCW is used only for GR and PC models.\n");
-        settings_.console->put("\nThis option is ignored.\n");
+        settings_.io.warnings.write(*settings_.io.console,
+                                 "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
@@ -108,8 +109,8 @@ private:
         settings_.options.given.momentSelection = true;
         readMomentCategories();
       } else {
-        settings_.console->put("\nMM is used only for NR and MC models.\n");
-        settings_.console->put("\nThis option is ignored.\n");
+        settings_.io.warnings.write(*settings_.io.console,
+                                 "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {
@@ -159,7 +160,7 @@ private:
     const int blocks = readInteger(settings_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
     // Items given weights by a block with a list; a block for the rest skips them.
-    std::vector<int> assigned = allocateInts(settings_, static_cast<std::size_t>(settings_.problem.itemCount));
+    std::vector<int> assigned = allocateInts(settings_.io.allocationLimit, static_cast<std::size_t>(settings_.problem.itemCount));
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
@@ -391,17 +392,17 @@ private:
 
   bool sameName(const std::string& first, const std::string& second) const {
     if (first.empty() || second.empty()) return false;
-    return first == second || settings_.files->sameFile(first, second);
+    return first == second || settings_.io.files->sameFile(first, second);
   }
 
   // An output file must not replace the listing, the other output file, the control
   // file or any file read after FI.
   void checkOutputName(const std::string& name, const std::string& otherOutput) const {
-    if (sameName(name, settings_.listingFileName) || sameName(name, otherOutput)) {
+    if (sameName(name, settings_.io.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    if (sameName(name, settings_.controlFileName)) failRun(kSameInputOutputText);
-    for (const std::string& input : settings_.inputFileNames) {
+    if (sameName(name, settings_.io.controlFileName)) failRun(kSameInputOutputText);
+    for (const std::string& input : settings_.io.inputFileNames) {
       if (sameName(name, input)) failRun(kSameInputOutputText);
     }
   }
@@ -418,12 +419,12 @@ private:
       checkOutputName(settings_.options.finalFileName, history ? settings_.options.historyFileName : "");
     }
     if (history) {
-      settings_.historyFile = settings_.files->openWrite(settings_.options.historyFileName);
-      if (!settings_.historyFile) failRun("\nCan't open file < " + settings_.options.historyFileName + " >");
+      settings_.io.historyFile = settings_.io.files->openWrite(settings_.options.historyFileName);
+      if (!settings_.io.historyFile) failRun("\nCan't open file < " + settings_.options.historyFileName + " >");
     }
     if (final) {
-      settings_.finalFile = settings_.files->openWrite(settings_.options.finalFileName);
-      if (!settings_.finalFile) failRun("Can't open file < " + settings_.options.finalFileName + " >");
+      settings_.io.finalFile = settings_.io.files->openWrite(settings_.options.finalFileName);
+      if (!settings_.io.finalFile) failRun("Can't open file < " + settings_.options.finalFileName + " >");
     }
   }
 

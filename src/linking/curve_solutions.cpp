@@ -34,11 +34,11 @@ void putPlugInRow(TextOutput& out, const char* label, const LinkingSolution& sol
   }
 }
 
-void warnIfNotFinite(TextOutput& out, const PlugInCell& cell, const char* criterionName,
-                     const char* methodName) {
+void warnIfNotFinite(WarningLog& warnings, TextOutput& out, const PlugInCell& cell,
+                     const char* criterionName, const char* methodName) {
   if (cell.marker == nullptr && !std::isfinite(cell.value)) {
-    out.print("\n[Warning] The %s criterion is not finite at the %s solution!", criterionName,
-              methodName);
+    warnings.print(out, "\n[Warning] The %s criterion is not finite at the %s solution!",
+                   criterionName, methodName);
   }
 }
 
@@ -51,7 +51,7 @@ constexpr double kPlugInAbsoluteMargin = 1e-10;
 constexpr double kSmallestSlope = 1e-6;
 
 // The lower finite criterion value at an applied moment solution; false when there is none.
-bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value,
+bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
                   const char*& methodName) {
   const struct {
     const std::optional<LinkingSolution>& solution;
@@ -62,7 +62,8 @@ bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value
   for (const auto& moment : moments) {
     if (!moment.solution) continue;
     const double plugIn =
-        criterionValue(settings, code, Vector2{moment.solution->slope, moment.solution->intercept});
+        criterionValue(settings.problem, criterionOptions(settings, method), method,
+                       Vector2{moment.solution->slope, moment.solution->intercept});
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
     methodName = moment.name;
@@ -73,10 +74,11 @@ bool lowestPlugIn(const RunSettings& settings, CriterionCode code, double& value
 
 }  // namespace
 
-void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, CriterionCode code,
-                     const char* criterionName, bool fromSearch, const SolutionRecord& record) {
+std::string noMinimumWarning(const RunSettings& settings, Method method,
+                             const char* criterionName, bool fromSearch,
+                             const SolutionRecord& record) {
   // A solution that is not finite has had its own warning.
-  if (!isFinite(record)) return;
+  if (!isFinite(record)) return "";
   const char* subject = fromSearch ? "The lowest %s solution of the search" : "The %s solution";
   char opening[120];
   std::snprintf(opening, sizeof opening, subject, criterionName);
@@ -85,24 +87,26 @@ void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, CriterionCode
                    "\n          point (option ST)."
                  : "\n          Try another start point (option ST), for example a moment solution,"
                    "\n          or a search for other minima (option LM).";
+  StringOutput out;
   if (!(record.slope > kSmallestSlope)) {
     out.print("\n[Warning] %s has slope %g, not above %g:"
               "\n          it maps the whole New Form scale onto almost one point, which links"
               "\n          nothing.%s",
               opening, record.slope, kSmallestSlope, advice);
-    return;
+    return out.text();
   }
   double plugIn = 0.0;
   const char* momentName = "";
-  if (!lowestPlugIn(settings, code, plugIn, momentName)) return;
+  if (!lowestPlugIn(settings, method, plugIn, momentName)) return "";
   const double excess = record.criterionAtSolution - plugIn;
   if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
-    return;
+    return "";
   }
   out.print("\n[Warning] %s is no minimum:"
             "\n          its criterion value %.10f lies above %.10f, the value at"
             "\n          the %s solution, so the minimizer stopped short of a minimum.%s",
             opening, record.criterionAtSolution, plugIn, momentName, advice);
+  return out.text();
 }
 
 bool isFinite(const SolutionRecord& record) {
@@ -122,34 +126,12 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
             record.gradientIntercept, record.criterionAtSolution);
 }
 
-void selectHaebaraCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrHaebara; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrHaebara; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcHaebara; break;
-    case ModelKind::NR: settings.criterion = CriterionCode::NrHaebara; break;
-    case ModelKind::MC: settings.criterion = CriterionCode::McHaebara; break;
-    case ModelKind::None: break;
-  }
-}
-
-void selectStockingLordCriterion(RunSettings& settings) {
-  switch (settings.problem.model) {
-    case ModelKind::DR: settings.criterion = CriterionCode::DrStockingLord; break;
-    case ModelKind::GR: settings.criterion = CriterionCode::GrStockingLord; break;
-    case ModelKind::PC: settings.criterion = CriterionCode::PcStockingLord; break;
-    case ModelKind::NR:
-    case ModelKind::MC:
-    case ModelKind::None: break;
-  }
-}
-
-bool hasStockingLordCriterion(ModelKind model) {
-  return modelFacts(model).hasStockingLord;
+const CriterionOptions& criterionOptions(const RunSettings& settings, Method method) {
+  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
 }
 
 void listMomentSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const MomentSolutions& moments = settings.results.moments;
   // A method that was not applied is listed at (0, 0).
   const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
@@ -161,48 +143,44 @@ void listMomentSolutions(RunSettings& settings) {
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
+  const auto plugIn = [&settings](Method method, const Vector2& x) {
+    return criterionValue(settings.problem, criterionOptions(settings, method), method, x);
+  };
   PlugInCell mmHA, mmSL, msHA, msSL;
-  selectHaebaraCriterion(settings);
-  if (meanMeanApplied) mmHA.value = criterionValue(settings, meanMean);
-  selectStockingLordCriterion(settings);
-  if (meanMeanApplied && stockingLord) mmSL.value = criterionValue(settings, meanMean);
-  selectHaebaraCriterion(settings);
-  if (meanSigmaApplied) msHA.value = criterionValue(settings, meanSigma);
-  selectStockingLordCriterion(settings);
+  if (meanMeanApplied) mmHA.value = plugIn(Method::Haebara, meanMean);
+  if (meanMeanApplied && stockingLord) mmSL.value = plugIn(Method::StockingLord, meanMean);
+  if (meanSigmaApplied) msHA.value = plugIn(Method::Haebara, meanSigma);
   if (meanSigmaApplied && stockingLord) {
-    msSL.value = criterionValue(settings, meanSigma);
+    msSL.value = plugIn(Method::StockingLord, meanSigma);
   }
   if (!meanMeanApplied) mmHA.marker = mmSL.marker = kNotApplied;
   if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
   putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
   putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
-  warnIfNotFinite(out, mmHA, "Haebara", "Mean/Mean");
-  warnIfNotFinite(out, mmSL, "Stocking-Lord", "Mean/Mean");
-  warnIfNotFinite(out, msHA, "Haebara", "Mean/Sigma");
-  warnIfNotFinite(out, msSL, "Stocking-Lord", "Mean/Sigma");
+  warnIfNotFinite(settings.io.warnings, out, mmHA, "Haebara", "Mean/Mean");
+  warnIfNotFinite(settings.io.warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
+  warnIfNotFinite(settings.io.warnings, out, msHA, "Haebara", "Mean/Sigma");
+  warnIfNotFinite(settings.io.warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
 void findFirstSolutions(RunSettings& settings) {
-  const bool stockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
   FirstSolutions& first = settings.results.first;
-  selectHaebaraCriterion(settings);
-  first.haebara = minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+  first.haebara = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
   if (stockingLord) {
-    selectStockingLordCriterion(settings);
-    first.stockingLord =
-        minimizeFromStart(settings, settings.criterion, x0, maxStepLength);
+    first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
   }
 
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
@@ -212,25 +190,26 @@ void findFirstSolutions(RunSettings& settings) {
     putSolutionColumns(out, x0, first.stockingLord);
   }
   if (!isFinite(first.haebara)) {
-    out.put("\n[Warning] The Haebara criterion is not finite at its first solution;"
-            " check option ST.");
+    settings.io.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
+                                 " solution; check option ST.");
   }
   if (stockingLord && !isFinite(first.stockingLord)) {
-    out.put("\n[Warning] The Stocking-Lord criterion is not finite at its first solution;"
-            " check option ST.");
+    settings.io.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
+                                 " first solution; check option ST.");
   }
-  selectHaebaraCriterion(settings);
-  warnIfNoMinimum(out, settings, settings.criterion, "Haebara", false, first.haebara);
+  std::string warning =
+      noMinimumWarning(settings, Method::Haebara, "Haebara", false, first.haebara);
+  if (!warning.empty()) settings.io.warnings.write(out, warning);
   if (stockingLord) {
-    selectStockingLordCriterion(settings);
-    warnIfNoMinimum(out, settings, settings.criterion, "Stocking-Lord", false,
-                    first.stockingLord);
+    warning = noMinimumWarning(settings, Method::StockingLord, "Stocking-Lord", false,
+                               first.stockingLord);
+    if (!warning.empty()) settings.io.warnings.write(out, warning);
   }
 }
 
-SolutionRecord minimizeFromStart(const RunSettings& settings, CriterionCode code, const Vector2& x0,
+SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
                                  double maxStepLength) {
-  CriterionObjective objective(settings, code);
+  CriterionObjective objective(settings.problem, criterionOptions(settings, method), method);
   MinimizerOptions options;
   options.maxIterations = settings.options.maxIterations;
   options.maxStepLength = maxStepLength;

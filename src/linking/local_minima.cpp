@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima_internal.h"
@@ -99,10 +100,10 @@ void printBest(TextOutput& out, const MethodTrack& track) {
 class ListingRedirect {
 public:
   ListingRedirect(RunSettings& settings, TextOutput* target)
-      : settings_(settings), saved_(settings.listingFile) {
-    settings_.listingFile = target;
+      : settings_(settings), saved_(settings.io.listingFile) {
+    settings_.io.listingFile = target;
   }
-  ~ListingRedirect() { settings_.listingFile = saved_; }
+  ~ListingRedirect() { settings_.io.listingFile = saved_; }
   ListingRedirect(const ListingRedirect&) = delete;
   ListingRedirect& operator=(const ListingRedirect&) = delete;
 
@@ -135,7 +136,7 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 
 void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
   const int searches = settings.options.search.count;
-  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
   const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.results.first.haebara);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
@@ -145,10 +146,10 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
       searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
       draw);
 
-  TextOutput* target = settings.listingFile;
-  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) target = settings.historyFile.get();
+  TextOutput* target = settings.io.listingFile;
+  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) target = settings.io.historyFile.get();
   ListingRedirect redirect(settings, target);
-  TextOutput& out = *settings.listingFile;
+  TextOutput& out = *settings.io.listingFile;
   TextOutput* history = settings.options.search.history != HistoryMode::None ? &out : nullptr;
 
   if (settings.options.search.history == HistoryMode::InListing) out.put("\n\n");
@@ -161,7 +162,7 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
     out.print("\nTolerance limit for minimum solutions: %f", settings.options.search.tolerance);
     putSolutionHeading(out);
   }
-  settings.console->put("\nLocal Minima (LM) Search\n");
+  settings.io.console->put("\nLocal Minima (LM) Search\n");
 
   // Task i is the minimization of method i % methods from start i / methods. The
   // minimizations run side by side; their outcomes are recorded, and the progress
@@ -184,9 +185,9 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
                   outcomes[static_cast<std::size_t>(task)], settings.options.search.tolerance,
                   history);
     const bool lastOfStart = task % methods == methods - 1;
-    if (lastOfStart && k < searches) settings.console->print("\nIteration %d", k + 1);
+    if (lastOfStart && k < searches) settings.io.console->print("\nIteration %d", k + 1);
   };
-  if (searches > 0) settings.console->print("\nIteration %d", 1);
+  if (searches > 0) settings.io.console->print("\nIteration %d", 1);
   ThreadPool serial(1);
   ThreadPool& threads = settings.threads != nullptr ? *settings.threads : serial;
   threads.parallelFor(tasks, minimizeTask, recordTask);
@@ -205,9 +206,11 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   // The rows above may show values that are not numbers; say so once per method.
   for (const MethodTrack* track : {&haebara, &stockingLord}) {
     if (track->notFinite == 0 || (track == &stockingLord && !withStockingLord)) continue;
-    out.print("\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
-              " check the centre and radius of option LM.",
-              track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
+    settings.io.warnings.print(
+        out,
+        "\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
+        " check the centre and radius of option LM.",
+        track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
   settings.results.search =
@@ -222,18 +225,17 @@ namespace {
 // The search's lowest solutions get the warning of the first solutions when they are no
 // minimum, after the search's own output and, when that went to the history file, in the
 // listing as well: the final summary there shows them.
-void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haebaraCode,
-                                CriterionCode stockingLordCode) {
-  const bool withStockingLord = hasStockingLordCriterion(settings.problem.model);
-  std::vector<TextOutput*> outputs{settings.listingFile};
-  if (settings.options.search.history == HistoryMode::InFile && settings.historyFile) outputs.push_back(settings.historyFile.get());
+void warnIfSearchFoundNoMinimum(RunSettings& settings) {
+  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
+  std::vector<TextOutput*> outputs{settings.io.listingFile};
+  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) outputs.push_back(settings.io.historyFile.get());
   const struct {
     bool searched;
-    CriterionCode code;
+    Method method;
     const char* name;
     const LinkingSolution& solution;
-  } methods[] = {{true, haebaraCode, "Haebara", settings.results.search->haebara},
-                 {withStockingLord, stockingLordCode, "Stocking-Lord",
+  } methods[] = {{true, Method::Haebara, "Haebara", settings.results.search->haebara},
+                 {withStockingLord, Method::StockingLord, "Stocking-Lord",
                   settings.results.search->stockingLord}};
   for (const auto& method : methods) {
     if (!method.searched) continue;
@@ -241,11 +243,12 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haeba
     SolutionRecord record;
     record.slope = method.solution.slope;
     record.intercept = method.solution.intercept;
-    record.criterionAtSolution = criterionValue(
-        settings, method.code, Vector2{method.solution.slope, method.solution.intercept});
-    for (TextOutput* out : outputs) {
-      warnIfNoMinimum(*out, settings, method.code, method.name, true, record);
-    }
+    record.criterionAtSolution =
+        criterionValue(settings.problem, criterionOptions(settings, method.method), method.method,
+                       Vector2{method.solution.slope, method.solution.intercept});
+    const std::string warning =
+        noMinimumWarning(settings, method.method, method.name, true, record);
+    if (!warning.empty()) settings.io.warnings.write(outputs, warning);
   }
 }
 
@@ -253,22 +256,14 @@ void warnIfSearchFoundNoMinimum(const RunSettings& settings, CriterionCode haeba
 
 void runLocalMinimaSearch(RunSettings& settings) {
   using local_minima_internal::SearchMethod;
-  // Both codes are fixed before the first minimization; selecting Stocking-Lord
-  // last leaves the criterion where the per-point selections would leave it.
-  selectHaebaraCriterion(settings);
-  const CriterionCode haebaraCode = settings.criterion;
-  selectStockingLordCriterion(settings);
-  const CriterionCode stockingLordCode = settings.criterion;
-
   local_minima_internal::runSearch(
       settings, [&settings] { return settings.random.uniform(); },
-      [&settings, haebaraCode, stockingLordCode](SearchMethod method, const Vector2& x0,
-                                                 double maxStepLength) {
-        const CriterionCode code =
-            method == SearchMethod::Haebara ? haebaraCode : stockingLordCode;
-        return minimizeFromStart(settings, code, x0, maxStepLength);
+      [&settings](SearchMethod method, const Vector2& x0, double maxStepLength) {
+        return minimizeFromStart(
+            settings, method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord, x0,
+            maxStepLength);
       });
-  warnIfSearchFoundNoMinimum(settings, haebaraCode, stockingLordCode);
+  warnIfSearchFoundNoMinimum(settings);
 }
 
 int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,

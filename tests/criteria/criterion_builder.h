@@ -1,56 +1,76 @@
-// Settings records for criterion tests, built directly: stores laid out as the
-// reader leaves them, default options, default grids, default category weights.
+// Problems for criterion tests, built directly: stores laid out as the reader
+// leaves them, default options, default grids, default category weights.
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "core/run_settings.h"
+#include "core/linking_problem.h"
+#include "numerics/vector2.h"
 
 namespace varnik::testing {
 
-// A record for the model with zero-filled stores. DR takes itemCount items and
+// What a criterion reads: the problem, and the options of each method with the
+// run's defaults (Haebara both directions, Stocking-Lord New to Old, both standardized).
+struct CriterionSetup {
+  LinkingProblem problem;
+  CriterionOptions haebara{Symmetry::Both, true};
+  CriterionOptions stockingLord{Symmetry::NewToOld, true};
+
+  CriterionOptions& options(Method method) {
+    return method == Method::Haebara ? haebara : stockingLord;
+  }
+  const CriterionOptions& options(Method method) const {
+    return method == Method::Haebara ? haebara : stockingLord;
+  }
+};
+
+// One criterion of the table: a model and a method.
+struct Criterion {
+  ModelKind model;
+  Method method;
+};
+
+// The method's criterion of the setup's problem, with the setup's options of that method.
+double valueOf(const CriterionSetup& setup, Method method, const Vector2& x);
+Vector2 gradientOf(const CriterionSetup& setup, Method method, const Vector2& x);
+
+// A setup for the model with zero-filled stores and the 25-point grid from -3 to 3
+// (weights 1) on both forms. DR takes itemCount items and
 // ignores categories; the other models take one category count per item
 // (for MC the number of observed categories).
-RunSettings makeModelSettings(ModelKind model, int itemCount, const std::vector<int>& categories = {});
+CriterionSetup makeModelSetup(ModelKind model, int itemCount, const std::vector<int>& categories = {});
 
 // Column stride of the per-category arrays (maxCategories, or maxCategories + 1 for MC).
-int strideOf(const RunSettings& settings);
+int strideOf(const CriterionSetup& setup);
 
 // Entry (j, k) of a per-category array; for DR and the one-per-item slope arrays use k = 0.
-float& entry(std::vector<float>& values, const RunSettings& settings, int j, int k);
+float& entry(std::vector<float>& values, const CriterionSetup& setup, int j, int k);
 
 // Plausible New Form parameters from the seed, and Old Form parameters that
 // differ from them by small perturbations.
-void fillSampleForms(RunSettings& settings, unsigned seed);
+void fillSampleForms(CriterionSetup& setup, unsigned seed);
 
 // Old Form = New Form placed on the Old scale by (A0, B0), rounded to float:
 // the criteria then vanish at (A0, B0) up to that rounding.
-void placeOldFromNew(RunSettings& settings, double slope, double intercept);
+void placeOldFromNew(CriterionSetup& setup, double slope, double intercept);
 
-// The record without item `removed`: same options, grids and remaining items.
-RunSettings withoutItem(const RunSettings& settings, int removed);
+// The setup without item `removed`: same options, grids and remaining items.
+CriterionSetup withoutItem(const CriterionSetup& setup, int removed);
 
 // One grid point per form with weight 1 and both standardizations off, so that
 // F is the plain squared error of one point in the chosen direction.
-void useSinglePoints(RunSettings& settings, float oldTheta, float newTheta);
+void useSinglePoints(CriterionSetup& setup, float oldTheta, float newTheta);
 
 void setGrid(AbilityGrid& grid, const std::vector<float>& theta, const std::vector<float>& weight);
 
-ModelKind modelOf(CriterionCode code);
-bool isStockingLord(CriterionCode code);
+// A small setup for the model: DR 3 items; GR, PC, NR items of 2, 3 and 4
+// categories; MC items of 2 and 3 observed categories; sample forms.
+CriterionSetup sampleSetup(ModelKind model, unsigned seed = 7);
 
-// A small record for the code: DR 3 items; GR, PC, NR items of 2, 3 and 4
-// categories; MC items of 2 and 3 observed categories; sample forms; criterion set.
-RunSettings sampleSettings(CriterionCode code, unsigned seed = 7);
-
-// The symmetry and standardization fields of the code's method.
-Symmetry& symmetryOf(RunSettings& settings, CriterionCode code);
-bool& standardizeOf(RunSettings& settings, CriterionCode code);
-// The same fields of the other method (a criterion must not read them).
-Symmetry& otherSymmetryOf(RunSettings& settings, CriterionCode code);
-bool& otherStandardizeOf(RunSettings& settings, CriterionCode code);
-
-const std::vector<CriterionCode>& allCriterionCodes();
-const char* codeName(CriterionCode code);
+// Every criterion the models define: Haebara for all five, Stocking-Lord for DR, GR, PC.
+const std::vector<Criterion>& allCriteria();
+// "DrHaebara", "GrStockingLord", ...
+std::string criterionName(const Criterion& criterion);
 
 }  // namespace varnik::testing

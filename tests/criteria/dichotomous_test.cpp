@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "criteria/criterion.h"
 #include "criteria/criterion_builder.h"
 
 namespace varnik::testing {
@@ -14,25 +13,29 @@ constexpr double kRoundoff = 1e-12;      // relative, for sums that differ in th
 constexpr double kDifferenceStep = 1e-5;
 constexpr double kDifferenceTolerance = 1e-8;
 
-constexpr CriterionCode kDrCodes[] = {CriterionCode::DrHaebara, CriterionCode::DrStockingLord};
+constexpr Method kMethods[] = {Method::Haebara, Method::StockingLord};
+
+const char* nameOf(Method method) {
+  return method == Method::Haebara ? "Haebara" : "Stocking-Lord";
+}
 
 TEST(DichotomousCriteria, DifficultiesShiftedByMinusOneVanishAtInterceptOne) {
-  RunSettings settings = makeModelSettings(ModelKind::DR, 3);
+  CriterionSetup setup = makeModelSetup(ModelKind::DR, 3);
   const float a[] = {0.75f, 1.25f, 2.0f};
   const float b[] = {-1.5f, 0.25f, 1.0f};
   const float c[] = {0.0f, 0.125f, 0.25f};
   for (int j = 0; j < 3; ++j) {
-    settings.problem.oldForm.a[j] = settings.problem.newForm.a[j] = a[j];
-    settings.problem.oldForm.c[j] = settings.problem.newForm.c[j] = c[j];
-    settings.problem.oldForm.b[j] = b[j];
-    settings.problem.newForm.b[j] = b[j] - 1.0f;  // exact in float
+    setup.problem.oldForm.a[j] = setup.problem.newForm.a[j] = a[j];
+    setup.problem.oldForm.c[j] = setup.problem.newForm.c[j] = c[j];
+    setup.problem.oldForm.b[j] = b[j];
+    setup.problem.newForm.b[j] = b[j] - 1.0f;  // exact in float
   }
-  settings.stockingLordOptions.symmetry = Symmetry::Both;
-  for (CriterionCode code : kDrCodes) {
-    EXPECT_EQ(criterionValue(settings, code, Vector2{1.0, 1.0}), 0.0) << codeName(code);
-    EXPECT_EQ(criterionGradient(settings, code, Vector2{1.0, 1.0}), (Vector2{0.0, 0.0}))
-        << codeName(code);
-    EXPECT_GT(criterionValue(settings, code, Vector2{1.0, 0.0}), 0.0) << codeName(code);
+  setup.stockingLord.symmetry = Symmetry::Both;
+  for (Method method : kMethods) {
+    EXPECT_EQ(valueOf(setup, method, Vector2{1.0, 1.0}), 0.0) << nameOf(method);
+    EXPECT_EQ(gradientOf(setup, method, Vector2{1.0, 1.0}), (Vector2{0.0, 0.0}))
+        << nameOf(method);
+    EXPECT_GT(valueOf(setup, method, Vector2{1.0, 0.0}), 0.0) << nameOf(method);
   }
 }
 
@@ -43,26 +46,26 @@ TEST(DichotomousCriteria, DifficultiesShiftedByMinusOneVanishAtInterceptOne) {
 // (the New-grid A-derivative carries theta = 0). Stocking-Lord (Old grid only):
 // F = r^2, g = (-2 r D q, 2 r D q). D = 1.7f = 1.7000000476837158.
 TEST(DichotomousCriteria, OneItemAtInterceptOneMatchesHandValues) {
-  RunSettings settings = makeModelSettings(ModelKind::DR, 1);
-  settings.problem.newForm.a[0] = settings.problem.oldForm.a[0] = 1.0f;
-  setGrid(settings.problem.oldGrid, {0.0f}, {1.0f});
-  setGrid(settings.problem.newGrid, {0.0f}, {1.0f});
+  CriterionSetup setup = makeModelSetup(ModelKind::DR, 1);
+  setup.problem.newForm.a[0] = setup.problem.oldForm.a[0] = 1.0f;
+  setGrid(setup.problem.oldGrid, {0.0f}, {1.0f});
+  setGrid(setup.problem.newGrid, {0.0f}, {1.0f});
   struct Case {
-    CriterionCode code;
+    Method method;
     double value;
     Vector2 gradient;
   };
   const Case cases[] = {
-      {CriterionCode::DrHaebara, 0.23878851467522358, {-0.15343799734533492, 0.30687599469066984}},
-      {CriterionCode::DrStockingLord, 0.11939425733761179,
+      {Method::Haebara, 0.23878851467522358, {-0.15343799734533492, 0.30687599469066984}},
+      {Method::StockingLord, 0.11939425733761179,
        {-0.15343799734533492, 0.15343799734533492}},
   };
   for (const Case& c : cases) {
     const Vector2 x{1.0, 1.0};
-    EXPECT_NEAR(criterionValue(settings, c.code, x), c.value, kHandValue * c.value) << codeName(c.code);
-    const Vector2 g = criterionGradient(settings, c.code, x);
+    EXPECT_NEAR(valueOf(setup, c.method, x), c.value, kHandValue * c.value) << nameOf(c.method);
+    const Vector2 g = gradientOf(setup, c.method, x);
     for (int i = 0; i < 2; ++i) {
-      EXPECT_NEAR(g[i], c.gradient[i], kHandValue * std::fabs(c.gradient[i])) << codeName(c.code);
+      EXPECT_NEAR(g[i], c.gradient[i], kHandValue * std::fabs(c.gradient[i])) << nameOf(c.method);
     }
   }
 }
@@ -83,29 +86,29 @@ TEST(DichotomousCriteria, FlatCurvesAndSaturatedExponentsStayFinite) {
       {"slope 50 at theta 12", 50.0f, 0.1f, 0.0f, {-12.0f, 2.0f, 12.0f}},
   };
   for (const Case& c : cases) {
-    RunSettings settings = makeModelSettings(ModelKind::DR, 2);
-    settings.problem.newForm.a = {0.9f, c.a};
-    settings.problem.newForm.b = {0.3f, 0.0f};
-    settings.problem.newForm.c = {0.1f, c.newC};
-    settings.problem.oldForm = settings.problem.newForm;
-    settings.problem.oldForm.b = {0.1f, 0.5f};
-    settings.problem.oldForm.c = {0.1f, c.oldC};
-    setGrid(settings.problem.oldGrid, c.theta, {1.0f, 1.0f, 1.0f});
-    setGrid(settings.problem.newGrid, c.theta, {1.0f, 1.0f, 1.0f});
-    settings.stockingLordOptions.symmetry = Symmetry::Both;
-    for (CriterionCode code : kDrCodes) {
+    CriterionSetup setup = makeModelSetup(ModelKind::DR, 2);
+    setup.problem.newForm.a = {0.9f, c.a};
+    setup.problem.newForm.b = {0.3f, 0.0f};
+    setup.problem.newForm.c = {0.1f, c.newC};
+    setup.problem.oldForm = setup.problem.newForm;
+    setup.problem.oldForm.b = {0.1f, 0.5f};
+    setup.problem.oldForm.c = {0.1f, c.oldC};
+    setGrid(setup.problem.oldGrid, c.theta, {1.0f, 1.0f, 1.0f});
+    setGrid(setup.problem.newGrid, c.theta, {1.0f, 1.0f, 1.0f});
+    setup.stockingLord.symmetry = Symmetry::Both;
+    for (Method method : kMethods) {
       for (const Vector2& x : {Vector2{1.0, 0.0}, Vector2{0.8, 0.3}}) {
-        const double value = criterionValue(settings, code, x);
-        const Vector2 g = criterionGradient(settings, code, x);
+        const double value = valueOf(setup, method, x);
+        const Vector2 g = gradientOf(setup, method, x);
         ASSERT_TRUE(std::isfinite(value) && std::isfinite(g[0]) && std::isfinite(g[1]))
-            << c.name << ", " << codeName(code);
+            << c.name << ", " << nameOf(method);
         for (int i = 0; i < 2; ++i) {
           Vector2 up = x, down = x;
           up[i] += kDifferenceStep;
           down[i] -= kDifferenceStep;
-          const double fd = (criterionValue(settings, code, up) - criterionValue(settings, code, down)) /
+          const double fd = (valueOf(setup, method, up) - valueOf(setup, method, down)) /
                             (2.0 * kDifferenceStep);
-          EXPECT_NEAR(g[i], fd, kDifferenceTolerance) << c.name << ", " << codeName(code) << " component " << i;
+          EXPECT_NEAR(g[i], fd, kDifferenceTolerance) << c.name << ", " << nameOf(method) << " component " << i;
         }
       }
     }
@@ -113,33 +116,31 @@ TEST(DichotomousCriteria, FlatCurvesAndSaturatedExponentsStayFinite) {
 }
 
 TEST(DichotomousCriteria, ItemWithAsymptoteOneOnBothFormsAddsNothing) {
-  RunSettings settings = makeModelSettings(ModelKind::DR, 2);
-  settings.problem.newForm.a = {0.9f, 1.4f};
-  settings.problem.newForm.b = {0.3f, -0.6f};
-  settings.problem.newForm.c = {0.15f, 1.0f};
-  settings.problem.oldForm = settings.problem.newForm;
-  settings.problem.oldForm.b = {0.1f, 0.5f};
-  RunSettings single = makeModelSettings(ModelKind::DR, 1);
+  CriterionSetup setup = makeModelSetup(ModelKind::DR, 2);
+  setup.problem.newForm.a = {0.9f, 1.4f};
+  setup.problem.newForm.b = {0.3f, -0.6f};
+  setup.problem.newForm.c = {0.15f, 1.0f};
+  setup.problem.oldForm = setup.problem.newForm;
+  setup.problem.oldForm.b = {0.1f, 0.5f};
+  CriterionSetup single = makeModelSetup(ModelKind::DR, 1);
   single.problem.newForm.a = {0.9f};
   single.problem.newForm.b = {0.3f};
   single.problem.newForm.c = {0.15f};
   single.problem.oldForm = single.problem.newForm;
   single.problem.oldForm.b = {0.1f};
-  for (RunSettings* s : {&settings, &single}) {
-    s->haebaraOptions.standardize = false;
-    s->stockingLordOptions.symmetry = Symmetry::Both;
+  for (CriterionSetup* s : {&setup, &single}) {
+    s->haebara.standardize = false;
+    s->stockingLord.symmetry = Symmetry::Both;
   }
   const Vector2 x{1.3, -0.2};
   // Haebara adds an exact zero term; Stocking-Lord adds 1 to both scores, which
   // changes the rounding only.
-  EXPECT_EQ(criterionValue(settings, CriterionCode::DrHaebara, x),
-            criterionValue(single, CriterionCode::DrHaebara, x));
-  EXPECT_EQ(criterionGradient(settings, CriterionCode::DrHaebara, x),
-            criterionGradient(single, CriterionCode::DrHaebara, x));
-  const double expected = criterionValue(single, CriterionCode::DrStockingLord, x);
-  EXPECT_NEAR(criterionValue(settings, CriterionCode::DrStockingLord, x), expected, kRoundoff * expected);
-  const Vector2 g = criterionGradient(settings, CriterionCode::DrStockingLord, x);
-  const Vector2 gExpected = criterionGradient(single, CriterionCode::DrStockingLord, x);
+  EXPECT_EQ(valueOf(setup, Method::Haebara, x), valueOf(single, Method::Haebara, x));
+  EXPECT_EQ(gradientOf(setup, Method::Haebara, x), gradientOf(single, Method::Haebara, x));
+  const double expected = valueOf(single, Method::StockingLord, x);
+  EXPECT_NEAR(valueOf(setup, Method::StockingLord, x), expected, kRoundoff * expected);
+  const Vector2 g = gradientOf(setup, Method::StockingLord, x);
+  const Vector2 gExpected = gradientOf(single, Method::StockingLord, x);
   for (int i = 0; i < 2; ++i) EXPECT_NEAR(g[i], gExpected[i], kRoundoff * std::fabs(gExpected[i]));
 }
 

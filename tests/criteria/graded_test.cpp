@@ -1,11 +1,14 @@
 // Graded-response curves against values worked out from the boundary curves.
 #include <gtest/gtest.h>
 
-#include "criteria/criterion.h"
 #include "criteria/criterion_builder.h"
 
 namespace varnik::testing {
 namespace {
+
+const char* nameOf(Method method) {
+  return method == Method::Haebara ? "Haebara" : "Stocking-Lord";
+}
 
 constexpr double kHandValue = 1e-12;  // relative
 
@@ -17,27 +20,27 @@ constexpr double kHandValue = 1e-12;  // relative
 // Category probabilities P_k = P*_k - P*_(k+1) with P*_0 = 1 and P*_3 = 0;
 // Haebara sums (P_k - P'_k)^2, Stocking-Lord squares (P_1 + 2 P_2) - (P'_1 + 2 P'_2).
 TEST(GradedCriteria, ThreeCategoryItemMatchesHandValues) {
-  RunSettings settings = makeModelSettings(ModelKind::GR, 1, {3});
-  settings.problem.newForm.a[0] = 1.1f;
-  settings.problem.newForm.b = {0.0f, -0.7f, 0.6f};
-  settings.problem.oldForm.a[0] = 0.9f;
-  settings.problem.oldForm.b = {0.0f, -0.5f, 0.8f};
-  useSinglePoints(settings, 0.4f, -0.3f);
+  CriterionSetup setup = makeModelSetup(ModelKind::GR, 1, {3});
+  setup.problem.newForm.a[0] = 1.1f;
+  setup.problem.newForm.b = {0.0f, -0.7f, 0.6f};
+  setup.problem.oldForm.a[0] = 0.9f;
+  setup.problem.oldForm.b = {0.0f, -0.5f, 0.8f};
+  useSinglePoints(setup, 0.4f, -0.3f);
   struct Case {
-    CriterionCode code;
+    Method method;
     int symmetry;
     double expected;
   };
   const Case cases[] = {
-      {CriterionCode::GrHaebara, 1, 0.014008666272152569},
-      {CriterionCode::GrStockingLord, 1, 0.00386832182084132},
-      {CriterionCode::GrHaebara, 2, 0.008367964644977039},
-      {CriterionCode::GrStockingLord, 2, 0.0014665731589416663},
+      {Method::Haebara, 1, 0.014008666272152569},
+      {Method::StockingLord, 1, 0.00386832182084132},
+      {Method::Haebara, 2, 0.008367964644977039},
+      {Method::StockingLord, 2, 0.0014665731589416663},
   };
   for (const Case& c : cases) {
-    symmetryOf(settings, c.code) = static_cast<Symmetry>(c.symmetry);
-    EXPECT_NEAR(criterionValue(settings, c.code, Vector2{1.2, 0.3}), c.expected, kHandValue * c.expected)
-        << codeName(c.code) << ", symmetry " << c.symmetry;
+    setup.options(c.method).symmetry = static_cast<Symmetry>(c.symmetry);
+    EXPECT_NEAR(valueOf(setup, c.method, Vector2{1.2, 0.3}), c.expected, kHandValue * c.expected)
+        << nameOf(c.method) << ", symmetry " << c.symmetry;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/listing_lines.h"
+#include "support/listing_parser.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {
@@ -124,6 +124,57 @@ TEST(RunOutcomes, SolutionsThatAreNoMinima) {
                          finals),
             std::string::npos)
       << listing;
+}
+
+const std::string kSlopeAdvice =
+    "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
+    "\n          rises; check these values in the echo above (a minus sign typed by mistake?).";
+const std::string kAsymptoteAdvice =
+    "\n          c_j is the probability of a correct response at the lowest abilities;"
+    "\n          check these values in the echo above (the order a, b, c of each item?).";
+const std::string kBoundaryAdvice =
+    "\n          A boundary below the one before it gives a category a negative"
+    "\n          probability; check the order of these values in the echo above (in the"
+    "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).";
+
+// Values read as numbers that cannot be what was meant: one warning per kind after BY,
+// naming each form's items; the item list wraps before a word that would pass 90 columns.
+TEST(RunOutcomes, ImplausibleParameters) {
+  expectOutcomes({
+      {"DR slopes and asymptotes",
+       "MO DR NI 3 NE DI -1 0 0.2 1 0 1.2 1 0 0.1 OL DI 1 0 0.2 0 0 -0.1 1 0 1 BY\n", 0,
+       {"\nBY\n[Warning] Slopes a_j not above 0: New Form (NE) item 1; Old Form (OL) item 2." +
+        kSlopeAdvice +
+        "\n[Warning] Lower asymptotes c_j outside [0, 1): New Form (NE) item 2; Old Form (OL)"
+        "\n          items 2, 3." +
+        kAsymptoteAdvice + "\n\n===[Item Parameter Means]"},
+       "", ""},
+      // Item 2 falls in the IS layout; in the LC layout the category values rise.
+      {"GR boundaries", "MO GR NI 2 NC AL 4 NE IS DI 1 -1 0 1 1 1 0 -1 OL LC DI 1 0 1 0 -1 1 0 -1 0 1 BY\n",
+       0,
+       {"\nBY\n[Warning] Category boundaries b_jk that decrease within the item: New Form (NE) item 2;"
+        "\n          Old Form (OL) item 2." +
+        kBoundaryAdvice + "\n\n===[Item Parameter Means]"},
+       "", ""},
+      {"PC slope", "MO PC NI 2 NC AL 3 NE IS DI 1 0 1 1 1 0 OL IS DI 1 0 1 -0.8 1 0 BY\n", 0,
+       {"\nBY\n[Warning] Slopes a_j not above 0: Old Form (OL) item 2." + kSlopeAdvice +
+        "\n\n===[Item Parameter Means]"},
+       "", ""},
+  });
+  // Equal GR boundaries (a category never chosen), decreasing PC steps, NR and MC slopes of
+  // any sign and a lower asymptote of 0 are all plausible.
+  for (const std::string control :
+       {"MO GR NI 1 NC AL 4 NE IS DI 1 -1 -1 1 OL IS DI 1 -1 -1 1 BY\n",
+        "MO PC NI 1 NC AL 4 NE IS DI 1 1 0 -1 OL IS DI 1 1 0 -1 BY\n",
+        "MO NR NI 1 NC AL 2 NE DI -1 1 0 0 OL DI -1 1 0 0 BY\n",
+        "MO MC NI 1 NC AL 2 NE DI 0 -1 1 0 0 0 0.5 0.5 OL DI 0 -1 1 0 0 0 0.5 0.5 BY\n",
+        "MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0 BY\n"}) {
+    std::string listing;
+    runControlText(makeTempFolder(), control, &listing);
+    for (const char* warning : {"[Warning] Slopes", "[Warning] Lower", "[Warning] Category"}) {
+      EXPECT_EQ(listing.find(warning), std::string::npos) << control << listing;
+    }
+  }
 }
 
 TEST(RunOutcomes, WarningsAndRefusals) {

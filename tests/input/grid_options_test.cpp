@@ -62,7 +62,7 @@ TEST(GridOptionTest, PointFileReadsLikeDirectPoints) {
   EXPECT_EQ(fromFile.listing(), expected);
   // Reading went back to the control file for the next option.
   EXPECT_EQ(fromFile.settings.problem.scaleConstant, 2.0f);
-  EXPECT_EQ(fromFile.settings.inputFileNames, std::vector<std::string>{"points.txt"});
+  EXPECT_EQ(fromFile.settings.io.inputFileNames, std::vector<std::string>{"points.txt"});
 }
 
 TEST(GridOptionTest, CountsAboveTheLimitsAreCutButEchoedAsRead) {

@@ -80,8 +80,8 @@ TEST(OptionSectionTest, JustByKeepsEveryDefault) {
                     given.finalFile}) {
     EXPECT_FALSE(flag);
   }
-  EXPECT_FALSE(s.historyFile);
-  EXPECT_FALSE(s.finalFile);
+  EXPECT_FALSE(s.io.historyFile);
+  EXPECT_FALSE(s.io.finalFile);
 }
 
 TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
@@ -105,8 +105,8 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   EXPECT_EQ(s.options.search.tolerance, 0.001);
   EXPECT_EQ(s.options.search.history, HistoryMode::InListing);
   EXPECT_EQ(s.options.finalFileName, "final.txt");
-  EXPECT_TRUE(s.finalFile);
-  EXPECT_FALSE(s.historyFile);
+  EXPECT_TRUE(s.io.finalFile);
+  EXPECT_FALSE(s.io.historyFile);
   EXPECT_TRUE(fileExists(fixture.folder() + "/final.txt"));
   const GivenOptions& given = s.options.given;
   for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.standardization,
@@ -140,7 +140,7 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
         << c.options;
     EXPECT_EQ(static_cast<int>(s.options.search.history), c.historyMode) << c.options;
     EXPECT_EQ(s.options.search.count, c.searchCount) << c.options;
-    EXPECT_EQ(static_cast<bool>(s.historyFile), c.historyMode == 2) << c.options;
+    EXPECT_EQ(static_cast<bool>(s.io.historyFile), c.historyMode == 2) << c.options;
   }
 }
 

@@ -14,7 +14,7 @@ struct CurveRun {
   CurveRun() {
     setDefaultSettings(settings);
     setDefaultAbilityGrids(settings);
-    settings.listingFile = &listing;
+    settings.io.listingFile = &listing;
   }
   const std::string& text() const { return listing.text(); }
 };
@@ -40,47 +40,17 @@ void setIdenticalNR(RunSettings& s) {
   s.options.momentCategorySelection = {1, 0};
 }
 
-TEST(SelectCriterion, CodesByModel) {
-  struct Case {
-    ModelKind model;
-    CriterionCode haebara;
-    CriterionCode stockingLord;  // None: the Haebara code stays
-  };
-  const Case cases[] = {
-      {ModelKind::DR, CriterionCode::DrHaebara, CriterionCode::DrStockingLord},
-      {ModelKind::GR, CriterionCode::GrHaebara, CriterionCode::GrStockingLord},
-      {ModelKind::PC, CriterionCode::PcHaebara, CriterionCode::PcStockingLord},
-      {ModelKind::NR, CriterionCode::NrHaebara, CriterionCode::None},
-      {ModelKind::MC, CriterionCode::McHaebara, CriterionCode::None},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.model));
-    RunSettings s;
-    s.problem.model = c.model;
-    selectHaebaraCriterion(s);
-    EXPECT_EQ(s.criterion, c.haebara);
-    selectStockingLordCriterion(s);
-    EXPECT_EQ(s.criterion, c.stockingLord == CriterionCode::None ? c.haebara : c.stockingLord);
-  }
-  RunSettings none;
-  none.criterion = CriterionCode::PcHaebara;
-  selectHaebaraCriterion(none);
-  selectStockingLordCriterion(none);
-  EXPECT_EQ(none.criterion, CriterionCode::PcHaebara);
-}
-
 TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriterion) {
   struct Case {
     const char* name;
     void (*setForms)(RunSettings&);
-    CriterionCode criterionAfter;
     const char* rows;
   };
   const Case cases[] = {
-      {"DR", setIdenticalDR, CriterionCode::DrStockingLord,
+      {"DR", setIdenticalDR,
        "\nMM     1.000000   0.000000     0.0000000000     0.0000000000"
        "\nMS     0.000000   0.000000      not applied      not applied"},
-      {"NR", setIdenticalNR, CriterionCode::NrHaebara,
+      {"NR", setIdenticalNR,
        "\nMM     1.000000   0.000000     0.0000000000      not defined"
        "\nMS     0.000000   0.000000      not applied      not defined"},
   };
@@ -94,7 +64,6 @@ TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriteri
     EXPECT_EQ(r.text(), "\n\n===[Solutions for Moment Methods]==="
                         "\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL" +
                             std::string(c.rows));
-    EXPECT_EQ(r.settings.criterion, c.criterionAfter);
   }
 }
 

@@ -86,8 +86,8 @@ struct SearchSetup {
 
   SearchSetup(ModelKind model, int count, double radius, HistoryMode historyMode) {
     settings.problem.model = model;
-    settings.listingFile = &listing;
-    settings.console = &console;
+    settings.io.listingFile = &listing;
+    settings.io.console = &console;
     settings.options.search.count = count;
     settings.options.search.radius = radius;
     settings.options.search.tolerance = 0.01;
@@ -95,7 +95,7 @@ struct SearchSetup {
     if (historyMode == HistoryMode::InFile) {
       auto file = std::make_unique<StringOutput>();
       history = file.get();
-      settings.historyFile = std::move(file);
+      settings.io.historyFile = std::move(file);
       settings.options.historyFileName = "search.his";
     }
     settings.options.startSlope = 1.0;
@@ -328,19 +328,19 @@ TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
 TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
   SearchSetup setup(ModelKind::DR, 1, 0.0, HistoryMode::InFile);
   setup.listing.put("earlier listing");
-  TextOutput* listingPointer = setup.settings.listingFile;
+  TextOutput* listingPointer = setup.settings.io.listingFile;
   ScriptedDraws draws({0.5, 0.5});
   TextOutput* seenDuringSearch = nullptr;
   ScriptedMinimizer scripted({{1.0, 0.0, 2, 1, 0, 0, 0.02}}, {{1.1, 0.1, 2, 1, 0, 0, 0.03}});
   runSearch(
       setup.settings, [&draws] { return draws(); },
       [&](SearchMethod method, const Vector2& x0, double step) {
-        seenDuringSearch = setup.settings.listingFile;
+        seenDuringSearch = setup.settings.io.listingFile;
         return scripted(method, x0, step);
       });
 
   EXPECT_EQ(setup.listing.text(), "earlier listing");
-  EXPECT_EQ(setup.settings.listingFile, listingPointer);
+  EXPECT_EQ(setup.settings.io.listingFile, listingPointer);
   EXPECT_EQ(seenDuringSearch, setup.history);
   const std::string& history = setup.history->text();
   EXPECT_EQ(history.rfind("===[History of Local Minima Search]===\n\nCenter point:", 0), 0u);

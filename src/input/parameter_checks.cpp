@@ -1,0 +1,106 @@
+#include "input/parameter_checks.h"
+
+#include <string>
+#include <vector>
+
+#include "core/model_facts.h"
+
+namespace varnik {
+
+namespace {
+
+// Listing lines of a warning stay within this width; continuation lines are indented
+// under the text after "[Warning] ".
+constexpr std::size_t kLineWidth = 90;
+constexpr const char* kIndent = "          ";
+
+// Items (numbered from 1) of one form that show one kind of implausible value.
+struct FormItems {
+  const char* form;
+  std::vector<int> items;
+};
+
+// "New Form (NE) items 3, 7; Old Form (OL) item 2".
+std::vector<std::string> itemWords(const FormItems (&forms)[2]) {
+  std::vector<std::string> words;
+  for (const FormItems& form : forms) {
+    if (form.items.empty()) continue;
+    if (!words.empty()) words.back() += ";";
+    words.push_back(form.form);
+    // The word "item" stays on the line of the first number.
+    std::string word = form.items.size() == 1 ? "item " : "items ";
+    for (std::size_t i = 0; i < form.items.size(); ++i) {
+      words.push_back(word + std::to_string(form.items[i]) + (i + 1 < form.items.size() ? "," : ""));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// "\n[Warning] <what>: <items>.\n          <advice>", the item list wrapped at kLineWidth.
+void putWarning(WarningLog& warnings, TextOutput& out, const std::string& what,
+                const FormItems (&forms)[2], const char* advice) {
+  if (forms[0].items.empty() && forms[1].items.empty()) return;
+  std::string line = "[Warning] " + what + ":";
+  std::string text;
+  for (const std::string& word : itemWords(forms)) {
+    if (line.size() + 1 + word.size() > kLineWidth) {
+      text += "\n" + line;
+      line = kIndent;
+    } else {
+      line += " ";
+    }
+    line += word;
+  }
+  text += "\n" + line + "." + advice;
+  warnings.write(out, text);
+}
+
+}  // namespace
+
+void warnImplausibleParameters(RunSettings& settings) {
+  const LinkingProblem& problem = settings.problem;
+  const ModelKind model = problem.model;
+  // DR, GR and PC carry one discrimination a_j per item; NR and MC slopes are per
+  // category and may take any sign.
+  if (modelFacts(model).slopesPerCategory || model == ModelKind::None) return;
+  FormItems slopes[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
+  FormItems asymptotes[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
+  FormItems boundaries[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
+  const FormParameters* forms[2] = {&problem.newForm, &problem.oldForm};
+  const std::size_t stride = rowStride(model, problem.maxCategories);
+  for (int f = 0; f < 2; ++f) {
+    const FormParameters& form = *forms[f];
+    for (int j = 0; j < problem.itemCount; ++j) {
+      if (!(form.a[j] > 0.0f)) slopes[f].items.push_back(j + 1);
+      if (model == ModelKind::DR && !(form.c[j] >= 0.0f && form.c[j] < 1.0f)) {
+        asymptotes[f].items.push_back(j + 1);
+      }
+      if (model != ModelKind::GR) continue;
+      // Boundaries b_j1 ... b_j(K-1) in columns 1 ... K-1 of the item's row. Two equal
+      // boundaries leave a category that is never chosen, which calibrations do report;
+      // only a boundary below the one before it gives a negative probability.
+      const float* row = form.b.data() + static_cast<std::size_t>(j) * stride;
+      for (int k = 2; k < problem.categoryCount[j]; ++k) {
+        if (row[k] < row[k - 1]) {
+          boundaries[f].items.push_back(j + 1);
+          break;
+        }
+      }
+    }
+  }
+  TextOutput& out = *settings.io.listingFile;
+  putWarning(settings.io.warnings, out, "Slopes a_j not above 0", slopes,
+             "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
+             "\n          rises; check these values in the echo above (a minus sign typed by"
+             " mistake?).");
+  putWarning(settings.io.warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
+             "\n          c_j is the probability of a correct response at the lowest abilities;"
+             "\n          check these values in the echo above (the order a, b, c of each item?).");
+  putWarning(settings.io.warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
+             "\n          A boundary below the one before it gives a category a negative"
+             "\n          probability; check the order of these values in the echo above (in the"
+             "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).");
+}
+
+}  // namespace varnik
