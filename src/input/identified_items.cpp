@@ -196,7 +196,7 @@ void listMatching(TextOutput& listing, const IdentifiedItems& identified,
 [[noreturn]] void failItemCount(const RunSettings& settings, std::size_t excluded, std::size_t linked) {
   const IdentifiedItems& identified = settings.identified;
   std::string text = "NI is " + std::to_string(settings.problem.itemCount) + ", but " +
-                     std::to_string(linked) + " items are linked: the files " +
+                     std::to_string(linked) + (linked == 1 ? " item is linked" : " items are linked") + ": the files " +
                      identified.newFile.name + " and " + identified.oldFile.name + " have " +
                      std::to_string(identified.common.size()) + " identifiers in common";
   if (excluded > 0) text += ", and EX leaves out " + std::to_string(excluded);
@@ -214,7 +214,10 @@ void listMatching(TextOutput& listing, const IdentifiedItems& identified,
 // showed that some item of the model has that many).
 void checkValueCount(const RunSettings& settings, const IdentifiedFile& file,
                      const IdentifiedItem& item, int linkedNumber, bool layoutLC) {
-  const int categories = settings.problem.categoryCount[static_cast<std::size_t>(linkedNumber - 1)];
+  // DR items count as one category; NC gives none.
+  const int categories = modelFacts(settings.problem.model).readsCategoryCounts
+                             ? settings.problem.categoryCount[static_cast<std::size_t>(linkedNumber - 1)]
+                             : 1;
   const int expected = valuesPerItem(settings.problem.model, layoutLC, categories);
   const int count = static_cast<int>(item.values.size());
   if (count == expected) return;
