@@ -180,7 +180,6 @@ int threadCountFor(const Platform& platform) {
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
-  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
   settings.random.seed = -static_cast<int>(now % 2147483647LL);
@@ -188,25 +187,29 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.io.listingFile->put(line);
 
-  setDefaultSettings(settings);
   readModelSection(settings);
   allocateItemStore(settings);
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
   warnImplausibleParameters(settings);
-  setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
   if (settings.options.given.listOptions) {
-    listOptions(settings.problem, settings.options, settings.haebaraOptions,
-                settings.stockingLordOptions, *settings.io.listingFile);
+    listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
   settings.results.moments = computeMomentSolutions(
       settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
       settings.io.warnings);
-  listMomentSolutions(settings);
-  findFirstSolutions(settings);
-  if (settings.options.given.search) runLocalMinimaSearch(settings);
+  listMomentSolutions(settings.problem, settings.criteria, settings.results.moments,
+                      *settings.io.listingFile, settings.io.warnings);
+  settings.results.first =
+      findFirstSolutions(settings.problem, settings.criteria, settings.options,
+                         settings.results.moments, *settings.io.listingFile, settings.io.warnings);
+  if (settings.options.given.search) {
+    settings.results.search =
+        runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
+                             settings.results, settings.io, settings.random, threads);
+  }
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
   listTermCodeGuide(*settings.io.listingFile);
