@@ -107,7 +107,8 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   EXPECT_EQ(s.options.finalFileName, "final.txt");
   EXPECT_TRUE(s.io.finalFile);
   EXPECT_FALSE(s.io.historyFile);
-  EXPECT_TRUE(fileExists(fixture.folder() + "/final.txt"));
+  // Opened, but the name is taken only when the run completes the file.
+  EXPECT_FALSE(fileExists(fixture.folder() + "/final.txt"));
   const GivenOptions& given = s.options.given;
   for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.standardization,
                     given.symmetry, given.search, given.listOptions, given.finalFile}) {
