@@ -19,7 +19,8 @@ std::string keywordOf(const std::string& word);
 // "the control file", or the FI file controlFile designates at the moment.
 std::string currentSourceText(const RunSettings& settings);
 
-// Copies an optional "/*" ... "*/" heading to the listing; without one, rewinds.
+// Copies an optional "/*" ... "*/" heading to the listing; without one, reads nothing
+// but white space.
 void readHeading(RunSettings& settings);
 
 // Next word in keyword form ("" at the end of the input).

@@ -115,15 +115,15 @@ private:
       }
     } else if (keyword == "FS") {
       settings_.options.given.standardization = true;
-      settings_.haebaraOptions.standardize = readStandardization();
+      settings_.criteria.haebara.standardize = readStandardization();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.standardize = readStandardization();
+        settings_.criteria.stockingLord.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
       settings_.options.given.symmetry = true;
-      settings_.haebaraOptions.symmetry = readSymmetry();
+      settings_.criteria.haebara.symmetry = readSymmetry();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.symmetry = readSymmetry();
+        settings_.criteria.stockingLord.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
       settings_.options.given.search = true;

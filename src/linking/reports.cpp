@@ -91,8 +91,7 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 }  // namespace
 
 void listOptions(const LinkingProblem& problem, const RunOptions& options,
-                 const CriterionOptions& haebaraOptions, const CriterionOptions& stockingLordOptions,
-                 TextOutput& out) {
+                 const CriteriaOptions& criteria, TextOutput& out) {
   const ModelKind model = problem.model;
   const GivenOptions& given = options.given;
   const ModelFacts& facts = modelFacts(model);
@@ -135,18 +134,18 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
 
   putHeading(out, "\n8. FS: ", given.standardization);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(standardizationText(haebaraOptions));
+  out.put(standardizationText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(standardizationText(stockingLordOptions));
+    out.put(standardizationText(criteria.stockingLord));
   }
 
   putHeading(out, "\n9. SY: ", given.symmetry);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(symmetryText(haebaraOptions));
+  out.put(symmetryText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(symmetryText(stockingLordOptions));
+    out.put(symmetryText(criteria.stockingLord));
   }
 
   out.put("\n10. LM: ");
