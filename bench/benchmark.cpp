@@ -4,13 +4,15 @@
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "criteria/criterion.h"
-#include "core/run_settings.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "numerics/quadrature.h"
+#include "numerics/thread_pool.h"
+#include "platform/thread_count.h"
 
 namespace varnik {
 namespace {
@@ -32,11 +34,21 @@ AbilityGrid normalGrid41() {
   return grid;
 }
 
-// A settings record as the reader would leave it, with deterministic parameters:
-// slopes 0.6 to 1.8, four ordered boundaries per item spread around a location.
-std::unique_ptr<RunSettings> makeGradedSettings() {
-  auto settings = std::make_unique<RunSettings>();
-  RunSettings& s = *settings;
+// The records a search reads, as the reader would leave them.
+struct GradedRun {
+  LinkingProblem problem;
+  CriteriaOptions criteria;
+  RunOptions options;
+  RunResults results;
+  IoContext io;
+  RandomSource random;
+};
+
+// Deterministic parameters: slopes 0.6 to 1.8, four ordered boundaries per item spread
+// around a location.
+std::unique_ptr<GradedRun> makeGradedSettings() {
+  auto settings = std::make_unique<GradedRun>();
+  GradedRun& s = *settings;
   s.problem.model = ModelKind::GR;
   s.problem.itemCount = kItems;
   s.problem.maxCategories = kCategories;
@@ -68,8 +80,8 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
 
 const Vector2 kPoint{1.05, -0.2};
 
-const CriterionOptions& optionsOf(const RunSettings& settings, Method method) {
-  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
+const CriterionOptions& optionsOf(const GradedRun& settings, Method method) {
+  return settings.criteria.of(method);
 }
 
 void criterionValueBenchmark(benchmark::State& state, Method method) {
@@ -96,11 +108,15 @@ BENCHMARK_CAPTURE(criterionValueBenchmark, StockingLordValue, Method::StockingLo
 BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::StockingLord);
 
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each),
-// without history rows, from the same seed every time.
+// without history rows, from the same seed every time, on a pool of range(0)
+// threads built once outside the timed loop. Wall-clock time, since the work is
+// done on all threads; "speed-up" is the one-thread time over this one.
+double oneThreadSearchSeconds = 0.0;
+
 void localMinimaSearch1000(benchmark::State& state) {
   auto settings = makeGradedSettings();
   StringOutput console;
-  settings->console = &console;
+  settings->io.console = &console;
   SearchOptions& search = settings->options.search;
   search.centreSlope = 1.0;
   search.centreIntercept = 0.0;
@@ -109,19 +125,44 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.tolerance = 0.001;
   search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->listingFile = &firstListing;
-  findFirstSolutions(*settings);
+  settings->io.listingFile = &firstListing;
+  settings->results.first =
+      findFirstSolutions(settings->problem, settings->criteria, settings->options,
+                         settings->results.moments, firstListing, settings->io.warnings);
+  ThreadPool threads(static_cast<int>(state.range(0)));
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
-    settings->listingFile = &listing;
+    settings->io.listingFile = &listing;
     settings->random = RandomSource{RandomStream(), -20240611};
-    runLocalMinimaSearch(*settings);
+    settings->results.search =
+        runLocalMinimaSearch(settings->problem, settings->criteria, settings->options,
+                             settings->results, settings->io, settings->random, threads);
     benchmark::DoNotOptimize(settings->results.search);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
+  const double perSearch = seconds / static_cast<double>(state.iterations());
+  if (state.range(0) == 1) oneThreadSearchSeconds = perSearch;
+  if (oneThreadSearchSeconds > 0.0) state.counters["speed-up"] = oneThreadSearchSeconds / perSearch;
+  state.counters["threads"] = static_cast<double>(threads.threadCount());
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
-BENCHMARK(localMinimaSearch1000)->Unit(benchmark::kMillisecond);
+// 1, 2, 4 and 8 threads and all this process may use.
+void searchThreadCounts(benchmark::internal::Benchmark* benchmark) {
+  const int all = availableCores();
+  for (int count : {1, 2, 4, 8}) {
+    if (count < all) benchmark->Arg(count);
+  }
+  benchmark->Arg(all);
+}
+
+BENCHMARK(localMinimaSearch1000)
+    ->Apply(searchThreadCounts)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnik

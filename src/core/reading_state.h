@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace varnik {
 
@@ -30,8 +31,8 @@ struct ReadingState {
   // True from the first word read until the option section ends, unless the message of
   // the error that ends the run names its place itself.
   bool namePlace = false;
-  // Listing text of the warnings found so far and not yet written.
-  std::string pendingWarnings;
+  // Listing text of each warning found so far and not yet written.
+  std::vector<std::string> pendingWarnings;
 };
 
 }  // namespace varnik

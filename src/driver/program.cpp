@@ -1,6 +1,8 @@
 #include "driver/program.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
@@ -52,47 +54,90 @@ bool isBlank(const std::string& name) {
 
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
-  if (settings.files->sameFile(settings.controlFileName, name)) failRun(kSameInputOutputText);
-  if (!settings.files->canWrite(name)) {
+  if (settings.io.files->sameFile(settings.io.controlFileName, name)) failRun(kSameInputOutputText);
+  std::unique_ptr<OutputFile> file = settings.io.files->openWrite(name);
+  if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
     failRun(line);
   }
-  settings.listingFileStream = std::make_unique<DeferredListing>(*settings.files, name);
-  settings.listingFile = settings.listingFileStream.get();
-  settings.listingFileName = name;
+  settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
+  settings.io.listingFile = settings.io.listingFileStream.get();
+  settings.io.listingFileName = name;
 }
 
 DeferredListing* deferredListing(RunSettings& settings) {
-  return dynamic_cast<DeferredListing*>(settings.listingFileStream.get());
+  return dynamic_cast<DeferredListing*>(settings.io.listingFileStream.get());
 }
 
-// Once every input file has been read, the listing replaces its file.
+std::string writeFailureText(const std::string& name, int error) {
+  return "\nCan't write output file \"" + name + "\": " + std::strerror(error) + "\n";
+}
+
+void requireWritten(TextOutput* file, const std::string& name) {
+  if (file == nullptr) return;
+  file->flush();
+  if (file->error() != 0) failRun(writeFailureText(name, file->error()));
+}
+
+// Every output file has taken all it was given so far; a failed write ends the run.
+void requireWritten(RunSettings& settings) {
+  requireWritten(settings.io.listingFileStream.get(), settings.io.listingFileName);
+  requireWritten(settings.io.historyFile.get(), settings.options.historyFileName);
+  requireWritten(settings.io.finalFile.get(), settings.options.finalFileName);
+}
+
+// Once every input file has been read, the listing goes to its file.
 void commitListing(RunSettings& settings) {
   DeferredListing* listing = deferredListing(settings);
-  if (listing != nullptr && !listing->commit()) {
-    failRun("Can't open output file " + settings.listingFileName);
+  if (listing != nullptr) listing->commit();
+  requireWritten(settings);
+}
+
+// A completed run: every output file is closed first, and only when all of them
+// are complete do they take their names.
+void completeOutputFiles(RunSettings& settings) {
+  const std::pair<OutputFile*, const std::string*> outputs[] = {
+      {deferredListing(settings), &settings.io.listingFileName},
+      {settings.io.historyFile.get(), &settings.options.historyFileName},
+      {settings.io.finalFile.get(), &settings.options.finalFileName},
+  };
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->close()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
+  }
+  // A rename fails only where the folder itself refuses (a read-only remount, say);
+  // the files renamed before it keep their new content.
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->publish()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
   }
 }
 
-// After an error the echo so far is written, then the warnings not yet listed and the
-// message that ended the run, so the listing says why it stops where it does; unless the
-// listing names a file that the run reads: that file is left as it is.
-void keepListingAfterError(RunSettings& settings, const std::string& message) {
+// After an error the history and final-solutions files keep what they held before;
+// the listing gets the echo so far, then the warnings not yet listed and the message
+// that ended the run, so it says why it stops where it does; unless it names a file that
+// the run reads (that file is left as it is) or it is the file that failed. Returns the
+// console text of a listing that could not be written.
+std::string keepListingAfterError(RunSettings& settings, const std::string& message) {
+  settings.io.historyFile.reset();
+  settings.io.finalFile.reset();
   DeferredListing* listing = deferredListing(settings);
-  if (listing == nullptr) return;
+  if (listing == nullptr || listing->error() != 0) return "";
   if (!listing->committed()) {
-    for (const std::string& input : settings.inputFileNames) {
-      if (settings.files->sameFile(settings.listingFileName, input)) return;
+    for (const std::string& input : settings.io.inputFileNames) {
+      if (settings.io.files->sameFile(settings.io.listingFileName, input)) return "";
     }
-    if (!listing->commit()) return;
   }
-  listing->put(settings.reading.pendingWarnings);
+  for (const std::string& text : settings.reading.pendingWarnings) listing->put(text);
   if (message.empty() || message.front() != '\n') listing->put("\n");
   listing->put(message);
   if (message.empty() || message.back() != '\n') listing->put("\n");
+  if (listing->publish()) return "";
+  return writeFailureText(settings.io.listingFileName, listing->error());
 }
-
 
 void openFromCommandLine(RunSettings& settings, const std::string& control,
                          const std::string& listing) {
@@ -100,12 +145,12 @@ void openFromCommandLine(RunSettings& settings, const std::string& control,
     failRun(std::string(kTooLong) + "Can't open input file " + control +
             "\nCheck the input file and Try again");
   }
-  settings.controlFileStream = settings.files->openRead(control);
+  settings.controlFileStream = settings.io.files->openRead(control);
   if (!settings.controlFileStream) {
     failRun("Can't open input file " + control + "\nCheck the input file and Try again");
   }
   settings.controlFile = settings.controlFileStream.get();
-  settings.controlFileName = control;
+  settings.io.controlFileName = control;
   openListing(settings, listing, "Can't open output file %s");
 }
 
@@ -121,10 +166,10 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
       platform.console.put("\nNot a proper name for input file!");
       platform.console.put(kTooLong);
     } else {
-      settings.controlFileStream = settings.files->openRead(name);
+      settings.controlFileStream = settings.io.files->openRead(name);
       if (settings.controlFileStream) {
         settings.controlFile = settings.controlFileStream.get();
-        settings.controlFileName = name;
+        settings.io.controlFileName = name;
         opened = true;
         break;
       }
@@ -137,8 +182,8 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
   platform.console.put("\nEnter output file name, or Press <Enter> key: ");
   std::string listing;
   platform.consoleInput.readLine(listing);
-  if (isBlank(listing)) listing = settings.controlFileName + ".out";
-  if (listing == settings.controlFileName) failRun(kSameInputOutputText);
+  if (isBlank(listing)) listing = settings.io.controlFileName + ".out";
+  if (listing == settings.io.controlFileName) failRun(kSameInputOutputText);
   openListing(settings, listing, "Can't open output file \"%s\"");
 }
 
@@ -161,14 +206,15 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
   }
 }
 
-// Control file and listing first, then the history and final-solutions files.
+// Control file and listing first, then the history and final-solutions files; an
+// output file not published by then leaves the previous file of its name.
 void closeFiles(RunSettings& settings) {
   settings.controlFile = nullptr;
   settings.controlFileStream.reset();
-  settings.listingFile = nullptr;
-  settings.listingFileStream.reset();
-  settings.historyFile.reset();
-  settings.finalFile.reset();
+  settings.io.listingFile = nullptr;
+  settings.io.listingFileStream.reset();
+  settings.io.historyFile.reset();
+  settings.io.finalFile.reset();
 }
 
 // VARNIK_THREADS when it is set and not empty, else the platform's default. A value
@@ -189,15 +235,13 @@ int threadCountFor(const Platform& platform) {
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
-  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
   settings.random.seed = -static_cast<int>(now % 2147483647LL);
 
   settleFiles(settings, arguments, platform);
-  for (const char* line : kBanner) settings.listingFile->put(line);
+  for (const char* line : kBanner) settings.io.listingFile->put(line);
 
-  setDefaultSettings(settings);
   readModelSection(settings);
   allocateItemStore(settings);
   readItemParameters(settings);
@@ -205,24 +249,33 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   commitListing(settings);
   listReadingWarnings(settings);
   warnImplausibleParameters(settings);
-  setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
   if (settings.options.given.listOptions) {
-    listOptions(settings.problem, settings.options, settings.haebaraOptions,
-                settings.stockingLordOptions, *settings.listingFile);
+    listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
   settings.results.moments = computeMomentSolutions(
-      settings.problem, settings.options.momentCategorySelection, *settings.listingFile);
-  listMomentSolutions(settings);
-  findFirstSolutions(settings);
-  if (settings.options.given.search) runLocalMinimaSearch(settings);
-  listFinalSummary(settings.problem.model, settings.results, *settings.listingFile,
-                   settings.finalFile.get());
-  listTermCodeGuide(*settings.listingFile);
+      settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
+      settings.io.warnings);
+  listMomentSolutions(settings.problem, settings.criteria, settings.results.moments,
+                      *settings.io.listingFile, settings.io.warnings);
+  settings.results.first =
+      findFirstSolutions(settings.problem, settings.criteria, settings.options,
+                         settings.results.moments, *settings.io.listingFile, settings.io.warnings);
+  requireWritten(settings);
+  if (settings.options.given.search) {
+    settings.results.search =
+        runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
+                             settings.results, settings.io, settings.random, threads);
+  }
+  requireWritten(settings);
+  listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
+                   settings.io.finalFile.get());
+  listTermCodeGuide(*settings.io.listingFile);
 
+  completeOutputFiles(settings);
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
-                         settings.listingFileName.c_str());
+                         settings.io.listingFileName.c_str());
 }
 
 // The message of the error, with the place where reading stopped, on the console and at
@@ -235,7 +288,7 @@ void endOnError(RunSettings& settings, Platform& platform, const std::string& te
     message += place;
   }
   platform.console.put(message);
-  keepListingAfterError(settings, message);
+  platform.console.put(keepListingAfterError(settings, message));
   closeFiles(settings);
 }
 
@@ -243,9 +296,9 @@ void endOnError(RunSettings& settings, Platform& platform, const std::string& te
 
 int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
   RunSettings settings;
-  settings.console = &platform.console;
-  settings.files = &platform.files;
-  settings.allocationLimit = platform.allocationLimit;
+  settings.io.console = &platform.console;
+  settings.io.files = &platform.files;
+  settings.io.allocationLimit = platform.allocationLimit;
   int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);

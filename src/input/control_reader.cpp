@@ -47,16 +47,13 @@ int takeByte(RunSettings& settings) {
   return c;
 }
 
-// Reads one word and returns the character that ended it (white space or EOF), so
-// that the heading can copy that character too. A byte-order mark that opens the source
-// is dropped.
+// Reads one word and returns the character that ended it (white space or EOF).
 int readWordKeepingEnd(RunSettings& settings, std::string& word) {
   SourcePosition& position = settings.reading.position;
   word.clear();
   int c = takeByte(settings);
   while (isWhiteSpace(c)) c = takeByte(settings);
   if (c == EOF) return c;
-  const bool sourceStart = position.offset == 1;
   position.wordLine = position.line;
   position.wordColumn = position.column;
   position.wordFirstOnLine = position.wordsOnLine == 0;
@@ -65,15 +62,6 @@ int readWordKeepingEnd(RunSettings& settings, std::string& word) {
   while (c != EOF && !isWhiteSpace(c)) {
     word.push_back(static_cast<char>(c));
     c = takeByte(settings);
-  }
-  if (sourceStart && word.compare(0, 3, kByteOrderMark) == 0) {
-    word.erase(0, 3);
-    --position.words;
-    --position.wordsOnLine;
-    if (word.empty()) return isWhiteSpace(c) ? readWordKeepingEnd(settings, word) : c;
-    ++position.words;
-    ++position.wordsOnLine;
-    position.wordColumn += 3;
   }
   return c;
 }
@@ -177,7 +165,7 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
                     currentSourceText(settings) + " ended");
   }
   requirePrintable(settings, word, word.size(), expected);
-  settings.listingFile->print(" %s", word.c_str());
+  settings.io.listingFile->print(" %s", word.c_str());
   return word;
 }
 
@@ -195,7 +183,7 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
 // smallest number and the refusal of a word without a number.
 void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int minimum,
                      const char* expected) {
-  std::vector<int> scratch = allocateInts(settings.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<int> scratch = allocateInts(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -275,6 +263,24 @@ std::string readingPlaceText(const RunSettings& settings) {
 
 void finishReading(RunSettings& settings) { settings.reading.namePlace = false; }
 
+void skipByteOrderMark(RunSettings& settings) {
+  TextInput& input = *settings.controlFile;
+  std::string start;
+  for (int i = 0; i < 3; ++i) {
+    const int c = input.get();
+    if (c == EOF) break;
+    start.push_back(static_cast<char>(c));
+    if (start.back() != kByteOrderMark[i]) break;
+  }
+  if (start == kByteOrderMark) {
+    // Its bytes count as columns, so a later column is the editor's byte column.
+    settings.reading.position.offset += 3;
+    settings.reading.position.column += 3;
+    return;
+  }
+  input.unread(start);
+}
+
 std::string warningParagraph(const std::string& sentences) {
   // Lines of at most this many characters, continuation lines under the text.
   constexpr std::size_t kWidth = 90;
@@ -300,13 +306,15 @@ std::string warningParagraph(const std::string& sentences) {
 
 void warnWhileReading(RunSettings& settings, const std::string& sentences) {
   const std::string text = warningParagraph(sentences);
-  settings.console->put(text);
-  settings.console->put("\n");
-  settings.reading.pendingWarnings += text;
+  settings.io.console->put(text);
+  settings.io.console->put("\n");
+  settings.reading.pendingWarnings.push_back(text);
 }
 
 void listReadingWarnings(RunSettings& settings) {
-  settings.listingFile->put(settings.reading.pendingWarnings);
+  for (const std::string& text : settings.reading.pendingWarnings) {
+    settings.io.warnings.write(*settings.io.listingFile, text);
+  }
   settings.reading.pendingWarnings.clear();
 }
 
@@ -325,14 +333,30 @@ std::string currentSourceText(const RunSettings& settings) {
 
 void readHeading(RunSettings& settings) {
   TextInput& input = *settings.controlFile;
-  std::string word;
-  int c = readWordKeepingEnd(settings, word);
-  if (word != "/*") {
-    input.rewind();
-    settings.reading.position = SourcePosition{};
+  skipByteOrderMark(settings);
+  // Only the first word's start is looked at, and handed back unless it is "/*"
+  // alone: a control file on a pipe cannot be rewound.
+  int c = takeByte(settings);
+  while (isWhiteSpace(c)) c = takeByte(settings);
+  const SourcePosition wordStart = settings.reading.position;
+  std::string seen;
+  for (char opening : {'/', '*'}) {
+    if (c != opening) break;
+    seen.push_back(opening);
+    c = takeByte(settings);
+  }
+  if (seen != "/*" || !(c == EOF || isWhiteSpace(c))) {
+    if (c != EOF) seen.push_back(static_cast<char>(c));
+    input.unread(seen);
+    // The first byte of the word, taken above, is handed back too.
+    settings.reading.position = wordStart;
+    if (!seen.empty()) {
+      --settings.reading.position.offset;
+      --settings.reading.position.column;
+    }
     return;
   }
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   listing.put("/*");
   // The search for "*/" starts after the word "/*", so its own "*" never closes it.
   int previous = 0;
@@ -392,7 +416,7 @@ void readCategoryList(RunSettings& settings, std::vector<int>& list, int n) {
 }
 
 void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
-  std::vector<float> scratch = allocateFloats(settings.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<float> scratch = allocateFloats(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -450,6 +474,12 @@ int readInteger(RunSettings& settings, const std::string& what) {
   return value;
 }
 
+bool parseFloatWord(const std::string& word, float& value) {
+  if (!isRealWord(word)) return false;
+  value = std::strtof(word.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
 float readFloat(RunSettings& settings, const std::string& what) {
   std::string word;
   if (!readWord(settings, word)) {
@@ -458,8 +488,7 @@ float readFloat(RunSettings& settings, const std::string& what) {
   }
   requirePrintable(settings, word, word.size(), "a number");
   float value = 0.0f;
-  if (isRealWord(word)) value = std::strtof(word.c_str(), nullptr);
-  if (!isRealWord(word) || !std::isfinite(value)) {
+  if (!parseFloatWord(word, value)) {
     failDataReading("Expected a number for " + what + ", but read " + quoted(word));
   }
   return value;

@@ -19,6 +19,9 @@ bool readWord(RunSettings& settings, std::string& word);
 std::string readingPlaceText(const RunSettings& settings);
 // The option section has ended: errors from here on are not about a word read.
 void finishReading(RunSettings& settings);
+// At the start of a source: drops a UTF-8 byte-order mark, which marks the encoding and is
+// no part of the text; other bytes are handed back.
+void skipByteOrderMark(RunSettings& settings);
 
 // "\n[Warning] " and the sentences, wrapped at 90 columns with continuation lines
 // indented under the text.
@@ -38,7 +41,8 @@ std::string checkedKeywordOf(RunSettings& settings, const std::string& word);
 // "the control file", or the FI file controlFile designates at the moment.
 std::string currentSourceText(const RunSettings& settings);
 
-// Copies an optional "/*" ... "*/" heading to the listing; without one, rewinds.
+// Copies an optional "/*" ... "*/" heading to the listing; without one, reads nothing
+// but white space.
 void readHeading(RunSettings& settings);
 
 // Next word in keyword form ("" at the end of the input).
@@ -60,6 +64,9 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n);
 // One whole word as a number ("%d", "%f", "%lf" values). `what` names the value in the
 // message when the word is no number or the input ends, e.g. "the count of option ND".
 int readInteger(RunSettings& settings, const std::string& what);
+// A whole word as a finite single-precision number, as readFloat takes it; false for
+// anything else (value then unspecified).
+bool parseFloatWord(const std::string& word, float& value);
 float readFloat(RunSettings& settings, const std::string& what);
 double readDouble(RunSettings& settings, const std::string& what);
 

@@ -13,7 +13,7 @@ namespace {
 std::string secondFolder(const RunSettings& settings, const std::string& name) {
   namespace fs = std::filesystem;
   if (fs::path(name).is_absolute()) return "";
-  const fs::path folder = fs::path(settings.controlFileName).parent_path().lexically_normal();
+  const fs::path folder = fs::path(settings.io.controlFileName).parent_path().lexically_normal();
   if (folder.empty() || folder == ".") return "";
   return folder.string();
 }
@@ -32,27 +32,28 @@ std::string foldersTried(const std::string& name, const std::string& folder) {
 void DataFileScope::open(RunSettings& settings, const std::string& name,
                          const std::string& kind, const std::string& failText) {
   std::string path = name;
-  std::unique_ptr<TextInput> file = settings.files->openRead(name);
+  std::unique_ptr<TextInput> file = settings.io.files->openRead(name);
   const std::string folder = secondFolder(settings, name);
   if (!file && !folder.empty()) {
     const std::string beside = (std::filesystem::path(folder) / name).string();
-    file = settings.files->openRead(beside);
+    file = settings.io.files->openRead(beside);
     if (file) path = beside;
   }
   // The listing is written only after every input file is read; one that names
   // an input file would replace it.
-  if (settings.files->sameFile(settings.listingFileName, path)) {
-    settings.inputFileNames.push_back(path);
+  if (settings.io.files->sameFile(settings.io.listingFileName, path)) {
+    settings.io.inputFileNames.push_back(path);
     failRun(kSameInputOutputText);
   }
   if (!file) failRun(failText + foldersTried(name, folder));
-  settings.inputFileNames.push_back(path);
+  settings.io.inputFileNames.push_back(path);
   settings_ = &settings;
   file_ = std::move(file);
   previous_ = settings.controlFile;
   previousPosition_ = settings.reading.position;
   settings.controlFile = file_.get();
   settings.reading.position = SourcePosition{};
+  skipByteOrderMark(settings);
   settings.dataFileDescription = kind + " " + name;
   name_ = name;
   kind_ = kind;

@@ -1,6 +1,6 @@
 // A file named after FI, read in place of the control file for as long as the scope
-// holds it open; the control file is the read source again after finish() or when an
-// error leaves the scope.
+// holds it open; the control file is the read source again after finish() or close(), or
+// when an error leaves the scope.
 #pragma once
 
 #include <memory>
@@ -29,9 +29,10 @@ public:
   // (`taken`, e.g. "the form takes 15 items x 3 values (a, b, c)") and what to check
   // (`advice`). Then the control file is the read source again.
   void finish(const std::string& owner, const std::string& taken, const std::string& advice);
+  // The control file is the read source again; for a file read to its end by other means.
+  void close();
 
 private:
-  void close();
 
   RunSettings* settings_ = nullptr;
   std::unique_ptr<TextInput> file_;

@@ -24,7 +24,7 @@ constexpr double kNearlyZeroWeightSum = 1e-6;
 class GridReader {
 public:
   GridReader(RunSettings& settings, AbilityGrid& grid, const char* keyword)
-      : settings_(settings), grid_(grid), keyword_(keyword), listing_(*settings.listingFile) {}
+      : settings_(settings), grid_(grid), keyword_(keyword), listing_(*settings.io.listingFile) {}
 
   void read() {
     grid_.count = readInteger(settings_, "the count of option " + keyword_);
@@ -46,8 +46,8 @@ public:
       grid_.count = limit;
     }
     const int count = grid_.count;
-    grid_.theta = allocateFloats(settings_.allocationLimit, static_cast<std::size_t>(count));
-    grid_.weight = allocateFloats(settings_.allocationLimit, static_cast<std::size_t>(count));
+    grid_.theta = allocateFloats(settings_.io.allocationLimit, static_cast<std::size_t>(count));
+    grid_.weight = allocateFloats(settings_.io.allocationLimit, static_cast<std::size_t>(count));
     float* theta = grid_.theta.data();
     float* weight = grid_.weight.data();
 
@@ -224,8 +224,8 @@ void warnZeroWeightGrids(RunSettings& settings) {
   } grids[] = {{settings.problem.newGrid, false, "New", "ND"}, {settings.problem.oldGrid, true, "Old", "OD"}};
   for (const auto& entry : grids) {
     const bool haebara =
-        divides(settings.haebaraOptions, entry.oldGrid);
-    const bool sl = stockingLord && divides(settings.stockingLordOptions, entry.oldGrid);
+        divides(settings.criteria.haebara, entry.oldGrid);
+    const bool sl = stockingLord && divides(settings.criteria.stockingLord, entry.oldGrid);
     if (!haebara && !sl) continue;
     double total = 0.0;
     double size = 0.0;
@@ -239,13 +239,15 @@ void warnZeroWeightGrids(RunSettings& settings) {
                            : haebara     ? "Haebara criterion"
                                          : "Stocking-Lord criterion";
     if (zero) {
-      settings.listingFile->print(
+      settings.io.warnings.print(
+          *settings.io.listingFile,
           "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
           "\n          so the standardized %s cannot be evaluated;"
           "\n          give other weights or use FS NO.",
           entry.form, entry.option, criteria);
     } else {
-      settings.listingFile->print(
+      settings.io.warnings.print(
+          *settings.io.listingFile,
           "\n[Warning] The weights of the %s Form ability grid (option %s) sum to nearly zero"
           "\n          (%g, while their sizes sum to %g), so the standardized %s"
           "\n          divides by almost nothing and its values mean nothing;"

@@ -21,7 +21,7 @@ void requireCategories(int categories, const std::string& where) {
 
 // NC BL m, then m blocks / ( K N ) item-list; later blocks overwrite earlier ones.
 void readCategoryBlocks(RunSettings& settings) {
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   int blocks = readInteger(settings, "the number of blocks (NC BL)");
   listing.print(" %d", blocks);
   for (int block = 1; block <= blocks; ++block) {
@@ -64,9 +64,9 @@ void readCategoryBlocks(RunSettings& settings) {
 }  // namespace
 
 void readModelSection(RunSettings& settings) {
-  TextOutput& listing = *settings.listingFile;
+  TextOutput& listing = *settings.io.listingFile;
   listing.put("\n\nTHE FOLLOWINGS WERE READ FROM THE INPUT FILE: ");
-  listing.print("\n< %s >", settings.controlFileName.c_str());
+  listing.print("\n< %s >", settings.io.controlFileName.c_str());
   listing.put("\n\n");
   readHeading(settings);
 
@@ -88,7 +88,7 @@ void readModelSection(RunSettings& settings) {
     failDataReading("The number of items after NI must be at least 1, but it is " +
                     std::to_string(settings.problem.itemCount) + ".");
   }
-  settings.problem.categoryCount = allocateInts(settings.allocationLimit, static_cast<std::size_t>(settings.problem.itemCount));
+  settings.problem.categoryCount = allocateInts(settings.io.allocationLimit, static_cast<std::size_t>(settings.problem.itemCount));
   if (!modelFacts(settings.problem.model).readsCategoryCounts) return;
 
   keyword = readKeyword(settings);
@@ -121,16 +121,16 @@ void allocateItemStore(RunSettings& settings) {
   // Each array may fit the allocation limit while the store as a whole (with the
   // category counts) does not; refuse it before any of it is filled.
   const std::size_t formSize = checkedSum(checkedSum(slopeSize, rowSize), thirdSize);
-  requireStorage(settings.allocationLimit, checkedSum(checkedSum(n, checkedProduct(formSize, 2)), weightSize));
+  requireStorage(settings.io.allocationLimit, checkedSum(checkedSum(n, checkedProduct(formSize, 2)), weightSize));
   for (FormParameters* form : {&problem.newForm, &problem.oldForm}) {
-    form->a = allocateFloats(settings.allocationLimit, slopeSize);
-    form->b = allocateFloats(settings.allocationLimit, rowSize);
-    if (facts.hasThirdParameter) form->c = allocateFloats(settings.allocationLimit, thirdSize);
+    form->a = allocateFloats(settings.io.allocationLimit, slopeSize);
+    form->b = allocateFloats(settings.io.allocationLimit, rowSize);
+    if (facts.hasThirdParameter) form->c = allocateFloats(settings.io.allocationLimit, thirdSize);
   }
   if (facts.hasCategoryWeights) {
     // Default weight of category k is k.
     const std::size_t columns = static_cast<std::size_t>(problem.maxCategories);
-    problem.categoryWeights = allocateFloats(settings.allocationLimit, weightSize);
+    problem.categoryWeights = allocateFloats(settings.io.allocationLimit, weightSize);
     for (std::size_t j = 0; j < n; ++j) {
       for (std::size_t k = 0; k < columns; ++k) problem.categoryWeights[j * columns + k] = static_cast<float>(k);
     }
@@ -138,7 +138,7 @@ void allocateItemStore(RunSettings& settings) {
   if (facts.hasMomentSelection) {
     // Category 1 alone enters the moments unless MM says otherwise.
     const std::size_t entries = rowStride(problem.model, problem.maxCategories);
-    settings.options.momentCategorySelection = allocateInts(settings.allocationLimit, entries);
+    settings.options.momentCategorySelection = allocateInts(settings.io.allocationLimit, entries);
     settings.options.momentCategorySelection[static_cast<std::size_t>(1 - firstSelectableCategory(problem.model))] = 1;
   }
 }

@@ -8,6 +8,7 @@
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
+#include "input/identified_items.h"
 
 namespace varnik {
 
@@ -24,7 +25,7 @@ constexpr const char* kSameOutputs = "\nThis file name must be different from ot
 class OptionReader {
 public:
   explicit OptionReader(RunSettings& settings)
-      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.listingFile) {}
+      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.io.listingFile) {}
 
   void readSection() {
     listing_.put("\n");
@@ -46,6 +47,8 @@ public:
     }
     if (option == kMaxOptions) warnUnreadOptions();
     finishReading(settings_);
+    // Before any output file is opened: a mismatch of NI ends the run here.
+    linkIdentifiedItems(settings_);
     openOutputFiles();
   }
 
@@ -88,7 +91,7 @@ private:
 
   static bool isOptionKeyword(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO"};
+                                               "MM", "FS", "SY", "LM", "OP", "FO", "EX"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
     return known;
@@ -123,8 +126,8 @@ private:
         settings_.options.given.categoryWeights = true;
         readCategoryWeights();
       } else {
-        settings_.console->put("\nCW is used only for GR and PC models.\n");
-        settings_.console->put("\nThis option is ignored.\n");
+        settings_.io.warnings.write(*settings_.io.console,
+                                 "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
@@ -132,25 +135,28 @@ private:
         settings_.options.given.momentSelection = true;
         readMomentCategories();
       } else {
-        settings_.console->put("\nMM is used only for NR and MC models.\n");
-        settings_.console->put("\nThis option is ignored.\n");
+        settings_.io.warnings.write(*settings_.io.console,
+                                 "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {
       settings_.options.given.standardization = true;
-      settings_.haebaraOptions.standardize = readStandardization();
+      settings_.criteria.haebara.standardize = readStandardization();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.standardize = readStandardization();
+        settings_.criteria.stockingLord.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
       settings_.options.given.symmetry = true;
-      settings_.haebaraOptions.symmetry = readSymmetry();
+      settings_.criteria.haebara.symmetry = readSymmetry();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.symmetry = readSymmetry();
+        settings_.criteria.stockingLord.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
       settings_.options.given.search = true;
       readSearchOption();
+    } else if (keyword == "EX") {
+      settings_.options.given.excludedItems = true;
+      readExcludedItems(settings_);
     } else if (keyword == "OP") {
       settings_.options.given.listOptions = true;
     } else {
@@ -180,7 +186,7 @@ private:
     const int blocks = readInteger(settings_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
     // Items given weights by a block with a list; a block for the rest skips them.
-    std::vector<int> assigned = allocateInts(settings_.allocationLimit, static_cast<std::size_t>(settings_.problem.itemCount));
+    std::vector<int> assigned = allocateInts(settings_.io.allocationLimit, static_cast<std::size_t>(settings_.problem.itemCount));
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
@@ -420,17 +426,17 @@ private:
 
   bool sameName(const std::string& first, const std::string& second) const {
     if (first.empty() || second.empty()) return false;
-    return first == second || settings_.files->sameFile(first, second);
+    return first == second || settings_.io.files->sameFile(first, second);
   }
 
   // An output file must not replace the listing, the other output file, the control
   // file or any file read after FI.
   void checkOutputName(const std::string& name, const std::string& otherOutput) const {
-    if (sameName(name, settings_.listingFileName) || sameName(name, otherOutput)) {
+    if (sameName(name, settings_.io.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    if (sameName(name, settings_.controlFileName)) failRun(kSameInputOutputText);
-    for (const std::string& input : settings_.inputFileNames) {
+    if (sameName(name, settings_.io.controlFileName)) failRun(kSameInputOutputText);
+    for (const std::string& input : settings_.io.inputFileNames) {
       if (sameName(name, input)) failRun(kSameInputOutputText);
     }
   }
@@ -447,12 +453,12 @@ private:
       checkOutputName(settings_.options.finalFileName, history ? settings_.options.historyFileName : "");
     }
     if (history) {
-      settings_.historyFile = settings_.files->openWrite(settings_.options.historyFileName);
-      if (!settings_.historyFile) failRun("\nCan't open file < " + settings_.options.historyFileName + " >");
+      settings_.io.historyFile = settings_.io.files->openWrite(settings_.options.historyFileName);
+      if (!settings_.io.historyFile) failRun("\nCan't open file < " + settings_.options.historyFileName + " >");
     }
     if (final) {
-      settings_.finalFile = settings_.files->openWrite(settings_.options.finalFileName);
-      if (!settings_.finalFile) failRun("Can't open file < " + settings_.options.finalFileName + " >");
+      settings_.io.finalFile = settings_.io.files->openWrite(settings_.options.finalFileName);
+      if (!settings_.io.finalFile) failRun("Can't open file < " + settings_.options.finalFileName + " >");
     }
   }
 

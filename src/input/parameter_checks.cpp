@@ -38,8 +38,8 @@ std::vector<std::string> itemWords(const FormItems (&forms)[2]) {
 }
 
 // "\n[Warning] <what>: <items>.\n          <advice>", the item list wrapped at kLineWidth.
-void putWarning(TextOutput& out, const std::string& what, const FormItems (&forms)[2],
-                const char* advice) {
+void putWarning(WarningLog& warnings, TextOutput& out, const std::string& what,
+                const FormItems (&forms)[2], const char* advice) {
   if (forms[0].items.empty() && forms[1].items.empty()) return;
   std::string line = "[Warning] " + what + ":";
   std::string text;
@@ -53,7 +53,7 @@ void putWarning(TextOutput& out, const std::string& what, const FormItems (&form
     line += word;
   }
   text += "\n" + line + "." + advice;
-  out.put(text);
+  warnings.write(out, text);
 }
 
 }  // namespace
@@ -89,15 +89,15 @@ void warnImplausibleParameters(RunSettings& settings) {
       }
     }
   }
-  TextOutput& out = *settings.listingFile;
-  putWarning(out, "Slopes a_j not above 0", slopes,
+  TextOutput& out = *settings.io.listingFile;
+  putWarning(settings.io.warnings, out, "Slopes a_j not above 0", slopes,
              "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
              "\n          rises; check these values in the echo above (a minus sign typed by"
              " mistake?).");
-  putWarning(out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
+  putWarning(settings.io.warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
              "\n          c_j is the probability of a correct response at the lowest abilities;"
              "\n          check these values in the echo above (the order a, b, c of each item?).");
-  putWarning(out, "Category boundaries b_jk that decrease within the item", boundaries,
+  putWarning(settings.io.warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
              "\n          A boundary below the one before it gives a category a negative"
              "\n          probability; check the order of these values in the echo above (in the"
              "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).");

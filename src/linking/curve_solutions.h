@@ -2,37 +2,48 @@
 // characteristic-curve solutions from the start point.
 #pragma once
 
-#include "core/run_settings.h"
+#include <string>
+
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
+#include "core/warning_log.h"
+#include "numerics/vector2.h"
+#include "platform/platform.h"
 
 namespace varnik {
 
 // True when the solution, its gradient and the criterion value are all finite.
 bool isFinite(const SolutionRecord& record);
 
-// Writes a warning after a characteristic-curve solution that is no minimum: its slope is
-// not above 1e-6, or its criterion value lies above the lower value at an applied moment
-// solution by more than 1% and more than 1e-10. Silent for a solution that is not finite.
+// The warning after a characteristic-curve solution that is no minimum: its slope is not
+// above 1e-6, or its criterion value lies above the lower value at an applied moment
+// solution by more than 1% and more than 1e-10. Empty for a solution that is not finite.
 // fromSearch words it for the lowest solution of the local-minima search.
-void warnIfNoMinimum(TextOutput& out, const RunSettings& settings, Method method,
-                     const char* criterionName, bool fromSearch, const SolutionRecord& record);
+std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                             const MomentSolutions& moments, Method method,
+                             const char* criterionName, bool fromSearch,
+                             const SolutionRecord& record);
 
 // The column heading of solution rows, and a row's columns after its number,
 // method and mark: start point and outcome. First solutions and the search share both.
 void putSolutionHeading(TextOutput& out);
 void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record);
 
-// The run's options of the method's criterion.
-const CriterionOptions& criterionOptions(const RunSettings& settings, Method method);
-
-// One minimization of the method's criterion from x0 under the run's iteration
-// limit and the standard tolerances; the record carries iterations and code.
-SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
+// One minimization of the method's criterion from x0 under the iteration limit and the
+// standard tolerances; the record carries iterations and code.
+SolutionRecord minimizeFromStart(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                 Method method, int maxIterations, const Vector2& x0,
                                  double maxStepLength);
 
 // Lists both moment solutions with the criterion values at them.
-void listMomentSolutions(RunSettings& settings);
-// Minimizes each criterion from (startSlope, startIntercept) into haebaraFirst
-// and stockingLordFirst (DR, GR, PC) and lists both rows.
-void findFirstSolutions(RunSettings& settings);
+void listMomentSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                         const MomentSolutions& moments, TextOutput& listing,
+                         WarningLog& warnings);
+// Minimizes each criterion (Stocking-Lord only where the model defines it) from the start
+// point of the options under their iteration limit, lists both rows and returns them.
+FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                  const RunOptions& options, const MomentSolutions& moments,
+                                  TextOutput& listing, WarningLog& warnings);
 
 }  // namespace varnik

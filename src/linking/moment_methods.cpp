@@ -83,55 +83,53 @@ void putTables(TextOutput& out, const char* heading, const std::vector<const Sta
   }
 }
 
-void warnEmpty(TextOutput& out, const Quantity& quantity, const char* method) {
-  out.print("\n[Warning] No %s enter the %s method (%s)!", quantity.name, method,
-            quantity.whyEmpty);
+std::string emptyText(const Quantity& quantity, const char* method) {
+  return std::string("\n[Warning] No ") + quantity.name + " enter the " + method + " method (" +
+         quantity.whyEmpty + ")!";
 }
 
+// Where the listing's text goes, and the log every warning passes through.
+struct Report {
+  TextOutput& out;
+  WarningLog& warnings;
+  // A method that cannot be applied gets one warning: why, then that its solution is zeros.
+  std::nullopt_t notApplied(const std::string& why, const char* notAppliedText) {
+    warnings.write(out, why + notAppliedText);
+    return std::nullopt;
+  }
+};
+
 // A = mean(slope, New) / mean(slope, Old), B = mean(location, Old) - A * mean(location, New).
-std::optional<LinkingSolution> decideMeanMean(TextOutput& out, const Quantity& slope,
+std::optional<LinkingSolution> decideMeanMean(Report& report, const Quantity& slope,
                                               const Quantity& location, const char* zeroWarning) {
   // Both forms of a quantity always have the same count. A zero slope mean is
   // named before missing locations: slopes fixed at 0 also exclude every r pair.
   if (!slope.oldForm.defined()) {
-    warnEmpty(out, slope, "Mean/Mean");
-    out.put(kMeanMeanNotApplied);
-    return std::nullopt;
+    return report.notApplied(emptyText(slope, "Mean/Mean"), kMeanMeanNotApplied);
   }
   double meanSlopeOld = slope.oldForm.mean();
-  if (meanSlopeOld == 0.0) {
-    out.put(zeroWarning);
-    out.put(kMeanMeanNotApplied);
-    return std::nullopt;
-  }
+  if (meanSlopeOld == 0.0) return report.notApplied(zeroWarning, kMeanMeanNotApplied);
   if (!location.oldForm.defined()) {
-    warnEmpty(out, location, "Mean/Mean");
-    out.put(kMeanMeanNotApplied);
-    return std::nullopt;
+    return report.notApplied(emptyText(location, "Mean/Mean"), kMeanMeanNotApplied);
   }
   double slopeValue = slope.newForm.mean() / meanSlopeOld;
   return LinkingSolution{slopeValue, location.oldForm.mean() - slopeValue * location.newForm.mean()};
 }
 
 // A = SD(location, Old) / SD(location, New), B = mean(location, Old) - A * mean(location, New).
-std::optional<LinkingSolution> decideMeanSigma(TextOutput& out, const Quantity& location,
+std::optional<LinkingSolution> decideMeanSigma(Report& report, const Quantity& location,
                                                const char* zeroWarning) {
   if (!location.newForm.defined()) {
-    warnEmpty(out, location, "Mean/Sigma");
-    out.put(kMeanSigmaNotApplied);
-    return std::nullopt;
+    return report.notApplied(emptyText(location, "Mean/Sigma"), kMeanSigmaNotApplied);
   }
   double deviationNew = location.newForm.deviation();
-  if (deviationNew == 0.0) {
-    out.put(zeroWarning);
-    out.put(kMeanSigmaNotApplied);
-    return std::nullopt;
-  }
+  if (deviationNew == 0.0) return report.notApplied(zeroWarning, kMeanSigmaNotApplied);
   double slopeValue = location.oldForm.deviation() / deviationNew;
   return LinkingSolution{slopeValue, location.oldForm.mean() - slopeValue * location.newForm.mean()};
 }
 
-MomentSolutions computeDR(const LinkingProblem& problem, TextOutput& out) {
+MomentSolutions computeDR(const LinkingProblem& problem, Report& report) {
+  TextOutput& out = report.out;
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_j parameters", "no items"};
   Statistic cNew, cOld;
@@ -149,15 +147,16 @@ MomentSolutions computeDR(const LinkingProblem& problem, TextOutput& out) {
             {&a.oldForm, &b.oldForm, &cOld});
   MomentSolutions solutions;
   solutions.meanMean =
-      decideMeanMean(out, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
+      decideMeanMean(report, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
   solutions.meanSigma = decideMeanSigma(
-      out, b, "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!");
+      report, b, "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!");
   return solutions;
 }
 
 // GR and PC: b_jk at columns 1..K_j - 1; for a form in the LC layout also the
 // location b_j (column 0) and c_k:j = b_j - b_jk.
-MomentSolutions computeGRPC(const LinkingProblem& problem, TextOutput& out) {
+MomentSolutions computeGRPC(const LinkingProblem& problem, Report& report) {
+  TextOutput& out = report.out;
   const char* whyNoBoundaries = "no item has more than one category";
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_jk parameters", whyNoBoundaries};
@@ -197,9 +196,9 @@ MomentSolutions computeGRPC(const LinkingProblem& problem, TextOutput& out) {
   putTables(out, heading.c_str(), newCells, oldCells);
   MomentSolutions solutions;
   solutions.meanMean =
-      decideMeanMean(out, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
+      decideMeanMean(report, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
   solutions.meanSigma = decideMeanSigma(
-      out, b, "\n[Warning] Standard Deviation of b_jk parameters on New Form is a zero!");
+      report, b, "\n[Warning] Standard Deviation of b_jk parameters on New Form is a zero!");
   return solutions;
 }
 
@@ -277,7 +276,8 @@ void putSelectionList(TextOutput& out, const std::vector<int>& selection, int fi
 }
 
 MomentSolutions computeNRMC(const LinkingProblem& problem, const std::vector<int>& selection,
-                            TextOutput& out) {
+                            Report& report) {
+  TextOutput& out = report.out;
   const bool withD = modelFacts(problem.model).hasThirdParameter;
 
   out.put("\n\n   [ FOR ALL CATEGORIES ]");
@@ -301,10 +301,10 @@ MomentSolutions computeNRMC(const LinkingProblem& problem, const std::vector<int
   putCategoryPass(out, selected, withD);
 
   MomentSolutions solutions;
-  solutions.meanMean = decideMeanMean(out, selected.a, selected.r,
+  solutions.meanMean = decideMeanMean(report, selected.a, selected.r,
                                       "\n[Warning] Mean of a_jk parameters on Old Form is a zero!");
   solutions.meanSigma = decideMeanSigma(
-      out, selected.r, "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
+      report, selected.r, "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
   return solutions;
 }
 
@@ -312,14 +312,15 @@ MomentSolutions computeNRMC(const LinkingProblem& problem, const std::vector<int
 
 MomentSolutions computeMomentSolutions(const LinkingProblem& problem,
                                        const std::vector<int>& momentCategorySelection,
-                                       TextOutput& listing) {
+                                       TextOutput& listing, WarningLog& warnings) {
   if (problem.model == ModelKind::None) return MomentSolutions{};
+  Report report{listing, warnings};
   // Per item (no categories), per boundary with the optional LC locations, or per
   // selected category with the r values.
   const ModelFacts& facts = modelFacts(problem.model);
-  if (!facts.readsCategoryCounts) return computeDR(problem, listing);
-  if (facts.hasMomentSelection) return computeNRMC(problem, momentCategorySelection, listing);
-  return computeGRPC(problem, listing);
+  if (!facts.readsCategoryCounts) return computeDR(problem, report);
+  if (facts.hasMomentSelection) return computeNRMC(problem, momentCategorySelection, report);
+  return computeGRPC(problem, report);
 }
 
 }  // namespace varnik

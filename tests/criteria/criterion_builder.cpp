@@ -3,6 +3,7 @@
 #include <random>
 
 #include "criteria/criterion.h"
+#include "support/problem_builder.h"
 
 namespace varnik::testing {
 
@@ -16,54 +17,7 @@ Vector2 gradientOf(const CriterionSetup& setup, Method method, const Vector2& x)
 
 CriterionSetup makeModelSetup(ModelKind model, int itemCount, const std::vector<int>& categories) {
   CriterionSetup setup;
-  setup.problem.model = model;
-  setup.problem.itemCount = itemCount;
-  setup.problem.categoryCount.assign(static_cast<std::size_t>(itemCount), 0);
-  const std::size_t n = static_cast<std::size_t>(itemCount);
-  if (model == ModelKind::DR) {
-    setup.problem.maxCategories = 1;
-    for (FormParameters* form : {&setup.problem.newForm, &setup.problem.oldForm}) {
-      form->a.assign(n, 0.0f);
-      form->b.assign(n, 0.0f);
-      form->c.assign(n, 0.0f);
-    }
-  } else {
-    int maxCategories = 0;
-    for (int j = 0; j < itemCount; ++j) {
-      setup.problem.categoryCount[j] = categories.at(j);
-      if (categories[j] > maxCategories) maxCategories = categories[j];
-    }
-    setup.problem.maxCategories = maxCategories;
-    const std::size_t stride = static_cast<std::size_t>(strideOf(setup));
-    for (FormParameters* form : {&setup.problem.newForm, &setup.problem.oldForm}) {
-      switch (model) {
-        case ModelKind::GR:
-        case ModelKind::PC:
-          form->a.assign(n, 0.0f);
-          form->b.assign(n * stride, 0.0f);
-          break;
-        case ModelKind::NR:
-          form->a.assign(n * stride, 0.0f);
-          form->b.assign(n * stride, 0.0f);
-          break;
-        default:
-          form->a.assign(n * stride, 0.0f);
-          form->b.assign(n * stride, 0.0f);
-          form->c.assign(n * stride, 0.0f);
-          break;
-      }
-    }
-    if (model == ModelKind::GR || model == ModelKind::PC) {
-      setup.problem.categoryWeights.assign(n * stride, 0.0f);
-      for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t k = 0; k < stride; ++k) setup.problem.categoryWeights[j * stride + k] = float(k);
-      }
-    }
-  }
-  std::vector<float> theta(25);
-  for (int i = 0; i < 25; ++i) theta[i] = static_cast<float>(i * 0.25 - 3.0);
-  setGrid(setup.problem.oldGrid, theta, std::vector<float>(25, 1.0f));
-  setGrid(setup.problem.newGrid, theta, std::vector<float>(25, 1.0f));
+  setup.problem = makeProblem(model, itemCount, categories);
   return setup;
 }
 

@@ -3,10 +3,10 @@
 // perturbations of every parameter.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "support/listing_parser.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {
@@ -16,16 +16,6 @@ constexpr double kMadeSlope = 1.08;
 constexpr double kMadeIntercept = -0.25;
 // The perturbations move the curve solutions by a few hundredths at most.
 constexpr double kRecovery = 0.06;
-
-// Slope and intercept of one line of the final summary.
-bool summaryLine(const std::string& listing, const std::string& method, double& slope,
-                 double& intercept) {
-  const std::size_t summary = listing.find("===[Final Summary of Solutions by Methods]===");
-  if (summary == std::string::npos) return false;
-  const std::size_t at = listing.find("\n" + method, summary);
-  if (at == std::string::npos) return false;
-  return std::sscanf(listing.c_str() + at + 1 + method.size(), "%lf %lf", &slope, &intercept) == 2;
-}
 
 std::string copyExamples() {
   const std::string folder = makeTempFolder();
@@ -63,15 +53,16 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
     for (const char* unwanted : {"[Warning]", "nan", "inf"}) {
       EXPECT_EQ(listing.find(unwanted), std::string::npos) << unwanted;
     }
+    const auto summary = finalSummary(listing);
     for (const char* method : {"Haebara", "Stocking-Lord"}) {
       if (std::string(method) == "Stocking-Lord" && !c.stockingLord) {
         EXPECT_EQ(listing.find("\nStocking-Lord"), std::string::npos);
         continue;
       }
-      double slope = 0.0, intercept = 0.0;
-      ASSERT_TRUE(summaryLine(listing, method, slope, intercept)) << method;
-      EXPECT_NEAR(slope, kMadeSlope, kRecovery) << method;
-      EXPECT_NEAR(intercept, kMadeIntercept, kRecovery) << method;
+      const auto found = summary.find(method);
+      ASSERT_NE(found, summary.end()) << method;
+      EXPECT_NEAR(found->second.slope, kMadeSlope, kRecovery) << method;
+      EXPECT_NEAR(found->second.intercept, kMadeIntercept, kRecovery) << method;
     }
   }
   const std::string finalSolutions = readFile(folder + "/options_example.fin");

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/listing_lines.h"
+#include "support/listing_parser.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {

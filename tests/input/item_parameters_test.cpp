@@ -142,7 +142,7 @@ TEST(ItemParametersTest, AnItemFileIsReadInPlaceOfTheControlFile) {
   EXPECT_EQ(fixture.settings.problem.oldForm.b, (std::vector<float>{3, 4}));
   EXPECT_EQ(fixture.settings.controlFile, control);
   EXPECT_EQ(fixture.settings.dataFileDescription, "");
-  EXPECT_EQ(fixture.settings.inputFileNames, std::vector<std::string>{"items.txt"});
+  EXPECT_EQ(fixture.settings.io.inputFileNames, std::vector<std::string>{"items.txt"});
 }
 
 // The same values given DI and through FI files give one listing but for the names.

@@ -8,13 +8,12 @@ namespace varnik::testing {
 
 ReaderFixture::ReaderFixture(const std::string& controlText)
     : folder_(makeTempFolder()), files_(folder_), input_(controlText) {
-  settings.controlFileName = "run.inp";
-  settings.listingFileName = "run.inp.out";
+  settings.io.controlFileName = "run.inp";
+  settings.io.listingFileName = "run.inp.out";
   settings.controlFile = &input_;
-  settings.listingFile = &listing_;
-  settings.console = &console_;
-  settings.files = &files_;
-  setDefaultSettings(settings);
+  settings.io.listingFile = &listing_;
+  settings.io.console = &console_;
+  settings.io.files = &files_;
 }
 
 std::string ReaderFixture::errorOf(const std::function<void()>& step) {

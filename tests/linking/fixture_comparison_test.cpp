@@ -2,13 +2,15 @@
 // summary agree with the reference constants.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/listing_parser.h"
 #include "support/run_harness.h"
 
 namespace varnik {
@@ -40,33 +42,36 @@ std::vector<Reference> readReferences(const std::string& path) {
   return references;
 }
 
-// Method label of the final summary -> (slope, intercept).
-std::map<std::string, std::pair<double, double>> readFinalSummary(const std::string& listing) {
-  std::map<std::string, std::pair<double, double>> solutions;
-  const std::size_t start = listing.find("===[Final Summary of Solutions by Methods]===");
-  if (start == std::string::npos) return solutions;
-  const std::pair<const char*, const char*> labels[] = {
-      {"\nMean/Mean ", "MM"}, {"\nMean/Sigma ", "MS"}, {"\nHaebara ", "HA"}, {"\nStocking-Lord ", "SL"}};
-  for (const auto& label : labels) {
-    const std::size_t at = listing.find(label.first, start);
-    if (at == std::string::npos) continue;
-    double slope = 0.0;
-    double intercept = 0.0;
-    if (std::sscanf(listing.c_str() + at + std::string(label.first).size(), "%lf %lf", &slope,
-                    &intercept) == 2) {
-      solutions[label.second] = {slope, intercept};
-    }
-  }
-  return solutions;
+// CI must run the comparison: there a missing fixtures folder is a failure.
+bool runningInCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
+}
+
+// The final summary's label of a reference method code.
+std::string summaryLabel(const std::string& method) {
+  if (method == "MM") return "Mean/Mean";
+  if (method == "MS") return "Mean/Sigma";
+  if (method == "HA") return "Haebara";
+  if (method == "SL") return "Stocking-Lord";
+  return method;
 }
 
 TEST(FixtureComparison, FourSolutionsAgreeWithTheReferences) {
   const std::string fixtures = testing::fixturesFolder();
-  if (fixtures.empty()) GTEST_SKIP() << "shared fixtures folder not found";
+  if (fixtures.empty()) {
+    const std::string where =
+        (std::filesystem::path(VARNIK_SOURCE_DIR) / ".." / "shared" / "fixtures")
+            .lexically_normal()
+            .string();
+    if (runningInCi()) FAIL() << "the shared fixtures folder " << where << " is missing (CI is set)";
+    GTEST_SKIP() << "the shared fixtures folder " << where
+                 << " is missing; skipped because CI is not set";
+  }
   const std::vector<Reference> references = readReferences(fixtures + "/expected.tsv");
   ASSERT_FALSE(references.empty());
 
-  std::map<std::string, std::map<std::string, std::pair<double, double>>> summaries;
+  std::map<std::string, std::map<std::string, testing::SummarySolution>> summaries;
   const std::string folder = testing::makeTempFolder();
   for (const Reference& reference : references) {
     SCOPED_TRACE(reference.fixture + " " + reference.method);
@@ -77,16 +82,16 @@ TEST(FixtureComparison, FourSolutionsAgreeWithTheReferences) {
       EXPECT_EQ(run.status, 0);
       EXPECT_NE(run.console.find("\nOutputs are saved into a file"), std::string::npos)
           << run.console;
-      summaries[reference.fixture] = readFinalSummary(testing::readFile(listingName));
+      summaries[reference.fixture] = testing::finalSummary(testing::readFile(listingName));
     }
     const auto& summary = summaries[reference.fixture];
-    const auto found = summary.find(reference.method);
+    const auto found = summary.find(summaryLabel(reference.method));
     if (found == summary.end()) {
       ADD_FAILURE() << "no " << reference.method << " line in the final summary";
       continue;
     }
-    EXPECT_NEAR(found->second.first, reference.slope, kPeerAgreement);
-    EXPECT_NEAR(found->second.second, reference.intercept, kPeerAgreement);
+    EXPECT_NEAR(found->second.slope, reference.slope, kPeerAgreement);
+    EXPECT_NEAR(found->second.intercept, reference.intercept, kPeerAgreement);
   }
 }
 

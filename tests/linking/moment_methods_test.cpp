@@ -21,9 +21,10 @@ struct MomentRun {
   LinkingProblem problem;
   std::vector<int> selection;  // NR and MC
   StringOutput listing;
+  WarningLog warnings;
   MomentSolutions solutions;
   const std::string& text() const { return listing.text(); }
-  void run() { solutions = computeMomentSolutions(problem, selection, listing); }
+  void run() { solutions = computeMomentSolutions(problem, selection, listing, warnings); }
   // (0, 0) stands for a method that was not applied, as in the listing.
   LinkingSolution meanMean() const { return solutions.meanMean.value_or(LinkingSolution{}); }
   LinkingSolution meanSigma() const { return solutions.meanSigma.value_or(LinkingSolution{}); }

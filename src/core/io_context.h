@@ -1,0 +1,36 @@
+// The run's files and streams and its outside world, apart from the problem: what
+// the stages write to (listing, history and final-solutions files, console), where
+// files are opened, and how much one run may allocate.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/warning_log.h"
+#include "platform/platform.h"
+
+namespace varnik {
+
+// File names hold at most this many characters.
+constexpr std::size_t kMaxFileNameLength = 499;
+
+struct IoContext {
+  std::string controlFileName;
+  std::string listingFileName;
+  std::unique_ptr<TextOutput> listingFileStream;  // owns the listing
+  TextOutput* listingFile = nullptr;  // the listing output
+  std::unique_ptr<OutputFile> historyFile;  // LM ... FI, opened after all input is read
+  std::unique_ptr<OutputFile> finalFile;    // FO, likewise
+  // Every item-parameter and ability-point file named after FI, in the order read; the
+  // listing, history and final-solutions files must not overwrite any of them.
+  std::vector<std::string> inputFileNames;
+
+  TextOutput* console = nullptr;  // notices and progress
+  FileSystem* files = nullptr;    // opens FI files and the outputs
+  WarningLog warnings;            // every warning written, for the results file
+  std::size_t allocationLimit = std::size_t(1) << 30;
+};
+
+}  // namespace varnik

@@ -1,0 +1,64 @@
+#include "core/warning_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace varnik {
+
+namespace {
+
+constexpr const char* kPrefix = "[Warning] ";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+std::string warningLine(const std::string& text) {
+  std::string line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t first = start;
+    std::size_t last = end;
+    while (first < last && isBlank(text[first])) ++first;
+    while (last > first && isBlank(text[last - 1])) --last;
+    if (last > first) {
+      if (!line.empty()) line += ' ';
+      line.append(text, first, last - first);
+    }
+    start = end + 1;
+  }
+  const std::string prefix = kPrefix;
+  if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+  return line;
+}
+
+void WarningLog::write(TextOutput& out, const std::string& text) {
+  out.put(text);
+  lines_.push_back(warningLine(text));
+}
+
+void WarningLog::write(const std::vector<TextOutput*>& outputs, const std::string& text) {
+  for (TextOutput* out : outputs) out->put(text);
+  lines_.push_back(warningLine(text));
+}
+
+void WarningLog::print(TextOutput& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text;
+  if (needed > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, copy);
+    text.assign(buffer.data(), static_cast<std::size_t>(needed));
+  }
+  va_end(copy);
+  write(out, text);
+}
+
+}  // namespace varnik

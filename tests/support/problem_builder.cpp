@@ -1,0 +1,29 @@
+#include "support/problem_builder.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "core/model_facts.h"
+#include "core/run_settings.h"
+#include "input/model_section.h"
+
+namespace varnik::testing {
+
+LinkingProblem makeProblem(ModelKind model, int itemCount,
+                           const std::vector<int>& categoryCounts) {
+  RunSettings settings;
+  LinkingProblem& problem = settings.problem;
+  problem.model = model;
+  problem.itemCount = itemCount;
+  // What the model section leaves: a count per item, zero unless NC gives one.
+  problem.categoryCount.assign(static_cast<std::size_t>(itemCount), 0);
+  if (modelFacts(model).readsCategoryCounts) {
+    assert(categoryCounts.size() == static_cast<std::size_t>(itemCount));
+    problem.categoryCount = categoryCounts;
+    problem.maxCategories = *std::max_element(categoryCounts.begin(), categoryCounts.end());
+  }
+  allocateItemStore(settings);
+  return problem;
+}
+
+}  // namespace varnik::testing
