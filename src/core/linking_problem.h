@@ -3,6 +3,7 @@
 // problems can be linked side by side (a jackknife replicate is one with an item left out).
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace varnik {
@@ -60,6 +61,7 @@ struct LinkingProblem {
   int itemCount = 0;
   int maxCategories = 0;
   std::vector<int> categoryCount;  // per item
+  std::vector<std::string> itemIdentifiers;  // per item with ID blocks; empty otherwise
   bool newLayoutLC = false;        // PC New Form given as b and b - c (LC) rather than IS
   bool oldLayoutLC = false;
   FormParameters newForm;

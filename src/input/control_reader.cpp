@@ -316,6 +316,12 @@ int readInteger(InputReader& reader, const std::string& what) {
   return value;
 }
 
+bool parseFloatWord(const std::string& word, float& value) {
+  if (!isRealWord(word)) return false;
+  value = std::strtof(word.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
 float readFloat(InputReader& reader, const std::string& what) {
   std::string word;
   if (!readWord(reader, word)) {
@@ -323,8 +329,7 @@ float readFloat(InputReader& reader, const std::string& what) {
                     " ended");
   }
   float value = 0.0f;
-  if (isRealWord(word)) value = std::strtof(word.c_str(), nullptr);
-  if (!isRealWord(word) || !std::isfinite(value)) {
+  if (!parseFloatWord(word, value)) {
     failDataReading("Expected a number for " + what + ", but read " + quoted(word));
   }
   return value;

@@ -39,6 +39,9 @@ void readRealList(InputReader& reader, std::vector<float>& list, int n);
 // One whole word as a number ("%d", "%f", "%lf" values). `what` names the value in the
 // message when the word is no number or the input ends, e.g. "the count of option ND".
 int readInteger(InputReader& reader, const std::string& what);
+// A whole word as a finite single-precision number, as readFloat takes it; false for
+// anything else (value then unspecified).
+bool parseFloatWord(const std::string& word, float& value);
 float readFloat(InputReader& reader, const std::string& what);
 double readDouble(InputReader& reader, const std::string& what);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/identified_items.h"
 #include "core/io_context.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
@@ -40,6 +41,8 @@ public:
   IoContext& io() { return io_; }
   RandomSource& random() { return random_; }
   std::size_t allocationLimit() const { return io_.allocationLimit; }
+  // The files of ID blocks, kept from the NE and OL blocks to the end of the options.
+  IdentifiedItems& identified() { return identified_; }
 
   // Opens name (ending the run with failText when it cannot be opened), records it as an
   // input file and makes it the source; kind ("item-parameter file") names it in messages.
@@ -58,6 +61,7 @@ private:
   RandomSource& random_;
   std::unique_ptr<TextInput> controlFile_;
   std::vector<DataFile> dataFiles_;
+  IdentifiedItems identified_;
 };
 
 }  // namespace varnik

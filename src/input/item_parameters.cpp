@@ -8,6 +8,7 @@
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
+#include "input/identified_items.h"
 
 namespace varnik {
 
@@ -15,35 +16,55 @@ namespace {
 
 // One form's block: NE for the New Form, OL for the Old Form.
 struct FormBlock {
+  bool isNew;
   const char* keyword;
   const char* formName;
   FormParameters& form;
   bool& layoutLC;
 };
 
+// Identifiers pair the items; positions cannot pair one form's items with them.
+[[noreturn]] void failMixedSources(const std::string& oldSource) {
+  if (oldSource == "ID") {
+    failDataReading(
+        "The NE block gives its items by position (DI or FI) and the OL block by identifier (ID):"
+        "\nboth blocks use ID, or neither does.");
+  }
+  failDataReading("The NE block gives its items by identifier (ID) and the OL block by position (" +
+                  oldSource + "):\nboth blocks use ID, or neither does.");
+}
+
 // Echo of one row of an item's values: "%8.3f" each, and a line break with six blanks
 // after every tenth position unless the row's length is itself a multiple of ten.
 class RowEcho {
 public:
-  RowEcho(TextOutput& listing, int length, int firstPosition = 1)
-      : listing_(listing), length_(length), position_(firstPosition) {}
+  RowEcho(TextOutput& listing, const std::string& rowBreak, int length, int firstPosition = 1)
+      : listing_(listing), rowBreak_(rowBreak), length_(length), position_(firstPosition) {}
   void value(float v) {
     listing_.print("%8.3f", v);
-    if (position_ % 10 == 0 && length_ % 10 != 0) listing_.put("\n      ");
+    if (position_ % 10 == 0 && length_ % 10 != 0) listing_.put(rowBreak_);
     ++position_;
   }
 
 private:
   TextOutput& listing_;
+  const std::string& rowBreak_;
   int length_;
   int position_;
 };
 
-// Reads the values of one item in order; names them in messages.
+// The line end and indent before an item's further rows: six blanks under "#0001:",
+// more when an identifier stands beside the number.
+const std::string kRowBreak = "\n      ";
+
+// Reads the values of one item in order (from the read source, or from a line of an ID
+// file read before); names them in messages.
 class ItemReader {
 public:
-  ItemReader(InputReader& reader, const FormBlock& block, int item)
-      : reader_(reader), block_(block), item_(item) {}
+  ItemReader(InputReader& reader, const FormBlock& block, int item,
+             const std::string& rowBreak = kRowBreak, const std::vector<float>* given = nullptr)
+      : reader_(reader), block_(block), item_(item), rowBreak_(rowBreak), given_(given) {}
+  const std::string& rowBreak() const { return rowBreak_; }
   // Where a value formed from two read values must still be a float.
   [[noreturn]] void failBeyondFloat(const std::string& name) const {
     failDataReading("The value " + name + " of item " + std::to_string(item_) + " of the " +
@@ -52,6 +73,7 @@ public:
   }
   float next(const std::string& name) {
     ++valueNumber_;
+    if (given_ != nullptr) return (*given_)[static_cast<std::size_t>(valueNumber_ - 1)];
     return readFloat(reader_, "value " + std::to_string(valueNumber_) + " (" + name +
                                     ") of item " + std::to_string(item_) + " of the " +
                                     block_.formName + " (" + block_.keyword + ")");
@@ -61,14 +83,16 @@ private:
   InputReader& reader_;
   const FormBlock& block_;
   int item_;
+  const std::string& rowBreak_;
+  const std::vector<float>* given_;
   int valueNumber_ = 0;
 };
 
 std::string indexed(const char* name, int k) { return name + std::to_string(k); }
 
 template <typename ReadItem>
-void readFormBlock(InputReader& reader, int itemCount, const FormBlock& block, bool hasLayout,
-                   ReadItem readItem) {
+void readFormBlock(InputReader& reader, const LinkingProblem& problem, const FormBlock& block,
+                   bool hasLayout, ReadItem readItem) {
   TextOutput& listing = reader.echo();
   std::string keyword = readKeyword(reader);
   expectKeyword(keyword, block.keyword);
@@ -84,11 +108,18 @@ void readFormBlock(InputReader& reader, int itemCount, const FormBlock& block, b
     block.layoutLC = layoutLC;
   }
   std::string source = readKeyword(reader);
-  if (source != "DI" && source != "FI") {
+  if (source != "DI" && source != "FI" && source != "ID") {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
+  IdentifiedItems& identified = reader.identified();
+  if (block.isNew) identified.used = source == "ID";
+  if (identified.used != (source == "ID")) failMixedSources(source);
+  if (source == "ID") {
+    readIdentifiedFile(reader, problem.model, block.isNew, layoutLC);
+    return;
+  }
   DataFileScope file(reader);
   if (source == "FI") {
     std::string name = readFileName(reader, std::string(block.keyword) + " FI");
@@ -96,7 +127,7 @@ void readFormBlock(InputReader& reader, int itemCount, const FormBlock& block, b
     file.open(name, "item-parameter file",
               "Can't open input file " + name + "\nCheck the file name or its path");
   }
-  for (int j = 0; j < itemCount; ++j) {
+  for (int j = 0; j < problem.itemCount; ++j) {
     listing.print("\n#%04d:", j + 1);
     ItemReader values(reader, block, j + 1);
     readItem(values, j, layoutLC);
@@ -111,11 +142,11 @@ using ItemRowReader = void (*)(const LinkingProblem&, TextOutput&, FormParameter
 void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
                    ItemRowReader readItem) {
   const FormBlock blocks[] = {
-      {"NE", "New Form", problem.newForm, problem.newLayoutLC},
-      {"OL", "Old Form", problem.oldForm, problem.oldLayoutLC},
+      {true, "NE", "New Form", problem.newForm, problem.newLayoutLC},
+      {false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC},
   };
   for (const FormBlock& block : blocks) {
-    readFormBlock(reader, problem.itemCount, block, hasLayout,
+    readFormBlock(reader, problem, block, hasLayout,
                   [&](ItemReader& values, int j, bool layoutLC) {
                     readItem(problem, reader.echo(), block.form, values, j, layoutLC);
                   });
@@ -139,7 +170,7 @@ void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParame
                   ItemReader& values, int j, bool layoutLC) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
-  RowEcho echo(listing, layoutLC ? categories + 1 : categories);
+  RowEcho echo(listing, values.rowBreak(), layoutLC ? categories + 1 : categories);
   form.a[j] = values.next("a");
   echo.value(form.a[j]);
   if (!layoutLC) {
@@ -167,13 +198,13 @@ void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParamete
                 ItemReader& values, int j, bool) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
-  RowEcho slopes(listing, categories);
+  RowEcho slopes(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k + 1));
     slopes.value(form.a[row + k]);
   }
-  listing.put("\n      ");
-  RowEcho intercepts(listing, categories);
+  listing.put(values.rowBreak());
+  RowEcho intercepts(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.b[row + k] = values.next(indexed("b", k + 1));
     intercepts.value(form.b[row + k]);
@@ -186,41 +217,64 @@ void readItemMC(const LinkingProblem& problem, TextOutput& listing, FormParamete
                 ItemReader& values, int j, bool) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * (problem.maxCategories + 1);
-  RowEcho slopes(listing, categories + 1);
+  RowEcho slopes(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k));
     slopes.value(form.a[row + k]);
   }
-  listing.put("\n      ");
-  RowEcho intercepts(listing, categories + 1);
+  listing.put(values.rowBreak());
+  RowEcho intercepts(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
     form.b[row + k] = values.next(indexed("b", k));
     intercepts.value(form.b[row + k]);
   }
-  listing.put("\n      ");
+  listing.put(values.rowBreak());
   listing.put("        ");
-  RowEcho lowers(listing, categories + 1, 2);
+  RowEcho lowers(listing, values.rowBreak(), categories + 1, 2);
   for (int k = 1; k <= categories; ++k) {
     form.c[row + k] = values.next(indexed("d", k));
     lowers.value(form.c[row + k]);
   }
 }
 
+// How one item's row is read is the model's own; everything around it is shared.
+ItemRowReader rowReaderFor(ModelKind model) {
+  switch (model) {
+    case ModelKind::DR: return readItemDR;
+    case ModelKind::GR:
+    case ModelKind::PC: return readItemGRPC;
+    case ModelKind::NR: return readItemNR;
+    case ModelKind::MC: return readItemMC;
+    case ModelKind::None: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void readItemParameters(InputReader& reader, LinkingProblem& problem) {
   const ModelKind model = problem.model;
-  // How one item's row is read is the model's own; everything around it is shared.
-  ItemRowReader readItem = nullptr;
-  switch (model) {
-    case ModelKind::DR: readItem = readItemDR; break;
-    case ModelKind::GR:
-    case ModelKind::PC: readItem = readItemGRPC; break;
-    case ModelKind::NR: readItem = readItemNR; break;
-    case ModelKind::MC: readItem = readItemMC; break;
-    case ModelKind::None: return;
-  }
+  ItemRowReader readItem = rowReaderFor(model);
+  if (readItem == nullptr) return;
   readBothForms(reader, problem, modelFacts(model).hasParameterLayout, readItem);
+}
+
+void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
+                         std::size_t width) {
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newLayoutLC}
+                                  : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC};
+  const IdentifiedItems& identified = reader.identified();
+  const IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
+  const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
+  ItemRowReader readItem = rowReaderFor(problem.model);
+  // Further rows start under the first value, past "#0001: " and the identifier.
+  const std::string rowBreak = "\n" + std::string(7 + width, ' ');
+  for (int j = 0; j < problem.itemCount; ++j) {
+    const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
+    reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
+    ItemReader values(reader, block, j + 1, rowBreak, &item.values);
+    readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
+  }
 }
 
 }  // namespace varnik

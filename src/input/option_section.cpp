@@ -8,6 +8,7 @@
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
+#include "input/identified_items.h"
 
 namespace varnik {
 
@@ -50,6 +51,8 @@ public:
             "\nOr, Check the finish keyword BY");
       }
     }
+    // Before any output file is opened: a mismatch of NI ends the run here.
+    linkIdentifiedItems(reader_, problem_, options_);
     openOutputFiles();
   }
 
@@ -74,7 +77,7 @@ private:
   // False for a keyword that names no option.
   bool readOption(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO"};
+                                               "MM", "FS", "SY", "LM", "OP", "FO", "EX"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
     if (!known) return false;
@@ -132,6 +135,9 @@ private:
     } else if (keyword == "LM") {
       options_.given.search = true;
       readSearchOption();
+    } else if (keyword == "EX") {
+      options_.given.excludedItems = true;
+      readExcludedItems(reader_, options_);
     } else if (keyword == "OP") {
       options_.given.listOptions = true;
     } else {

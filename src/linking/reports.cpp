@@ -160,6 +160,16 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   } else {
     out.put("[DEFAULT] NONE ");
   }
+
+  // EX exists only where items have identifiers; other runs list the twelve above alone.
+  if (problem.itemIdentifiers.empty()) return;
+  out.put("\n13. EX: ");
+  if (options.excludedItems.empty()) {
+    out.put("[DEFAULT] NONE ");
+  } else {
+    out.put("common items left out:");
+    for (const std::string& identifier : options.excludedItems) out.print(" %s", identifier.c_str());
+  }
 }
 
 void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,
