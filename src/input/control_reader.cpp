@@ -31,11 +31,11 @@ std::string quoted(const std::string& word) {
 // and are no part of the text.
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
-// The next byte of the current source, keeping its position.
-int takeByte(RunSettings& settings) {
-  const int c = settings.controlFile->get();
+// The next byte of the source, keeping its position.
+int takeByte(InputReader& reader) {
+  const int c = reader.source().get();
   if (c == EOF) return c;
-  SourcePosition& position = settings.reading.position;
+  SourcePosition& position = reader.position();
   ++position.offset;
   if (c == '\n') {
     ++position.line;
@@ -48,11 +48,11 @@ int takeByte(RunSettings& settings) {
 }
 
 // Reads one word and returns the character that ended it (white space or EOF).
-int readWordKeepingEnd(RunSettings& settings, std::string& word) {
-  SourcePosition& position = settings.reading.position;
+int readWordKeepingEnd(InputReader& reader, std::string& word) {
+  SourcePosition& position = reader.position();
   word.clear();
-  int c = takeByte(settings);
-  while (isWhiteSpace(c)) c = takeByte(settings);
+  int c = takeByte(reader);
+  while (isWhiteSpace(c)) c = takeByte(reader);
   if (c == EOF) return c;
   position.wordLine = position.line;
   position.wordColumn = position.column;
@@ -61,7 +61,7 @@ int readWordKeepingEnd(RunSettings& settings, std::string& word) {
   ++position.words;
   while (c != EOF && !isWhiteSpace(c)) {
     word.push_back(static_cast<char>(c));
-    c = takeByte(settings);
+    c = takeByte(reader);
   }
   return c;
 }
@@ -73,21 +73,20 @@ bool isPrintable(char c) {
 
 // The counted part of a word (its first `length` bytes) must be printable ASCII: another
 // encoding, or a stray control character, would otherwise show as an invisible word.
-void requirePrintable(RunSettings& settings, const std::string& word, std::size_t length,
+void requirePrintable(InputReader& reader, const std::string& word, std::size_t length,
                       const char* what) {
   const std::size_t end = word.size() < length ? word.size() : length;
   for (std::size_t i = 0; i < end; ++i) {
     if (isPrintable(word[i])) continue;
-    const SourcePosition& position = settings.reading.position;
+    const SourcePosition& position = reader.position();
     char text[300];
     std::snprintf(text, sizeof text,
                   "Line %d, column %d of %s holds the byte 0x%02X where %s belongs; only printable"
                   " ASCII characters can be read there. Save the file as plain text and check"
                   " that line.",
                   position.wordLine, position.wordColumn + static_cast<int>(i),
-                  currentSourceText(settings).c_str(), static_cast<unsigned char>(word[i]), what);
-    // The message names its place itself.
-    settings.reading.namePlace = false;
+                  reader.sourceText().c_str(), static_cast<unsigned char>(word[i]), what);
+    reader.stopNamingPlace();
     failDataReading(text);
   }
 }
@@ -158,14 +157,14 @@ LeadingNumber leadingIntegerOf(const std::string& word, int& value) {
   return LeadingNumber::Found;
 }
 
-std::string nextListWord(RunSettings& settings, const char* expected) {
+std::string nextListWord(InputReader& reader, const char* expected) {
   std::string word;
-  if (!readWord(settings, word)) {
+  if (!readWord(reader, word)) {
     failDataReading(std::string("Expected ") + expected + " in a list, but " +
-                    currentSourceText(settings) + " ended");
+                    reader.sourceText() + " ended");
   }
-  requirePrintable(settings, word, word.size(), expected);
-  settings.io.listingFile->print(" %s", word.c_str());
+  requirePrintable(reader, word, word.size(), expected);
+  reader.echo().print(" %s", word.c_str());
   return word;
 }
 
@@ -181,9 +180,9 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
 
 // Item lists (minimum 1) and category lists (minimum 0) share everything but the
 // smallest number and the refusal of a word without a number.
-void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int minimum,
+void readIntegerList(InputReader& reader, std::vector<int>& list, int n, int minimum,
                      const char* expected) {
-  std::vector<int> scratch = allocateInts(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<int> scratch = allocateInts(reader.allocationLimit(), n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -191,7 +190,7 @@ void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int m
   int start = 0;
   std::string startWord;
   while (count < n) {
-    std::string word = nextListWord(settings, expected);
+    std::string word = nextListWord(reader, expected);
     if (word == "TO") {
       if (index == 0) failRun("\nYon must not start with 'TO' subkeyword within a block.");
       if (previous == "TO") failRun(kSyntaxError);
@@ -230,41 +229,72 @@ void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int m
 
 }  // namespace
 
-bool readWord(RunSettings& settings, std::string& word) {
-  readWordKeepingEnd(settings, word);
-  ReadingState& reading = settings.reading;
-  reading.namePlace = true;
-  if (reading.placeSource != settings.dataFileDescription) {
-    reading.placeSource = settings.dataFileDescription;
-  }
-  reading.place = reading.position;
-  reading.placeAtEnd = word.empty();
+bool readWord(InputReader& reader, std::string& word) {
+  readWordKeepingEnd(reader, word);
+  reader.notePlace(word.empty());
   return !word.empty();
 }
 
-std::string readingPlaceText(const RunSettings& settings) {
-  const ReadingState& reading = settings.reading;
-  if (!reading.namePlace) return "";
-  const std::string source =
-      reading.placeSource.empty() ? "the control file" : "the " + reading.placeSource;
-  char text[700];
-  if (!reading.placeAtEnd) {
-    std::snprintf(text, sizeof text, "Reading stopped at line %d of %s.", reading.place.wordLine,
-                  source.c_str());
-  } else if (reading.place.wordLine > 0) {
-    std::snprintf(text, sizeof text, "Reading stopped at the end of %s, after line %d.",
-                  source.c_str(), reading.place.wordLine);
-  } else {
-    std::snprintf(text, sizeof text, "Reading stopped at the end of %s, which holds no word.",
-                  source.c_str());
+std::string keywordOf(const std::string& word) {
+  std::string keyword = word.substr(0, 2);
+  for (char& c : keyword) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return text;
+  return keyword;
 }
 
-void finishReading(RunSettings& settings) { settings.reading.namePlace = false; }
+void readHeading(InputReader& reader) {
+  TextInput& input = reader.source();
+  skipByteOrderMark(reader);
+  // Only the first word's start is looked at, and handed back unless it is "/*"
+  // alone: a control file on a pipe cannot be rewound.
+  int c = takeByte(reader);
+  while (isWhiteSpace(c)) c = takeByte(reader);
+  const SourcePosition wordStart = reader.position();
+  std::string seen;
+  for (char opening : {'/', '*'}) {
+    if (c != opening) break;
+    seen.push_back(opening);
+    c = takeByte(reader);
+  }
+  if (seen != "/*" || !(c == EOF || isWhiteSpace(c))) {
+    if (c != EOF) seen.push_back(static_cast<char>(c));
+    input.unread(seen);
+    // The word's first byte, counted in wordStart, is handed back too.
+    reader.position() = wordStart;
+    if (!seen.empty()) {
+      --reader.position().offset;
+      --reader.position().column;
+    }
+    return;
+  }
+  TextOutput& listing = reader.echo();
+  listing.put("/*");
+  // The search for "*/" starts after the word "/*", so its own "*" never closes it.
+  int previous = 0;
+  while (c != EOF) {
+    char character = static_cast<char>(c);
+    listing.write(&character, 1);
+    if (previous == '*' && c == '/') break;
+    previous = c;
+    c = takeByte(reader);
+  }
+  listing.put("\n");
+}
 
-void skipByteOrderMark(RunSettings& settings) {
-  TextInput& input = *settings.controlFile;
+std::string checkedKeywordOf(InputReader& reader, const std::string& word) {
+  requirePrintable(reader, word, 2, "a keyword");
+  return keywordOf(word);
+}
+
+std::string readKeyword(InputReader& reader) {
+  std::string word;
+  readWord(reader, word);
+  return checkedKeywordOf(reader, word);
+}
+
+void skipByteOrderMark(InputReader& reader) {
+  TextInput& input = reader.source();
   std::string start;
   for (int i = 0; i < 3; ++i) {
     const int c = input.get();
@@ -274,11 +304,23 @@ void skipByteOrderMark(RunSettings& settings) {
   }
   if (start == kByteOrderMark) {
     // Its bytes count as columns, so a later column is the editor's byte column.
-    settings.reading.position.offset += 3;
-    settings.reading.position.column += 3;
+    reader.position().offset += 3;
+    reader.position().column += 3;
     return;
   }
   input.unread(start);
+}
+
+void finishReading(InputReader& reader) { reader.stopNamingPlace(); }
+
+long long countWordsLeft(InputReader& reader) {
+  long long count = 0;
+  std::string word;
+  for (;;) {
+    readWordKeepingEnd(reader, word);
+    if (word.empty()) return count;
+    ++count;
+  }
 }
 
 std::string warningParagraph(const std::string& sentences) {
@@ -304,97 +346,19 @@ std::string warningParagraph(const std::string& sentences) {
   return text + "\n" + line;
 }
 
-void warnWhileReading(RunSettings& settings, const std::string& sentences) {
-  const std::string text = warningParagraph(sentences);
-  settings.io.console->put(text);
-  settings.io.console->put("\n");
-  settings.reading.pendingWarnings.push_back(text);
-}
-
-void listReadingWarnings(RunSettings& settings) {
-  for (const std::string& text : settings.reading.pendingWarnings) {
-    settings.io.warnings.write(*settings.io.listingFile, text);
-  }
-  settings.reading.pendingWarnings.clear();
-}
-
-std::string keywordOf(const std::string& word) {
-  std::string keyword = word.substr(0, 2);
-  for (char& c : keyword) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return keyword;
-}
-
-std::string currentSourceText(const RunSettings& settings) {
-  if (settings.dataFileDescription.empty()) return "the control file";
-  return "the " + settings.dataFileDescription;
-}
-
-void readHeading(RunSettings& settings) {
-  TextInput& input = *settings.controlFile;
-  skipByteOrderMark(settings);
-  // Only the first word's start is looked at, and handed back unless it is "/*"
-  // alone: a control file on a pipe cannot be rewound.
-  int c = takeByte(settings);
-  while (isWhiteSpace(c)) c = takeByte(settings);
-  const SourcePosition wordStart = settings.reading.position;
-  std::string seen;
-  for (char opening : {'/', '*'}) {
-    if (c != opening) break;
-    seen.push_back(opening);
-    c = takeByte(settings);
-  }
-  if (seen != "/*" || !(c == EOF || isWhiteSpace(c))) {
-    if (c != EOF) seen.push_back(static_cast<char>(c));
-    input.unread(seen);
-    // The first byte of the word, taken above, is handed back too.
-    settings.reading.position = wordStart;
-    if (!seen.empty()) {
-      --settings.reading.position.offset;
-      --settings.reading.position.column;
-    }
-    return;
-  }
-  TextOutput& listing = *settings.io.listingFile;
-  listing.put("/*");
-  // The search for "*/" starts after the word "/*", so its own "*" never closes it.
-  int previous = 0;
-  while (c != EOF) {
-    char character = static_cast<char>(c);
-    listing.write(&character, 1);
-    if (previous == '*' && c == '/') break;
-    previous = c;
-    c = takeByte(settings);
-  }
-  listing.put("\n");
-}
-
-std::string checkedKeywordOf(RunSettings& settings, const std::string& word) {
-  requirePrintable(settings, word, 2, "a keyword");
-  return keywordOf(word);
-}
-
-std::string readKeyword(RunSettings& settings) {
-  std::string word;
-  readWord(settings, word);
-  requirePrintable(settings, word, 2, "a keyword");
-  return keywordOf(word);
-}
-
 void expectKeyword(const std::string& word, const char* expected) {
   if (keywordOf(word) == expected) return;
   failRun(std::string("\n\nData Reading Error!!\n\nCheck the data right before the keyword ") +
           expected + " and itself");
 }
 
-char readDelimiter(RunSettings& settings, char expected) {
+char readDelimiter(InputReader& reader, char expected) {
   std::string word;
-  readWord(settings, word);
+  readWord(reader, word);
   for (std::size_t i = 0; i < word.size() && i < 3; ++i) {
     if (word[i] == expected) return expected;
   }
-  requirePrintable(settings, word, 3, (std::string("the delimiter '") + expected + "'").c_str());
+  requirePrintable(reader, word, 3, (std::string("the delimiter '") + expected + "'").c_str());
   reportDelimiterError(expected);
 }
 
@@ -407,16 +371,16 @@ void reportDelimiterError(char expected) {
   failDataReading(text);
 }
 
-void readItemList(RunSettings& settings, std::vector<int>& list, int n) {
-  readIntegerList(settings, list, n, 1, "an item number");
+void readItemList(InputReader& reader, std::vector<int>& list, int n) {
+  readIntegerList(reader, list, n, 1, "an item number");
 }
 
-void readCategoryList(RunSettings& settings, std::vector<int>& list, int n) {
-  readIntegerList(settings, list, n, 0, "a category number");
+void readCategoryList(InputReader& reader, std::vector<int>& list, int n) {
+  readIntegerList(reader, list, n, 0, "a category number");
 }
 
-void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
-  std::vector<float> scratch = allocateFloats(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
+void readRealList(InputReader& reader, std::vector<float>& list, int n) {
+  std::vector<float> scratch = allocateFloats(reader.allocationLimit(), n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -424,7 +388,7 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
   float start = 0.0f;
   std::string startWord;
   while (count < n) {
-    std::string word = nextListWord(settings, "a number");
+    std::string word = nextListWord(reader, "a number");
     if (word == "TO") {
       if (index == 0) failRun("\nYon must not start with 'TO' within a block.");
       if (previous == "TO") failRun(kSyntaxError);
@@ -460,13 +424,13 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
   list = scratch;
 }
 
-int readInteger(RunSettings& settings, const std::string& what) {
+int readInteger(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
-  requirePrintable(settings, word, word.size(), "an integer");
+  requirePrintable(reader, word, word.size(), "an integer");
   int value = 0;
   if (!parseWholeInteger(word, value)) {
     failDataReading("Expected an integer for " + what + ", but read " + quoted(word));
@@ -480,13 +444,13 @@ bool parseFloatWord(const std::string& word, float& value) {
   return std::isfinite(value);
 }
 
-float readFloat(RunSettings& settings, const std::string& what) {
+float readFloat(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected a number for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
-  requirePrintable(settings, word, word.size(), "a number");
+  requirePrintable(reader, word, word.size(), "a number");
   float value = 0.0f;
   if (!parseFloatWord(word, value)) {
     failDataReading("Expected a number for " + what + ", but read " + quoted(word));
@@ -494,13 +458,13 @@ float readFloat(RunSettings& settings, const std::string& what) {
   return value;
 }
 
-double readDouble(RunSettings& settings, const std::string& what) {
+double readDouble(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected a number for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
-  requirePrintable(settings, word, word.size(), "a number");
+  requirePrintable(reader, word, word.size(), "a number");
   double value = 0.0;
   if (isRealWord(word)) value = std::strtod(word.c_str(), nullptr);
   if (!isRealWord(word) || !std::isfinite(value)) {
@@ -509,11 +473,11 @@ double readDouble(RunSettings& settings, const std::string& what) {
   return value;
 }
 
-std::string readFileName(RunSettings& settings, const std::string& after) {
+std::string readFileName(InputReader& reader, const std::string& after) {
   std::string name;
-  if (!readWord(settings, name)) {
+  if (!readWord(reader, name)) {
     failDataReading("Expected a file name after " + after + ", but " +
-                    currentSourceText(settings) + " ended");
+                    reader.sourceText() + " ended");
   }
   if (name.size() > kMaxFileNameLength) {
     failDataReading("The file name after " + after + " has more than " +
@@ -522,12 +486,12 @@ std::string readFileName(RunSettings& settings, const std::string& after) {
   return name;
 }
 
-int readLeadingInteger(RunSettings& settings, const std::string& what, std::string& word) {
-  if (!readWord(settings, word)) {
-    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+int readLeadingInteger(InputReader& reader, const std::string& what, std::string& word) {
+  if (!readWord(reader, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
-  requirePrintable(settings, word, word.size(), "an integer");
+  requirePrintable(reader, word, word.size(), "an integer");
   int value = 0;
   if (leadingIntegerOf(word, value) != LeadingNumber::Found) {
     failDataReading("Expected an integer for " + what + ", but read " + quoted(word));

@@ -3,43 +3,41 @@
 // when an error leaves the scope.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "core/run_error.h"
-#include "core/run_settings.h"
+#include "input/input_reader.h"
 
 namespace varnik {
 
 class DataFileScope {
 public:
-  DataFileScope() = default;
+  explicit DataFileScope(InputReader& reader) : reader_(reader) {}
   DataFileScope(const DataFileScope&) = delete;
   DataFileScope& operator=(const DataFileScope&) = delete;
   ~DataFileScope() { close(); }
 
-  // Opens name as written or, failing that, relative to the control file's folder (ending
-  // the run with failText and the folders tried when neither opens), records it as an
-  // input file and makes it the read source; kind names it in reading errors.
-  void open(RunSettings& settings, const std::string& name, const std::string& kind,
-            const std::string& failText);
+  // See InputReader::openDataFile.
+  void open(const std::string& name, const std::string& kind, const std::string& failText) {
+    reader_.openDataFile(name, kind, failText);
+    open_ = true;
+  }
 
   // Reading is complete. Words left in the file are counted and a warning names the file
-  // (`owner`, e.g. "of the New Form (NE)"), how many words were not read, what was taken
+  // (`owner`, e.g. "of the New Form (NE)"), how many values were not read, what was taken
   // (`taken`, e.g. "the form takes 15 items x 3 values (a, b, c)") and what to check
   // (`advice`). Then the control file is the read source again.
   void finish(const std::string& owner, const std::string& taken, const std::string& advice);
+
   // The control file is the read source again; for a file read to its end by other means.
-  void close();
+  void close() {
+    if (!open_) return;
+    reader_.closeDataFile();
+    open_ = false;
+  }
 
 private:
-
-  RunSettings* settings_ = nullptr;
-  std::unique_ptr<TextInput> file_;
-  TextInput* previous_ = nullptr;
-  SourcePosition previousPosition_;
-  std::string name_;
-  std::string kind_;
+  InputReader& reader_;
+  bool open_ = false;
 };
 
 }  // namespace varnik
