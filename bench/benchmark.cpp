@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "criteria/criterion.h"
-#include "core/run_settings.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
 #include "numerics/quadrature.h"
@@ -35,11 +34,21 @@ AbilityGrid normalGrid41() {
   return grid;
 }
 
-// A settings record as the reader would leave it, with deterministic parameters:
-// slopes 0.6 to 1.8, four ordered boundaries per item spread around a location.
-std::unique_ptr<RunSettings> makeGradedSettings() {
-  auto settings = std::make_unique<RunSettings>();
-  RunSettings& s = *settings;
+// The records a search reads, as the reader would leave them.
+struct GradedRun {
+  LinkingProblem problem;
+  CriteriaOptions criteria;
+  RunOptions options;
+  RunResults results;
+  IoContext io;
+  RandomSource random;
+};
+
+// Deterministic parameters: slopes 0.6 to 1.8, four ordered boundaries per item spread
+// around a location.
+std::unique_ptr<GradedRun> makeGradedSettings() {
+  auto settings = std::make_unique<GradedRun>();
+  GradedRun& s = *settings;
   s.problem.model = ModelKind::GR;
   s.problem.itemCount = kItems;
   s.problem.maxCategories = kCategories;
@@ -71,8 +80,8 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
 
 const Vector2 kPoint{1.05, -0.2};
 
-const CriterionOptions& optionsOf(const RunSettings& settings, Method method) {
-  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
+const CriterionOptions& optionsOf(const GradedRun& settings, Method method) {
+  return settings.criteria.of(method);
 }
 
 void criterionValueBenchmark(benchmark::State& state, Method method) {
@@ -117,16 +126,19 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.history = HistoryMode::None;
   StringOutput firstListing;
   settings->io.listingFile = &firstListing;
-  findFirstSolutions(*settings);
+  settings->results.first =
+      findFirstSolutions(settings->problem, settings->criteria, settings->options,
+                         settings->results.moments, firstListing, settings->io.warnings);
   ThreadPool threads(static_cast<int>(state.range(0)));
-  settings->threads = &threads;
   double seconds = 0.0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
     settings->io.listingFile = &listing;
     settings->random = RandomSource{RandomStream(), -20240611};
-    runLocalMinimaSearch(*settings);
+    settings->results.search =
+        runLocalMinimaSearch(settings->problem, settings->criteria, settings->options,
+                             settings->results, settings->io, settings->random, threads);
     benchmark::DoNotOptimize(settings->results.search);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/identified_items.h"
 #include "core/io_context.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
@@ -18,8 +19,6 @@
 
 namespace varnik {
 
-class ThreadPool;
-
 
 struct RunSettings {
   // Files, streams, console, file system and allocation limit.
@@ -29,17 +28,17 @@ struct RunSettings {
   // "item-parameter file NAME" or "ability-point file NAME" while controlFile designates
   // an FI file; empty while it is the control file (names the source in reading errors).
   std::string dataFileDescription;
-  // The run's threads while the run sequence runs; null means serial.
-  ThreadPool* threads = nullptr;
 
   // Model, forms, category weights, grids and D.
   LinkingProblem problem;
 
+  // The files of ID blocks and which of their items are linked; empty without ID.
+  IdentifiedItems identified;
+
   // Start point, iteration limit, moment selection, search, output names, given options.
   RunOptions options;
   // Symmetry and standardization of each characteristic-curve criterion.
-  CriterionOptions haebaraOptions{Symmetry::Both, true};
-  CriterionOptions stockingLordOptions{Symmetry::NewToOld, true};
+  CriteriaOptions criteria;
 
   // Moment, first and search solutions.
   RunResults results;
@@ -47,11 +46,5 @@ struct RunSettings {
   // The random stream of the RN and RU grids and the search, with its seed.
   RandomSource random;
 };
-
-// Gives the record its defaults (model, files and store untouched).
-void setDefaultSettings(RunSettings& settings);
-
-// Builds the 25-point grid from -3 to 3 (weights 1) for each form without ND or OD.
-void setDefaultAbilityGrids(RunSettings& settings);
 
 }  // namespace varnik

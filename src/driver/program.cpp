@@ -1,6 +1,8 @@
 #include "driver/program.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
@@ -52,12 +54,13 @@ bool isBlank(const std::string& name) {
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
   if (settings.io.files->sameFile(settings.io.controlFileName, name)) failRun(kSameInputOutputText);
-  if (!settings.io.files->canWrite(name)) {
+  std::unique_ptr<OutputFile> file = settings.io.files->openWrite(name);
+  if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
     failRun(line);
   }
-  settings.io.listingFileStream = std::make_unique<DeferredListing>(*settings.io.files, name);
+  settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
   settings.io.listingFile = settings.io.listingFileStream.get();
   settings.io.listingFileName = name;
 }
@@ -66,23 +69,68 @@ DeferredListing* deferredListing(RunSettings& settings) {
   return dynamic_cast<DeferredListing*>(settings.io.listingFileStream.get());
 }
 
-// Once every input file has been read, the listing replaces its file.
+std::string writeFailureText(const std::string& name, int error) {
+  return "\nCan't write output file \"" + name + "\": " + std::strerror(error) + "\n";
+}
+
+void requireWritten(TextOutput* file, const std::string& name) {
+  if (file == nullptr) return;
+  file->flush();
+  if (file->error() != 0) failRun(writeFailureText(name, file->error()));
+}
+
+// Every output file has taken all it was given so far; a failed write ends the run.
+void requireWritten(RunSettings& settings) {
+  requireWritten(settings.io.listingFileStream.get(), settings.io.listingFileName);
+  requireWritten(settings.io.historyFile.get(), settings.options.historyFileName);
+  requireWritten(settings.io.finalFile.get(), settings.options.finalFileName);
+}
+
+// Once every input file has been read, the listing goes to its file.
 void commitListing(RunSettings& settings) {
   DeferredListing* listing = deferredListing(settings);
-  if (listing != nullptr && !listing->commit()) {
-    failRun("Can't open output file " + settings.io.listingFileName);
+  if (listing != nullptr) listing->commit();
+  requireWritten(settings);
+}
+
+// A completed run: every output file is closed first, and only when all of them
+// are complete do they take their names.
+void completeOutputFiles(RunSettings& settings) {
+  const std::pair<OutputFile*, const std::string*> outputs[] = {
+      {deferredListing(settings), &settings.io.listingFileName},
+      {settings.io.historyFile.get(), &settings.options.historyFileName},
+      {settings.io.finalFile.get(), &settings.options.finalFileName},
+  };
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->close()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
+  }
+  // A rename fails only where the folder itself refuses (a read-only remount, say);
+  // the files renamed before it keep their new content.
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->publish()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
   }
 }
 
-// After an error the echo so far is written, unless the listing names a file that
-// the run reads: that file is left as it is.
-void keepListingAfterError(RunSettings& settings) {
+// After an error the history and final-solutions files keep what they held before;
+// the listing gets the echo so far, unless it names a file that the run reads (that
+// file is left as it is) or it is the file that failed. Returns the console text of
+// a listing that could not be written.
+std::string keepListingAfterError(RunSettings& settings) {
+  settings.io.historyFile.reset();
+  settings.io.finalFile.reset();
   DeferredListing* listing = deferredListing(settings);
-  if (listing == nullptr || listing->committed()) return;
-  for (const std::string& input : settings.io.inputFileNames) {
-    if (settings.io.files->sameFile(settings.io.listingFileName, input)) return;
+  if (listing == nullptr || listing->error() != 0) return "";
+  if (!listing->committed()) {
+    for (const std::string& input : settings.io.inputFileNames) {
+      if (settings.io.files->sameFile(settings.io.listingFileName, input)) return "";
+    }
   }
-  listing->commit();
+  if (listing->publish()) return "";
+  return writeFailureText(settings.io.listingFileName, listing->error());
 }
 
 void openFromCommandLine(RunSettings& settings, const std::string& control,
@@ -152,7 +200,8 @@ void settleFiles(RunSettings& settings, const std::vector<std::string>& argument
   }
 }
 
-// Control file and listing first, then the history and final-solutions files.
+// Control file and listing first, then the history and final-solutions files; an
+// output file not published by then leaves the previous file of its name.
 void closeFiles(RunSettings& settings) {
   settings.controlFile = nullptr;
   settings.controlFileStream.reset();
@@ -180,7 +229,6 @@ int threadCountFor(const Platform& platform) {
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
-  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   // A seed of zero or below makes the random stream initialize itself.
   settings.random.seed = -static_cast<int>(now % 2147483647LL);
@@ -188,29 +236,36 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.io.listingFile->put(line);
 
-  setDefaultSettings(settings);
   readModelSection(settings);
   allocateItemStore(settings);
   readItemParameters(settings);
   readOptionSection(settings);
   commitListing(settings);
   warnImplausibleParameters(settings);
-  setDefaultAbilityGrids(settings);
   warnZeroWeightGrids(settings);
   if (settings.options.given.listOptions) {
-    listOptions(settings.problem, settings.options, settings.haebaraOptions,
-                settings.stockingLordOptions, *settings.io.listingFile);
+    listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
   settings.results.moments = computeMomentSolutions(
       settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
       settings.io.warnings);
-  listMomentSolutions(settings);
-  findFirstSolutions(settings);
-  if (settings.options.given.search) runLocalMinimaSearch(settings);
+  listMomentSolutions(settings.problem, settings.criteria, settings.results.moments,
+                      *settings.io.listingFile, settings.io.warnings);
+  settings.results.first =
+      findFirstSolutions(settings.problem, settings.criteria, settings.options,
+                         settings.results.moments, *settings.io.listingFile, settings.io.warnings);
+  requireWritten(settings);
+  if (settings.options.given.search) {
+    settings.results.search =
+        runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
+                             settings.results, settings.io, settings.random, threads);
+  }
+  requireWritten(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
   listTermCodeGuide(*settings.io.listingFile);
 
+  completeOutputFiles(settings);
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
                          settings.io.listingFileName.c_str());
@@ -229,11 +284,11 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     status = kStatusCompleted;
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
-    keepListingAfterError(settings);
+    platform.console.put(keepListingAfterError(settings));
     closeFiles(settings);
   } catch (const std::bad_alloc&) {
     platform.console.put(kNoMemoryText);
-    keepListingAfterError(settings);
+    platform.console.put(keepListingAfterError(settings));
     closeFiles(settings);
   }
   platform.console.flush();

@@ -27,8 +27,7 @@ std::string quoted(const std::string& word) {
   return "\"" + word.substr(0, kQuotedWordLength) + "...\"";
 }
 
-// Reads one word and returns the character that ended it (white space or EOF), so
-// that the heading can copy that character too.
+// Reads one word and returns the character that ended it (white space or EOF).
 int readWordKeepingEnd(TextInput& input, std::string& word) {
   word.clear();
   int c = input.get();
@@ -197,10 +196,19 @@ std::string currentSourceText(const RunSettings& settings) {
 
 void readHeading(RunSettings& settings) {
   TextInput& input = *settings.controlFile;
-  std::string word;
-  int c = readWordKeepingEnd(input, word);
-  if (word != "/*") {
-    input.rewind();
+  // Only the first word's start is looked at, and handed back unless it is "/*"
+  // alone: a control file on a pipe cannot be rewound.
+  int c = input.get();
+  while (isWhiteSpace(c)) c = input.get();
+  std::string seen;
+  for (char opening : {'/', '*'}) {
+    if (c != opening) break;
+    seen.push_back(opening);
+    c = input.get();
+  }
+  if (seen != "/*" || !(c == EOF || isWhiteSpace(c))) {
+    if (c != EOF) seen.push_back(static_cast<char>(c));
+    input.unread(seen);
     return;
   }
   TextOutput& listing = *settings.io.listingFile;
@@ -313,6 +321,12 @@ int readInteger(RunSettings& settings, const std::string& what) {
   return value;
 }
 
+bool parseFloatWord(const std::string& word, float& value) {
+  if (!isRealWord(word)) return false;
+  value = std::strtof(word.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
 float readFloat(RunSettings& settings, const std::string& what) {
   std::string word;
   if (!readWord(settings, word)) {
@@ -320,8 +334,7 @@ float readFloat(RunSettings& settings, const std::string& what) {
                     " ended");
   }
   float value = 0.0f;
-  if (isRealWord(word)) value = std::strtof(word.c_str(), nullptr);
-  if (!isRealWord(word) || !std::isfinite(value)) {
+  if (!parseFloatWord(word, value)) {
     failDataReading("Expected a number for " + what + ", but read " + quoted(word));
   }
   return value;

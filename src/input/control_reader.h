@@ -19,7 +19,8 @@ std::string keywordOf(const std::string& word);
 // "the control file", or the FI file controlFile designates at the moment.
 std::string currentSourceText(const RunSettings& settings);
 
-// Copies an optional "/*" ... "*/" heading to the listing; without one, rewinds.
+// Copies an optional "/*" ... "*/" heading to the listing; without one, reads nothing
+// but white space.
 void readHeading(RunSettings& settings);
 
 // Next word in keyword form ("" at the end of the input).
@@ -41,6 +42,9 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n);
 // One whole word as a number ("%d", "%f", "%lf" values). `what` names the value in the
 // message when the word is no number or the input ends, e.g. "the count of option ND".
 int readInteger(RunSettings& settings, const std::string& what);
+// A whole word as a finite single-precision number, as readFloat takes it; false for
+// anything else (value then unspecified).
+bool parseFloatWord(const std::string& word, float& value);
 float readFloat(RunSettings& settings, const std::string& what);
 double readDouble(RunSettings& settings, const std::string& what);
 

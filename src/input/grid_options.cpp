@@ -215,8 +215,8 @@ void warnZeroWeightGrids(RunSettings& settings) {
   } grids[] = {{settings.problem.newGrid, false, "New", "ND"}, {settings.problem.oldGrid, true, "Old", "OD"}};
   for (const auto& entry : grids) {
     const bool haebara =
-        divides(settings.haebaraOptions, entry.oldGrid);
-    const bool sl = stockingLord && divides(settings.stockingLordOptions, entry.oldGrid);
+        divides(settings.criteria.haebara, entry.oldGrid);
+    const bool sl = stockingLord && divides(settings.criteria.stockingLord, entry.oldGrid);
     if (!haebara && !sl) continue;
     double total = 0.0;
     double size = 0.0;

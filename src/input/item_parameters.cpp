@@ -8,6 +8,7 @@
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
+#include "input/identified_items.h"
 
 namespace varnik {
 
@@ -15,35 +16,55 @@ namespace {
 
 // One form's block: NE for the New Form, OL for the Old Form.
 struct FormBlock {
+  bool isNew;
   const char* keyword;
   const char* formName;
   FormParameters& form;
   bool& layoutLC;
 };
 
+// Identifiers pair the items; positions cannot pair one form's items with them.
+[[noreturn]] void failMixedSources(const std::string& oldSource) {
+  if (oldSource == "ID") {
+    failDataReading(
+        "The NE block gives its items by position (DI or FI) and the OL block by identifier (ID):"
+        "\nboth blocks use ID, or neither does.");
+  }
+  failDataReading("The NE block gives its items by identifier (ID) and the OL block by position (" +
+                  oldSource + "):\nboth blocks use ID, or neither does.");
+}
+
 // Echo of one row of an item's values: "%8.3f" each, and a line break with six blanks
 // after every tenth position unless the row's length is itself a multiple of ten.
 class RowEcho {
 public:
-  RowEcho(TextOutput& listing, int length, int firstPosition = 1)
-      : listing_(listing), length_(length), position_(firstPosition) {}
+  RowEcho(TextOutput& listing, const std::string& rowBreak, int length, int firstPosition = 1)
+      : listing_(listing), rowBreak_(rowBreak), length_(length), position_(firstPosition) {}
   void value(float v) {
     listing_.print("%8.3f", v);
-    if (position_ % 10 == 0 && length_ % 10 != 0) listing_.put("\n      ");
+    if (position_ % 10 == 0 && length_ % 10 != 0) listing_.put(rowBreak_);
     ++position_;
   }
 
 private:
   TextOutput& listing_;
+  const std::string& rowBreak_;
   int length_;
   int position_;
 };
 
-// Reads the values of one item in order; names them in messages.
+// The line end and indent before an item's further rows: six blanks under "#0001:",
+// more when an identifier stands beside the number.
+const std::string kRowBreak = "\n      ";
+
+// Reads the values of one item in order (from the read source, or from a line of an ID
+// file read before); names them in messages.
 class ItemReader {
 public:
-  ItemReader(RunSettings& settings, const FormBlock& block, int item)
-      : settings_(settings), block_(block), item_(item) {}
+  ItemReader(RunSettings& settings, const FormBlock& block, int item,
+             const std::string& rowBreak = kRowBreak, const std::vector<float>* given = nullptr)
+      : settings_(settings), block_(block), item_(item), rowBreak_(rowBreak), given_(given) {}
+  const std::string& rowBreak() const { return rowBreak_; }
   // Where a value formed from two read values must still be a float.
   [[noreturn]] void failBeyondFloat(const std::string& name) const {
     failDataReading("The value " + name + " of item " + std::to_string(item_) + " of the " +
@@ -52,6 +73,7 @@ public:
   }
   float next(const std::string& name) {
     ++valueNumber_;
+    if (given_ != nullptr) return (*given_)[static_cast<std::size_t>(valueNumber_ - 1)];
     return readFloat(settings_, "value " + std::to_string(valueNumber_) + " (" + name +
                                     ") of item " + std::to_string(item_) + " of the " +
                                     block_.formName + " (" + block_.keyword + ")");
@@ -61,6 +83,8 @@ private:
   RunSettings& settings_;
   const FormBlock& block_;
   int item_;
+  const std::string& rowBreak_;
+  const std::vector<float>* given_;
   int valueNumber_ = 0;
 };
 
@@ -84,11 +108,17 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
     block.layoutLC = layoutLC;
   }
   std::string source = readKeyword(settings);
-  if (source != "DI" && source != "FI") {
+  if (source != "DI" && source != "FI" && source != "ID") {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
+  if (block.isNew) settings.identified.used = source == "ID";
+  if (settings.identified.used != (source == "ID")) failMixedSources(source);
+  if (source == "ID") {
+    readIdentifiedFile(settings, block.isNew, layoutLC);
+    return;
+  }
   DataFileScope file;
   if (source == "FI") {
     std::string name = readFileName(settings, std::string(block.keyword) + " FI");
@@ -108,8 +138,8 @@ using ItemRowReader = void (*)(RunSettings&, FormParameters&, ItemReader&, int, 
 
 void readBothForms(RunSettings& settings, bool hasLayout, ItemRowReader readItem) {
   const FormBlock blocks[] = {
-      {"NE", "New Form", settings.problem.newForm, settings.problem.newLayoutLC},
-      {"OL", "Old Form", settings.problem.oldForm, settings.problem.oldLayoutLC},
+      {true, "NE", "New Form", settings.problem.newForm, settings.problem.newLayoutLC},
+      {false, "OL", "Old Form", settings.problem.oldForm, settings.problem.oldLayoutLC},
   };
   for (const FormBlock& block : blocks) {
     readFormBlock(settings, block, hasLayout, [&](ItemReader& values, int j, bool layoutLC) {
@@ -135,7 +165,7 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
                   bool layoutLC) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho echo(*settings.io.listingFile, layoutLC ? categories + 1 : categories);
+  RowEcho echo(*settings.io.listingFile, values.rowBreak(), layoutLC ? categories + 1 : categories);
   form.a[j] = values.next("a");
   echo.value(form.a[j]);
   if (!layoutLC) {
@@ -162,13 +192,13 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
 void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho slopes(*settings.io.listingFile, categories);
+  RowEcho slopes(*settings.io.listingFile, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k + 1));
     slopes.value(form.a[row + k]);
   }
-  settings.io.listingFile->put("\n      ");
-  RowEcho intercepts(*settings.io.listingFile, categories);
+  settings.io.listingFile->put(values.rowBreak());
+  RowEcho intercepts(*settings.io.listingFile, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.b[row + k] = values.next(indexed("b", k + 1));
     intercepts.value(form.b[row + k]);
@@ -181,41 +211,64 @@ void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values,
   const int categories = settings.problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * (settings.problem.maxCategories + 1);
   TextOutput& listing = *settings.io.listingFile;
-  RowEcho slopes(listing, categories + 1);
+  RowEcho slopes(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k));
     slopes.value(form.a[row + k]);
   }
-  listing.put("\n      ");
-  RowEcho intercepts(listing, categories + 1);
+  listing.put(values.rowBreak());
+  RowEcho intercepts(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
     form.b[row + k] = values.next(indexed("b", k));
     intercepts.value(form.b[row + k]);
   }
-  listing.put("\n      ");
+  listing.put(values.rowBreak());
   listing.put("        ");
-  RowEcho lowers(listing, categories + 1, 2);
+  RowEcho lowers(listing, values.rowBreak(), categories + 1, 2);
   for (int k = 1; k <= categories; ++k) {
     form.c[row + k] = values.next(indexed("d", k));
     lowers.value(form.c[row + k]);
   }
 }
 
+// How one item's row is read is the model's own; everything around it is shared.
+ItemRowReader rowReaderFor(ModelKind model) {
+  switch (model) {
+    case ModelKind::DR: return readItemDR;
+    case ModelKind::GR:
+    case ModelKind::PC: return readItemGRPC;
+    case ModelKind::NR: return readItemNR;
+    case ModelKind::MC: return readItemMC;
+    case ModelKind::None: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void readItemParameters(RunSettings& settings) {
   const ModelKind model = settings.problem.model;
-  // How one item's row is read is the model's own; everything around it is shared.
-  ItemRowReader readItem = nullptr;
-  switch (model) {
-    case ModelKind::DR: readItem = readItemDR; break;
-    case ModelKind::GR:
-    case ModelKind::PC: readItem = readItemGRPC; break;
-    case ModelKind::NR: readItem = readItemNR; break;
-    case ModelKind::MC: readItem = readItemMC; break;
-    case ModelKind::None: return;
-  }
+  ItemRowReader readItem = rowReaderFor(model);
+  if (readItem == nullptr) return;
   readBothForms(settings, modelFacts(model).hasParameterLayout, readItem);
+}
+
+void storeIdentifiedForm(RunSettings& settings, bool newForm, std::size_t width) {
+  LinkingProblem& problem = settings.problem;
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newLayoutLC}
+                                  : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC};
+  const IdentifiedItems& identified = settings.identified;
+  const IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
+  const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
+  ItemRowReader readItem = rowReaderFor(problem.model);
+  // Further rows start under the first value, past "#0001: " and the identifier.
+  const std::string rowBreak = "\n" + std::string(7 + width, ' ');
+  for (int j = 0; j < problem.itemCount; ++j) {
+    const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
+    settings.io.listingFile->print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
+    ItemReader values(settings, block, j + 1, rowBreak, &item.values);
+    readItem(settings, block.form, values, j, block.layoutLC);
+  }
 }
 
 }  // namespace varnik

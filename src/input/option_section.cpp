@@ -8,6 +8,7 @@
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
+#include "input/identified_items.h"
 
 namespace varnik {
 
@@ -43,6 +44,8 @@ public:
             "\nOr, Check the finish keyword BY");
       }
     }
+    // Before any output file is opened: a mismatch of NI ends the run here.
+    linkIdentifiedItems(settings_);
     openOutputFiles();
   }
 
@@ -67,7 +70,7 @@ private:
   // False for a keyword that names no option.
   bool readOption(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO"};
+                                               "MM", "FS", "SY", "LM", "OP", "FO", "EX"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
     if (!known) return false;
@@ -112,19 +115,22 @@ private:
       }
     } else if (keyword == "FS") {
       settings_.options.given.standardization = true;
-      settings_.haebaraOptions.standardize = readStandardization();
+      settings_.criteria.haebara.standardize = readStandardization();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.standardize = readStandardization();
+        settings_.criteria.stockingLord.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
       settings_.options.given.symmetry = true;
-      settings_.haebaraOptions.symmetry = readSymmetry();
+      settings_.criteria.haebara.symmetry = readSymmetry();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.symmetry = readSymmetry();
+        settings_.criteria.stockingLord.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
       settings_.options.given.search = true;
       readSearchOption();
+    } else if (keyword == "EX") {
+      settings_.options.given.excludedItems = true;
+      readExcludedItems(settings_);
     } else if (keyword == "OP") {
       settings_.options.given.listOptions = true;
     } else {

@@ -91,8 +91,7 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 }  // namespace
 
 void listOptions(const LinkingProblem& problem, const RunOptions& options,
-                 const CriterionOptions& haebaraOptions, const CriterionOptions& stockingLordOptions,
-                 TextOutput& out) {
+                 const CriteriaOptions& criteria, TextOutput& out) {
   const ModelKind model = problem.model;
   const GivenOptions& given = options.given;
   const ModelFacts& facts = modelFacts(model);
@@ -135,18 +134,18 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
 
   putHeading(out, "\n8. FS: ", given.standardization);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(standardizationText(haebaraOptions));
+  out.put(standardizationText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(standardizationText(stockingLordOptions));
+    out.put(standardizationText(criteria.stockingLord));
   }
 
   putHeading(out, "\n9. SY: ", given.symmetry);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(symmetryText(haebaraOptions));
+  out.put(symmetryText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(symmetryText(stockingLordOptions));
+    out.put(symmetryText(criteria.stockingLord));
   }
 
   out.put("\n10. LM: ");
@@ -160,6 +159,16 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     out.print("** Final solutions are saved in a file: < %s > **", options.finalFileName.c_str());
   } else {
     out.put("[DEFAULT] NONE ");
+  }
+
+  // EX exists only where items have identifiers; other runs list the twelve above alone.
+  if (problem.itemIdentifiers.empty()) return;
+  out.put("\n13. EX: ");
+  if (options.excludedItems.empty()) {
+    out.put("[DEFAULT] NONE ");
+  } else {
+    out.put("common items left out:");
+    for (const std::string& identifier : options.excludedItems) out.print(" %s", identifier.c_str());
   }
 }
 

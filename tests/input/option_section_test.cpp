@@ -71,7 +71,7 @@ TEST(OptionSectionTest, JustByKeepsEveryDefault) {
   EXPECT_EQ(s.problem.scaleConstant, 1.7f);
   EXPECT_EQ(s.options.startSlope, 1.0);
   EXPECT_EQ(s.options.maxIterations, 20);
-  EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
+  EXPECT_EQ(s.criteria.stockingLord.symmetry, Symmetry::NewToOld);
   EXPECT_EQ(s.options.search.history, HistoryMode::None);
   const GivenOptions& given = s.options.given;
   for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.oldGrid,
@@ -94,10 +94,10 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   EXPECT_EQ(s.options.startSlope, 1.1);
   EXPECT_EQ(s.options.startIntercept, -0.2);
   EXPECT_EQ(s.options.maxIterations, 30);
-  EXPECT_TRUE(s.haebaraOptions.standardize);
-  EXPECT_FALSE(s.stockingLordOptions.standardize);
-  EXPECT_EQ(s.haebaraOptions.symmetry, Symmetry::OldToNew);
-  EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
+  EXPECT_TRUE(s.criteria.haebara.standardize);
+  EXPECT_FALSE(s.criteria.stockingLord.standardize);
+  EXPECT_EQ(s.criteria.haebara.symmetry, Symmetry::OldToNew);
+  EXPECT_EQ(s.criteria.stockingLord.symmetry, Symmetry::NewToOld);
   EXPECT_EQ(s.options.search.centreSlope, 1.5);
   EXPECT_EQ(s.options.search.centreIntercept, -0.5);
   EXPECT_EQ(s.options.search.count, 1000);  // 2000 clamped
@@ -107,7 +107,8 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   EXPECT_EQ(s.options.finalFileName, "final.txt");
   EXPECT_TRUE(s.io.finalFile);
   EXPECT_FALSE(s.io.historyFile);
-  EXPECT_TRUE(fileExists(fixture.folder() + "/final.txt"));
+  // Opened, but the name is taken only when the run completes the file.
+  EXPECT_FALSE(fileExists(fixture.folder() + "/final.txt"));
   const GivenOptions& given = s.options.given;
   for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.standardization,
                     given.symmetry, given.search, given.listOptions, given.finalFile}) {
@@ -133,10 +134,10 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
     ReaderFixture fixture(c.items + c.options + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.options;
     const RunSettings& s = fixture.settings;
-    EXPECT_EQ(s.haebaraOptions.standardize, c.standardizeHaebara == 1) << c.options;
-    EXPECT_EQ(s.stockingLordOptions.standardize, c.standardizeStockingLord == 1) << c.options;
-    EXPECT_EQ(static_cast<int>(s.haebaraOptions.symmetry), c.symmetryHaebara) << c.options;
-    EXPECT_EQ(static_cast<int>(s.stockingLordOptions.symmetry), c.symmetryStockingLord)
+    EXPECT_EQ(s.criteria.haebara.standardize, c.standardizeHaebara == 1) << c.options;
+    EXPECT_EQ(s.criteria.stockingLord.standardize, c.standardizeStockingLord == 1) << c.options;
+    EXPECT_EQ(static_cast<int>(s.criteria.haebara.symmetry), c.symmetryHaebara) << c.options;
+    EXPECT_EQ(static_cast<int>(s.criteria.stockingLord.symmetry), c.symmetryStockingLord)
         << c.options;
     EXPECT_EQ(static_cast<int>(s.options.search.history), c.historyMode) << c.options;
     EXPECT_EQ(s.options.search.count, c.searchCount) << c.options;

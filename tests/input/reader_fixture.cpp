@@ -14,7 +14,6 @@ ReaderFixture::ReaderFixture(const std::string& controlText)
   settings.io.listingFile = &listing_;
   settings.io.console = &console_;
   settings.io.files = &files_;
-  setDefaultSettings(settings);
 }
 
 std::string ReaderFixture::errorOf(const std::function<void()>& step) {

@@ -12,7 +12,6 @@ namespace varnik::testing {
 LinkingProblem makeProblem(ModelKind model, int itemCount,
                            const std::vector<int>& categoryCounts) {
   RunSettings settings;
-  setDefaultSettings(settings);
   LinkingProblem& problem = settings.problem;
   problem.model = model;
   problem.itemCount = itemCount;
@@ -24,7 +23,6 @@ LinkingProblem makeProblem(ModelKind model, int itemCount,
     problem.maxCategories = *std::max_element(categoryCounts.begin(), categoryCounts.end());
   }
   allocateItemStore(settings);
-  setDefaultAbilityGrids(settings);
   return problem;
 }
 

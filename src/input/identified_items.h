@@ -1,0 +1,24 @@
+// Item-parameter files with identifiers: NE [IS|LC] ID name and OL [IS|LC] ID name
+// give one item per line, its identifier first, then the values DI would take. The
+// items common to both files, in the Old file's order and without those option EX
+// leaves out, are the items the run links (NI counts them; NC, CW and MM number them).
+#pragma once
+
+#include "core/run_settings.h"
+
+namespace varnik {
+
+// After the ID word of a block: the file name (echoed), then every line of the file,
+// checked (identifier, numbers, a count of values some item of the model has, no
+// identifier twice) and kept in settings.identified.
+void readIdentifiedFile(RunSettings& settings, bool newForm, bool layoutLC);
+
+// The data of option EX after its keyword: identifiers up to the delimiter "/", each
+// common to both files, added to settings.options.excludedItems and echoed.
+void readExcludedItems(RunSettings& settings);
+
+// After the options, with ID blocks: pairs the items, lists the matching, checks NI and
+// every linked item's number of values against NC, fills the store and echoes it.
+void linkIdentifiedItems(RunSettings& settings);
+
+}  // namespace varnik
