@@ -46,9 +46,9 @@ struct GradedRun {
 
 // Deterministic parameters: slopes 0.6 to 1.8, four ordered boundaries per item spread
 // around a location.
-std::unique_ptr<GradedRun> makeGradedSettings() {
-  auto settings = std::make_unique<GradedRun>();
-  GradedRun& s = *settings;
+std::unique_ptr<GradedRun> makeGradedRun() {
+  auto run = std::make_unique<GradedRun>();
+  GradedRun& s = *run;
   s.problem.model = ModelKind::GR;
   s.problem.itemCount = kItems;
   s.problem.maxCategories = kCategories;
@@ -75,29 +75,29 @@ std::unique_ptr<GradedRun> makeGradedSettings() {
   }
   s.problem.newGrid = normalGrid41();
   s.problem.oldGrid = normalGrid41();
-  return settings;
+  return run;
 }
 
 const Vector2 kPoint{1.05, -0.2};
 
-const CriterionOptions& optionsOf(const GradedRun& settings, Method method) {
-  return settings.criteria.of(method);
+const CriterionOptions& optionsOf(const GradedRun& run, Method method) {
+  return run.criteria.of(method);
 }
 
 void criterionValueBenchmark(benchmark::State& state, Method method) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        criterionValue(settings->problem, optionsOf(*settings, method), method, kPoint));
+        criterionValue(run->problem, optionsOf(*run, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void criterionGradientBenchmark(benchmark::State& state, Method method) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        criterionGradient(settings->problem, optionsOf(*settings, method), method, kPoint));
+        criterionGradient(run->problem, optionsOf(*run, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -114,10 +114,10 @@ BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::Stoc
 double oneThreadSearchSeconds = 0.0;
 
 void localMinimaSearch1000(benchmark::State& state) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   StringOutput console;
-  settings->io.console = &console;
-  SearchOptions& search = settings->options.search;
+  run->io.console = &console;
+  SearchOptions& search = run->options.search;
   search.centreSlope = 1.0;
   search.centreIntercept = 0.0;
   search.count = 1000;
@@ -125,21 +125,21 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.tolerance = 0.001;
   search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->io.listingFile = &firstListing;
-  settings->results.first =
-      findFirstSolutions(settings->problem, settings->criteria, settings->options,
-                         settings->results.moments, firstListing, settings->io.warnings);
+  run->io.listingFile = &firstListing;
+  run->results.first =
+      findFirstSolutions(run->problem, run->criteria, run->options,
+                         run->results.moments, firstListing, run->io.warnings);
   ThreadPool threads(static_cast<int>(state.range(0)));
   double seconds = 0.0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
-    settings->io.listingFile = &listing;
-    settings->random = RandomSource{RandomStream(), -20240611};
-    settings->results.search =
-        runLocalMinimaSearch(settings->problem, settings->criteria, settings->options,
-                             settings->results, settings->io, settings->random, threads);
-    benchmark::DoNotOptimize(settings->results.search);
+    run->io.listingFile = &listing;
+    run->random = RandomSource{RandomStream(), -20240611};
+    run->results.search =
+        runLocalMinimaSearch(run->problem, run->criteria, run->options,
+                             run->results, run->io, run->random, threads);
+    benchmark::DoNotOptimize(run->results.search);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   const double perSearch = seconds / static_cast<double>(state.iterations());

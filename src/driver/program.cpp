@@ -6,11 +6,9 @@
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
-#include "core/run_settings.h"
+#include "driver/run_settings.h"
 #include "input/grid_options.h"
-#include "input/item_parameters.h"
-#include "input/model_section.h"
-#include "input/option_section.h"
+#include "input/input_reader.h"
 #include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
@@ -133,22 +131,24 @@ std::string keepListingAfterError(RunSettings& settings) {
   return writeFailureText(settings.io.listingFileName, listing->error());
 }
 
-void openFromCommandLine(RunSettings& settings, const std::string& control,
-                         const std::string& listing) {
+// Both return the opened control file.
+std::unique_ptr<TextInput> openFromCommandLine(RunSettings& settings, const std::string& control,
+                                               const std::string& listing) {
   if (control.size() > kMaxFileNameLength) {
     failRun(std::string(kTooLong) + "Can't open input file " + control +
             "\nCheck the input file and Try again");
   }
-  settings.controlFileStream = settings.io.files->openRead(control);
-  if (!settings.controlFileStream) {
+  std::unique_ptr<TextInput> controlFile = settings.io.files->openRead(control);
+  if (!controlFile) {
     failRun("Can't open input file " + control + "\nCheck the input file and Try again");
   }
-  settings.controlFile = settings.controlFileStream.get();
   settings.io.controlFileName = control;
   openListing(settings, listing, "Can't open output file %s");
+  return controlFile;
 }
 
-void openFromDialogue(RunSettings& settings, Platform& platform) {
+std::unique_ptr<TextInput> openFromDialogue(RunSettings& settings, Platform& platform) {
+  std::unique_ptr<TextInput> controlFile;
   bool opened = false;
   for (int attempt = 0; attempt < kDialogueAttempts && !opened; ++attempt) {
     platform.console.put("\nFile name missing or blank, Enter input file name: ");
@@ -160,9 +160,8 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
       platform.console.put("\nNot a proper name for input file!");
       platform.console.put(kTooLong);
     } else {
-      settings.controlFileStream = settings.io.files->openRead(name);
-      if (settings.controlFileStream) {
-        settings.controlFile = settings.controlFileStream.get();
+      controlFile = settings.io.files->openRead(name);
+      if (controlFile) {
         settings.io.controlFileName = name;
         opened = true;
         break;
@@ -179,32 +178,31 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
   if (isBlank(listing)) listing = settings.io.controlFileName + ".out";
   if (listing == settings.io.controlFileName) failRun(kSameInputOutputText);
   openListing(settings, listing, "Can't open output file \"%s\"");
+  return controlFile;
 }
 
-void settleFiles(RunSettings& settings, const std::vector<std::string>& arguments,
-                 Platform& platform) {
+// Opens the control file (returned) and the listing.
+std::unique_ptr<TextInput> settleFiles(RunSettings& settings,
+                                       const std::vector<std::string>& arguments,
+                                       Platform& platform) {
   switch (arguments.size()) {
     case 0:
       platform.console.put(kUsage);
-      openFromDialogue(settings, platform);
-      break;
+      return openFromDialogue(settings, platform);
     case 1:
-      openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
-      break;
+      return openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
     case 2:
       if (arguments[0] == arguments[1]) failRun(kSameInputOutputText);
-      openFromCommandLine(settings, arguments[0], arguments[1]);
-      break;
+      return openFromCommandLine(settings, arguments[0], arguments[1]);
     default:
       failRun(kUsage);
   }
 }
 
-// Control file and listing first, then the history and final-solutions files; an
-// output file not published by then leaves the previous file of its name.
+// The listing first, then the history and final-solutions files; an output file not
+// published by then leaves the previous file of its name. The control file was closed
+// with its reader.
 void closeFiles(RunSettings& settings) {
-  settings.controlFile = nullptr;
-  settings.controlFileStream.reset();
   settings.io.listingFile = nullptr;
   settings.io.listingFileStream.reset();
   settings.io.historyFile.reset();
@@ -233,16 +231,17 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   // A seed of zero or below makes the random stream initialize itself.
   settings.random.seed = -static_cast<int>(now % 2147483647LL);
 
-  settleFiles(settings, arguments, platform);
+  std::unique_ptr<TextInput> controlFile = settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.io.listingFile->put(line);
 
-  readModelSection(settings);
-  allocateItemStore(settings);
-  readItemParameters(settings);
-  readOptionSection(settings);
+  {
+    InputReader reader(settings.io, settings.random, std::move(controlFile));
+    reader.read(settings.problem, settings.options, settings.criteria);
+  }
   commitListing(settings);
-  warnImplausibleParameters(settings);
-  warnZeroWeightGrids(settings);
+  warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
+  warnZeroWeightGrids(settings.problem, settings.criteria, *settings.io.listingFile,
+                      settings.io.warnings);
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }

@@ -105,13 +105,13 @@ LeadingNumber leadingIntegerOf(const std::string& word, int& value) {
   return LeadingNumber::Found;
 }
 
-std::string nextListWord(RunSettings& settings, const char* expected) {
+std::string nextListWord(InputReader& reader, const char* expected) {
   std::string word;
-  if (!readWord(settings, word)) {
+  if (!readWord(reader, word)) {
     failDataReading(std::string("Expected ") + expected + " in a list, but " +
-                    currentSourceText(settings) + " ended");
+                    reader.sourceText() + " ended");
   }
-  settings.io.listingFile->print(" %s", word.c_str());
+  reader.echo().print(" %s", word.c_str());
   return word;
 }
 
@@ -127,9 +127,9 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
 
 // Item lists (minimum 1) and category lists (minimum 0) share everything but the
 // smallest number and the refusal of a word without a number.
-void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int minimum,
+void readIntegerList(InputReader& reader, std::vector<int>& list, int n, int minimum,
                      const char* expected) {
-  std::vector<int> scratch = allocateInts(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::vector<int> scratch = allocateInts(reader.allocationLimit(), n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -137,7 +137,7 @@ void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int m
   int start = 0;
   std::string startWord;
   while (count < n) {
-    std::string word = nextListWord(settings, expected);
+    std::string word = nextListWord(reader, expected);
     if (word == "TO") {
       if (index == 0) failRun("\nYon must not start with 'TO' subkeyword within a block.");
       if (previous == "TO") failRun(kSyntaxError);
@@ -176,8 +176,8 @@ void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int m
 
 }  // namespace
 
-bool readWord(RunSettings& settings, std::string& word) {
-  readWordKeepingEnd(*settings.controlFile, word);
+bool readWord(InputReader& reader, std::string& word) {
+  readWordKeepingEnd(reader.source(), word);
   return !word.empty();
 }
 
@@ -189,13 +189,8 @@ std::string keywordOf(const std::string& word) {
   return keyword;
 }
 
-std::string currentSourceText(const RunSettings& settings) {
-  if (settings.dataFileDescription.empty()) return "the control file";
-  return "the " + settings.dataFileDescription;
-}
-
-void readHeading(RunSettings& settings) {
-  TextInput& input = *settings.controlFile;
+void readHeading(InputReader& reader) {
+  TextInput& input = reader.source();
   // Only the first word's start is looked at, and handed back unless it is "/*"
   // alone: a control file on a pipe cannot be rewound.
   int c = input.get();
@@ -211,7 +206,7 @@ void readHeading(RunSettings& settings) {
     input.unread(seen);
     return;
   }
-  TextOutput& listing = *settings.io.listingFile;
+  TextOutput& listing = reader.echo();
   listing.put("/*");
   // The search for "*/" starts after the word "/*", so its own "*" never closes it.
   int previous = 0;
@@ -225,9 +220,9 @@ void readHeading(RunSettings& settings) {
   listing.put("\n");
 }
 
-std::string readKeyword(RunSettings& settings) {
+std::string readKeyword(InputReader& reader) {
   std::string word;
-  readWord(settings, word);
+  readWord(reader, word);
   return keywordOf(word);
 }
 
@@ -237,9 +232,9 @@ void expectKeyword(const std::string& word, const char* expected) {
           expected + " and itself");
 }
 
-char readDelimiter(RunSettings& settings, char expected) {
+char readDelimiter(InputReader& reader, char expected) {
   std::string word;
-  readWord(settings, word);
+  readWord(reader, word);
   for (std::size_t i = 0; i < word.size() && i < 3; ++i) {
     if (word[i] == expected) return expected;
   }
@@ -255,16 +250,16 @@ void reportDelimiterError(char expected) {
   failDataReading(text);
 }
 
-void readItemList(RunSettings& settings, std::vector<int>& list, int n) {
-  readIntegerList(settings, list, n, 1, "an item number");
+void readItemList(InputReader& reader, std::vector<int>& list, int n) {
+  readIntegerList(reader, list, n, 1, "an item number");
 }
 
-void readCategoryList(RunSettings& settings, std::vector<int>& list, int n) {
-  readIntegerList(settings, list, n, 0, "a category number");
+void readCategoryList(InputReader& reader, std::vector<int>& list, int n) {
+  readIntegerList(reader, list, n, 0, "a category number");
 }
 
-void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
-  std::vector<float> scratch = allocateFloats(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
+void readRealList(InputReader& reader, std::vector<float>& list, int n) {
+  std::vector<float> scratch = allocateFloats(reader.allocationLimit(), n > 0 ? static_cast<std::size_t>(n) : 0);
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -272,7 +267,7 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
   float start = 0.0f;
   std::string startWord;
   while (count < n) {
-    std::string word = nextListWord(settings, "a number");
+    std::string word = nextListWord(reader, "a number");
     if (word == "TO") {
       if (index == 0) failRun("\nYon must not start with 'TO' within a block.");
       if (previous == "TO") failRun(kSyntaxError);
@@ -308,10 +303,10 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
   list = scratch;
 }
 
-int readInteger(RunSettings& settings, const std::string& what) {
+int readInteger(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
   int value = 0;
@@ -327,10 +322,10 @@ bool parseFloatWord(const std::string& word, float& value) {
   return std::isfinite(value);
 }
 
-float readFloat(RunSettings& settings, const std::string& what) {
+float readFloat(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected a number for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
   float value = 0.0f;
@@ -340,10 +335,10 @@ float readFloat(RunSettings& settings, const std::string& what) {
   return value;
 }
 
-double readDouble(RunSettings& settings, const std::string& what) {
+double readDouble(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected a number for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
   double value = 0.0;
@@ -354,11 +349,11 @@ double readDouble(RunSettings& settings, const std::string& what) {
   return value;
 }
 
-std::string readFileName(RunSettings& settings, const std::string& after) {
+std::string readFileName(InputReader& reader, const std::string& after) {
   std::string name;
-  if (!readWord(settings, name)) {
+  if (!readWord(reader, name)) {
     failDataReading("Expected a file name after " + after + ", but " +
-                    currentSourceText(settings) + " ended");
+                    reader.sourceText() + " ended");
   }
   if (name.size() > kMaxFileNameLength) {
     failDataReading("The file name after " + after + " has more than " +
@@ -367,9 +362,9 @@ std::string readFileName(RunSettings& settings, const std::string& after) {
   return name;
 }
 
-int readLeadingInteger(RunSettings& settings, const std::string& what, std::string& word) {
-  if (!readWord(settings, word)) {
-    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+int readLeadingInteger(InputReader& reader, const std::string& what, std::string& word) {
+  if (!readWord(reader, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
   int value = 0;

@@ -193,9 +193,9 @@ void listMatching(TextOutput& listing, const IdentifiedItems& identified,
   row("Only in the Old Form file", onlyOld.size(), &onlyOld);
 }
 
-[[noreturn]] void failItemCount(const RunSettings& settings, std::size_t excluded, std::size_t linked) {
-  const IdentifiedItems& identified = settings.identified;
-  std::string text = "NI is " + std::to_string(settings.problem.itemCount) + ", but " +
+[[noreturn]] void failItemCount(const IdentifiedItems& identified, int itemCount,
+                                std::size_t excluded, std::size_t linked) {
+  std::string text = "NI is " + std::to_string(itemCount) + ", but " +
                      std::to_string(linked) + (linked == 1 ? " item is linked" : " items are linked") + ": the files " +
                      identified.newFile.name + " and " + identified.oldFile.name + " have " +
                      std::to_string(identified.common.size()) + " identifiers in common";
@@ -212,35 +212,35 @@ void listMatching(TextOutput& listing, const IdentifiedItems& identified,
 
 // A linked item's line must have the values NC's categories take (the line itself only
 // showed that some item of the model has that many).
-void checkValueCount(const RunSettings& settings, const IdentifiedFile& file,
+void checkValueCount(const LinkingProblem& problem, const IdentifiedFile& file,
                      const IdentifiedItem& item, int linkedNumber, bool layoutLC) {
   // DR items count as one category; NC gives none.
-  const int categories = modelFacts(settings.problem.model).readsCategoryCounts
-                             ? settings.problem.categoryCount[static_cast<std::size_t>(linkedNumber - 1)]
+  const int categories = modelFacts(problem.model).readsCategoryCounts
+                             ? problem.categoryCount[static_cast<std::size_t>(linkedNumber - 1)]
                              : 1;
-  const int expected = valuesPerItem(settings.problem.model, layoutLC, categories);
+  const int expected = valuesPerItem(problem.model, layoutLC, categories);
   const int count = static_cast<int>(item.values.size());
   if (count == expected) return;
   failDataReading("Item " + itemPlace(item, file.name) + " has " + std::to_string(count) +
                   " values, but it is linked item " + std::to_string(linkedNumber) + ", which has " +
                   std::to_string(categories) + " categories by NC, so it takes " +
-                  std::to_string(expected) + " values (" + valuesRule(settings.problem.model, layoutLC) +
+                  std::to_string(expected) + " values (" + valuesRule(problem.model, layoutLC) +
                   ").");
 }
 
 }  // namespace
 
-void readIdentifiedFile(RunSettings& settings, bool newForm, bool layoutLC) {
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC) {
   const char* keyword = newForm ? "NE" : "OL";
-  std::string name = readFileName(settings, std::string(keyword) + " ID");
-  settings.io.listingFile->print(" %s", name.c_str());
-  IdentifiedItems& identified = settings.identified;
+  std::string name = readFileName(reader, std::string(keyword) + " ID");
+  reader.echo().print(" %s", name.c_str());
+  IdentifiedItems& identified = reader.identified();
   IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
   file.name = name;
-  DataFileScope scope;
-  scope.open(settings, name, "item-parameter file",
+  DataFileScope scope(reader);
+  scope.open(name, "item-parameter file",
              "Can't open input file " + name + "\nCheck the file name or its path");
-  readItemLines(*settings.controlFile, file, settings.problem.model, layoutLC);
+  readItemLines(reader.source(), file, model, layoutLC);
   scope.close();
   if (newForm) return;
   // Common items in the Old file's order: the order NC, CW and MM number them in.
@@ -250,19 +250,19 @@ void readIdentifiedFile(RunSettings& settings, bool newForm, bool layoutLC) {
   }
 }
 
-void readExcludedItems(RunSettings& settings) {
-  const IdentifiedItems& identified = settings.identified;
+void readExcludedItems(InputReader& reader, RunOptions& options) {
+  const IdentifiedItems& identified = reader.identified();
   if (!identified.used) {
     failDataReading(
         "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
   const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
-  TextOutput& listing = *settings.io.listingFile;
+  TextOutput& listing = reader.echo();
   for (;;) {
     std::string word;
-    if (!readWord(settings, word)) {
+    if (!readWord(reader, word)) {
       failDataReading("Expected an identifier or the delimiter '/' after EX, but " +
-                      currentSourceText(settings) + " ended");
+                      reader.sourceText() + " ended");
     }
     if (word.substr(0, 3).find('/') != std::string::npos) break;
     listing.print(" %s", word.c_str());
@@ -279,16 +279,16 @@ void readExcludedItems(RunSettings& settings) {
       failDataReading("Item " + word + " after EX is not common to the two forms: " + where +
                       ".\nEX leaves out common items only.");
     }
-    std::vector<std::string>& excluded = settings.options.excludedItems;
+    std::vector<std::string>& excluded = options.excludedItems;
     if (std::find(excluded.begin(), excluded.end(), word) == excluded.end()) excluded.push_back(word);
   }
   listing.put(" /");
 }
 
-void linkIdentifiedItems(RunSettings& settings) {
-  IdentifiedItems& identified = settings.identified;
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options) {
+  IdentifiedItems& identified = reader.identified();
   if (!identified.used) return;
-  const std::vector<std::string>& excluded = settings.options.excludedItems;
+  const std::vector<std::string>& excluded = options.excludedItems;
   const std::unordered_set<std::string> left(excluded.begin(), excluded.end());
   std::unordered_map<std::string, std::size_t> newPosition;
   for (std::size_t i = 0; i < identified.newFile.items.size(); ++i) {
@@ -304,29 +304,29 @@ void linkIdentifiedItems(RunSettings& settings) {
     identified.oldIndex.push_back(i);
   }
   const std::size_t linked = identified.oldIndex.size();
-  TextOutput& listing = *settings.io.listingFile;
+  TextOutput& listing = reader.echo();
   listMatching(listing, identified, excluded, linked);
-  if (linked != static_cast<std::size_t>(settings.problem.itemCount)) {
-    failItemCount(settings, excluded.size(), linked);
+  if (linked != static_cast<std::size_t>(problem.itemCount)) {
+    failItemCount(identified, problem.itemCount, excluded.size(), linked);
   }
   for (std::size_t j = 0; j < linked; ++j) {
     const int number = static_cast<int>(j) + 1;
-    checkValueCount(settings, identified.newFile, identified.newFile.items[identified.newIndex[j]],
-                    number, settings.problem.newLayoutLC);
-    checkValueCount(settings, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
-                    number, settings.problem.oldLayoutLC);
+    checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
+                    number, problem.newLayoutLC);
+    checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
+                    number, problem.oldLayoutLC);
   }
   std::size_t width = 0;
-  settings.problem.itemIdentifiers.clear();
+  problem.itemIdentifiers.clear();
   for (std::size_t j = 0; j < linked; ++j) {
-    settings.problem.itemIdentifiers.push_back(identified.identifierOf(j));
+    problem.itemIdentifiers.push_back(identified.identifierOf(j));
     width = std::max(width, identified.identifierOf(j).size());
   }
   listing.put("\n\nLinked items, numbered in the order of the Old Form file as NC, CW and MM count them:");
   listing.put("\n\nNew Form (NE):");
-  storeIdentifiedForm(settings, true, width);
+  storeIdentifiedForm(reader, problem, true, width);
   listing.put("\n\nOld Form (OL):");
-  storeIdentifiedForm(settings, false, width);
+  storeIdentifiedForm(reader, problem, false, width);
 }
 
 }  // namespace varnik

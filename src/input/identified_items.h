@@ -4,21 +4,23 @@
 // leaves out, are the items the run links (NI counts them; NC, CW and MM number them).
 #pragma once
 
-#include "core/run_settings.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "input/input_reader.h"
 
 namespace varnik {
 
 // After the ID word of a block: the file name (echoed), then every line of the file,
 // checked (identifier, numbers, a count of values some item of the model has, no
-// identifier twice) and kept in settings.identified.
-void readIdentifiedFile(RunSettings& settings, bool newForm, bool layoutLC);
+// identifier twice) and kept in the reader's identified items.
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC);
 
 // The data of option EX after its keyword: identifiers up to the delimiter "/", each
-// common to both files, added to settings.options.excludedItems and echoed.
-void readExcludedItems(RunSettings& settings);
+// common to both files, added to options.excludedItems and echoed.
+void readExcludedItems(InputReader& reader, RunOptions& options);
 
 // After the options, with ID blocks: pairs the items, lists the matching, checks NI and
 // every linked item's number of values against NC, fills the store and echoes it.
-void linkIdentifiedItems(RunSettings& settings);
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options);
 
 }  // namespace varnik

@@ -61,9 +61,9 @@ const std::string kRowBreak = "\n      ";
 // file read before); names them in messages.
 class ItemReader {
 public:
-  ItemReader(RunSettings& settings, const FormBlock& block, int item,
+  ItemReader(InputReader& reader, const FormBlock& block, int item,
              const std::string& rowBreak = kRowBreak, const std::vector<float>* given = nullptr)
-      : settings_(settings), block_(block), item_(item), rowBreak_(rowBreak), given_(given) {}
+      : reader_(reader), block_(block), item_(item), rowBreak_(rowBreak), given_(given) {}
   const std::string& rowBreak() const { return rowBreak_; }
   // Where a value formed from two read values must still be a float.
   [[noreturn]] void failBeyondFloat(const std::string& name) const {
@@ -74,13 +74,13 @@ public:
   float next(const std::string& name) {
     ++valueNumber_;
     if (given_ != nullptr) return (*given_)[static_cast<std::size_t>(valueNumber_ - 1)];
-    return readFloat(settings_, "value " + std::to_string(valueNumber_) + " (" + name +
+    return readFloat(reader_, "value " + std::to_string(valueNumber_) + " (" + name +
                                     ") of item " + std::to_string(item_) + " of the " +
                                     block_.formName + " (" + block_.keyword + ")");
   }
 
 private:
-  RunSettings& settings_;
+  InputReader& reader_;
   const FormBlock& block_;
   int item_;
   const std::string& rowBreak_;
@@ -91,15 +91,15 @@ private:
 std::string indexed(const char* name, int k) { return name + std::to_string(k); }
 
 template <typename ReadItem>
-void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout,
-                   ReadItem readItem) {
-  TextOutput& listing = *settings.io.listingFile;
-  std::string keyword = readKeyword(settings);
+void readFormBlock(InputReader& reader, const LinkingProblem& problem, const FormBlock& block,
+                   bool hasLayout, ReadItem readItem) {
+  TextOutput& listing = reader.echo();
+  std::string keyword = readKeyword(reader);
   expectKeyword(keyword, block.keyword);
   listing.print("\n%s", keyword.c_str());
   bool layoutLC = false;
   if (hasLayout) {
-    std::string layout = readKeyword(settings);
+    std::string layout = readKeyword(reader);
     if (layout != "IS" && layout != "LC") {
       failDataReading(std::string("Check the keyword under the ") + block.keyword + " (IS or LC)");
     }
@@ -107,50 +107,55 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
     layoutLC = layout == "LC";
     block.layoutLC = layoutLC;
   }
-  std::string source = readKeyword(settings);
+  std::string source = readKeyword(reader);
   if (source != "DI" && source != "FI" && source != "ID") {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
-  if (block.isNew) settings.identified.used = source == "ID";
-  if (settings.identified.used != (source == "ID")) failMixedSources(source);
+  IdentifiedItems& identified = reader.identified();
+  if (block.isNew) identified.used = source == "ID";
+  if (identified.used != (source == "ID")) failMixedSources(source);
   if (source == "ID") {
-    readIdentifiedFile(settings, block.isNew, layoutLC);
+    readIdentifiedFile(reader, problem.model, block.isNew, layoutLC);
     return;
   }
-  DataFileScope file;
+  DataFileScope file(reader);
   if (source == "FI") {
-    std::string name = readFileName(settings, std::string(block.keyword) + " FI");
+    std::string name = readFileName(reader, std::string(block.keyword) + " FI");
     listing.print(" %s", name.c_str());
-    file.open(settings, name, "item-parameter file",
+    file.open(name, "item-parameter file",
               "Can't open input file " + name + "\nCheck the file name or its path");
   }
-  for (int j = 0; j < settings.problem.itemCount; ++j) {
+  for (int j = 0; j < problem.itemCount; ++j) {
     listing.print("\n#%04d:", j + 1);
-    ItemReader values(settings, block, j + 1);
+    ItemReader values(reader, block, j + 1);
     readItem(values, j, layoutLC);
   }
   file.close();
 }
 
-using ItemRowReader = void (*)(RunSettings&, FormParameters&, ItemReader&, int, bool);
+// One item's row of a form: the problem gives its counts, the echo goes to the listing.
+using ItemRowReader = void (*)(const LinkingProblem&, TextOutput&, FormParameters&, ItemReader&,
+                               int, bool);
 
-void readBothForms(RunSettings& settings, bool hasLayout, ItemRowReader readItem) {
+void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
+                   ItemRowReader readItem) {
   const FormBlock blocks[] = {
-      {true, "NE", "New Form", settings.problem.newForm, settings.problem.newLayoutLC},
-      {false, "OL", "Old Form", settings.problem.oldForm, settings.problem.oldLayoutLC},
+      {true, "NE", "New Form", problem.newForm, problem.newLayoutLC},
+      {false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC},
   };
   for (const FormBlock& block : blocks) {
-    readFormBlock(settings, block, hasLayout, [&](ItemReader& values, int j, bool layoutLC) {
-      readItem(settings, block.form, values, j, layoutLC);
-    });
-    if (&block == &blocks[0]) settings.io.listingFile->put("\n");
+    readFormBlock(reader, problem, block, hasLayout,
+                  [&](ItemReader& values, int j, bool layoutLC) {
+                    readItem(problem, reader.echo(), block.form, values, j, layoutLC);
+                  });
+    if (&block == &blocks[0]) reader.echo().put("\n");
   }
 }
 
-void readItemDR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  TextOutput& listing = *settings.io.listingFile;
+void readItemDR(const LinkingProblem&, TextOutput& listing, FormParameters& form,
+                ItemReader& values, int j, bool) {
   form.a[j] = values.next("a");
   listing.print("%8.3f", form.a[j]);
   form.b[j] = values.next("b");
@@ -161,11 +166,11 @@ void readItemDR(RunSettings& settings, FormParameters& form, ItemReader& values,
 
 // IS: a, then b_j1 ... b_j(K-1) into columns 1 ... K-1. LC: a, the location b_j into
 // column 0, then c_k:j, stored combined as b_j - c_k:j.
-void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& values, int j,
-                  bool layoutLC) {
-  const int categories = settings.problem.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho echo(*settings.io.listingFile, values.rowBreak(), layoutLC ? categories + 1 : categories);
+void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+                  ItemReader& values, int j, bool layoutLC) {
+  const int categories = problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
+  RowEcho echo(listing, values.rowBreak(), layoutLC ? categories + 1 : categories);
   form.a[j] = values.next("a");
   echo.value(form.a[j]);
   if (!layoutLC) {
@@ -189,16 +194,17 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
   }
 }
 
-void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  const int categories = settings.problem.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho slopes(*settings.io.listingFile, values.rowBreak(), categories);
+void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+                ItemReader& values, int j, bool) {
+  const int categories = problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
+  RowEcho slopes(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k + 1));
     slopes.value(form.a[row + k]);
   }
-  settings.io.listingFile->put(values.rowBreak());
-  RowEcho intercepts(*settings.io.listingFile, values.rowBreak(), categories);
+  listing.put(values.rowBreak());
+  RowEcho intercepts(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
     form.b[row + k] = values.next(indexed("b", k + 1));
     intercepts.value(form.b[row + k]);
@@ -207,10 +213,10 @@ void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values,
 
 // K + 1 slopes and intercepts (categories 0 ... K), then K values d_j1 ... d_jK; the d
 // row is indented so that d_j1 stands under a_j1.
-void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  const int categories = settings.problem.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * (settings.problem.maxCategories + 1);
-  TextOutput& listing = *settings.io.listingFile;
+void readItemMC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+                ItemReader& values, int j, bool) {
+  const int categories = problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * (problem.maxCategories + 1);
   RowEcho slopes(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
     form.a[row + k] = values.next(indexed("a", k));
@@ -246,18 +252,18 @@ ItemRowReader rowReaderFor(ModelKind model) {
 
 }  // namespace
 
-void readItemParameters(RunSettings& settings) {
-  const ModelKind model = settings.problem.model;
+void readItemParameters(InputReader& reader, LinkingProblem& problem) {
+  const ModelKind model = problem.model;
   ItemRowReader readItem = rowReaderFor(model);
   if (readItem == nullptr) return;
-  readBothForms(settings, modelFacts(model).hasParameterLayout, readItem);
+  readBothForms(reader, problem, modelFacts(model).hasParameterLayout, readItem);
 }
 
-void storeIdentifiedForm(RunSettings& settings, bool newForm, std::size_t width) {
-  LinkingProblem& problem = settings.problem;
+void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
+                         std::size_t width) {
   const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newLayoutLC}
                                   : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC};
-  const IdentifiedItems& identified = settings.identified;
+  const IdentifiedItems& identified = reader.identified();
   const IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
   const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
   ItemRowReader readItem = rowReaderFor(problem.model);
@@ -265,9 +271,9 @@ void storeIdentifiedForm(RunSettings& settings, bool newForm, std::size_t width)
   const std::string rowBreak = "\n" + std::string(7 + width, ' ');
   for (int j = 0; j < problem.itemCount; ++j) {
     const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
-    settings.io.listingFile->print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
-    ItemReader values(settings, block, j + 1, rowBreak, &item.values);
-    readItem(settings, block.form, values, j, block.layoutLC);
+    reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
+    ItemReader values(reader, block, j + 1, rowBreak, &item.values);
+    readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
   }
 }
 

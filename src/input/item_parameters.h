@@ -4,16 +4,18 @@
 
 #include <cstddef>
 
-#include "core/run_settings.h"
+#include "core/linking_problem.h"
+#include "input/input_reader.h"
 
 namespace varnik {
 
 // Both forms' blocks, NE then OL, each item's row as the model lays it out. ID blocks
 // only have their files read here; their items reach the store after the options.
-void readItemParameters(RunSettings& settings);
+void readItemParameters(InputReader& reader, LinkingProblem& problem);
 
 // The linked items of one form's ID file into the store, in the store's order, each
 // echoed as DI echoes it with its identifier (padded to width) beside its number.
-void storeIdentifiedForm(RunSettings& settings, bool newForm, std::size_t width);
+void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
+                         std::size_t width);
 
 }  // namespace varnik

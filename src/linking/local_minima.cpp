@@ -31,7 +31,7 @@ struct MethodTrack {
   int notFinite = 0;
   // Lowest criterion value so far: start-point number (0 for the first solution),
   // start point and outcome.
-  double bestNumber = 0.0;
+  int bestNumber = 0;
   Vector2 bestStart{};
   SolutionRecord best;
 
@@ -91,7 +91,7 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
 }
 
 void printBest(TextOutput& out, const MethodTrack& track) {
-  out.print("\n%04d  %s  ", static_cast<int>(track.bestNumber), track.label);
+  out.print("\n%04d  %s  ", track.bestNumber, track.label);
   putSolutionColumns(out, track.bestStart, track.best);
 }
 

@@ -67,7 +67,7 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
 TEST(OptionSectionTest, JustByKeepsEveryDefault) {
   ReaderFixture fixture(kDrItems + "BY");
   ASSERT_EQ(fixture.readControl(), "");
-  const RunSettings& s = fixture.settings;
+  const ReaderFixture& s = fixture;
   EXPECT_EQ(s.problem.scaleConstant, 1.7f);
   EXPECT_EQ(s.options.startSlope, 1.0);
   EXPECT_EQ(s.options.maxIterations, 20);
@@ -89,7 +89,7 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
                         "SC 1.0 ST 1.1 -0.2 IT 30 FS DO NO SY ON NO "
                         "LM 1.5 -0.5 / 2000 0.5 0.001 IN OP FO final.txt BY");
   ASSERT_EQ(fixture.readControl(), "");
-  const RunSettings& s = fixture.settings;
+  const ReaderFixture& s = fixture;
   EXPECT_EQ(s.problem.scaleConstant, 1.0f);
   EXPECT_EQ(s.options.startSlope, 1.1);
   EXPECT_EQ(s.options.startIntercept, -0.2);
@@ -133,7 +133,7 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.items + c.options + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.options;
-    const RunSettings& s = fixture.settings;
+    const ReaderFixture& s = fixture;
     EXPECT_EQ(s.criteria.haebara.standardize, c.standardizeHaebara == 1) << c.options;
     EXPECT_EQ(s.criteria.stockingLord.standardize, c.standardizeStockingLord == 1) << c.options;
     EXPECT_EQ(static_cast<int>(s.criteria.haebara.symmetry), c.symmetryHaebara) << c.options;
@@ -150,9 +150,9 @@ TEST(OptionSectionTest, TwelveOptionsEndTheSectionAndRepeatsApplyInTurn) {
   for (int i = 0; i < 10; ++i) options += "OP ";
   ReaderFixture fixture(kDrItems + options + "SC 2 SC 3 SC 4 BY");
   ASSERT_EQ(fixture.readControl(), "");
-  EXPECT_EQ(fixture.settings.problem.scaleConstant, 3.0f);
+  EXPECT_EQ(fixture.problem.scaleConstant, 3.0f);
   std::string word;
-  EXPECT_TRUE(readWord(fixture.settings, word));
+  EXPECT_TRUE(readWord(fixture.reader, word));
   EXPECT_EQ(word, "SC");
   EXPECT_EQ(fixture.listing().substr(fixture.listing().size() - 10), "\nSC 2\nSC 3");
 }
@@ -175,23 +175,23 @@ TEST(CategoryWeightTest, WeightsGoToTheItemsOfEachBlock) {
   for (const Case& c : cases) {
     ReaderFixture fixture(kGrItems + c.option + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.option;
-    EXPECT_EQ(fixture.settings.problem.categoryWeights, c.weights) << c.option;
-    EXPECT_TRUE(fixture.settings.options.given.categoryWeights) << c.option;
+    EXPECT_EQ(fixture.problem.categoryWeights, c.weights) << c.option;
+    EXPECT_TRUE(fixture.options.given.categoryWeights) << c.option;
   }
 }
 
 TEST(CategoryWeightTest, IgnoredOptionsSetNoFlagAndLeaveTheNextOptionToBeRead) {
   ReaderFixture drRun(kDrItems + "CW BL 1 / ( 3 2 ) 1 2 ( 0 1 2 ) MM SE 1 / 2 SC 2 BY");
   ASSERT_EQ(drRun.readControl(), "");
-  EXPECT_FALSE(drRun.settings.options.given.categoryWeights);
-  EXPECT_FALSE(drRun.settings.options.given.momentSelection);
-  EXPECT_EQ(drRun.settings.problem.scaleConstant, 2.0f);
+  EXPECT_FALSE(drRun.options.given.categoryWeights);
+  EXPECT_FALSE(drRun.options.given.momentSelection);
+  EXPECT_EQ(drRun.problem.scaleConstant, 2.0f);
   EXPECT_EQ(drRun.console(), kCwNotice + kMmNotice);
 
   ReaderFixture grRun(kGrItems + "MM IT 5 BY");
   ASSERT_EQ(grRun.readControl(), "");
-  EXPECT_EQ(grRun.settings.options.maxIterations, 5);
-  EXPECT_EQ(grRun.settings.problem.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_EQ(grRun.options.maxIterations, 5);
+  EXPECT_EQ(grRun.problem.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
 }
 
 TEST(MomentCategoryTest, SelectionByModel) {
@@ -212,8 +212,8 @@ TEST(MomentCategoryTest, SelectionByModel) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.items + c.option + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.option;
-    EXPECT_EQ(fixture.settings.options.momentCategorySelection, c.selection) << c.option;
-    EXPECT_TRUE(fixture.settings.options.given.momentSelection) << c.option;
+    EXPECT_EQ(fixture.options.momentCategorySelection, c.selection) << c.option;
+    EXPECT_TRUE(fixture.options.given.momentSelection) << c.option;
   }
 }
 
