@@ -546,27 +546,32 @@ TEST(LocalMinimaSearchRun, HistoryModesThroughTheControlFile) {
 }
 
 // The search on three threads writes, byte for byte, what it writes on one: console,
-// listing, history and final solutions, with Stocking-Lord (GR) and without (NR).
+// listing, history and final solutions, for every model (with Stocking-Lord and without)
+// and with the history in its own file or in the listing.
 TEST(LocalMinimaSearchParallel, ThreeThreadsWriteWhatOneThreadWrites) {
   const std::string examples = std::string(VARNIK_SOURCE_DIR) + "/examples/";
-  std::string graded = testing::readFile(examples + "options_example.inp");
-  const std::string twentyStarts = "LM 1.0 0.0 / 20 0.5 0.001";
-  ASSERT_NE(graded.find(twentyStarts), std::string::npos);
-  graded.replace(graded.find(twentyStarts), twentyStarts.size(), "LM 1.0 0.0 / 200 0.5 0.001");
-  std::string nominal = testing::readFile(examples + "nr_example.inp");
-  ASSERT_EQ(nominal.substr(nominal.size() - 3), "BY\n");
-  nominal.insert(nominal.size() - 3, "LM 1.0 0.0 / 60 0.5 0.001 IN\nFO nr_example.fin\n");
-
   struct Case {
-    const char* name;
-    std::string control;
-    const char* history;  // "" when the rows are in the listing
-    int lastStart;
+    const char* example;
+    int starts;
+    bool historyFile;
   };
-  const Case cases[] = {{"options_example.inp", graded, "options_example.his", 200},
-                        {"nr_example.inp", nominal, "", 60}};
+  const Case cases[] = {{"options_example", 200, true}, {"dr_example", 60, false},
+                        {"pc_example", 60, false},      {"nr_example", 60, false},
+                        {"mc_example", 60, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.example);
+    const std::string name = std::string(c.example) + ".inp";
+    std::string control = testing::readFile(examples + name);
+    if (c.historyFile) {
+      const std::string twentyStarts = "LM 1.0 0.0 / 20 ";
+      ASSERT_NE(control.find(twentyStarts), std::string::npos);
+      control.replace(control.find(twentyStarts), twentyStarts.size(),
+                      "LM 1.0 0.0 / " + std::to_string(c.starts) + " ");
+    } else {
+      ASSERT_EQ(control.substr(control.size() - 3), "BY\n");
+      control.insert(control.size() - 3, "LM 1.0 0.0 / " + std::to_string(c.starts) +
+                                             " 0.5 0.001 IN\nFO " + c.example + ".fin\n");
+    }
     std::string outputs[2];
     const char* settings[] = {"1", "3"};
     for (int run = 0; run < 2; ++run) {
@@ -574,20 +579,18 @@ TEST(LocalMinimaSearchParallel, ThreeThreadsWriteWhatOneThreadWrites) {
       for (const char* data : {"gr_new.par", "gr_old.par"}) {
         std::filesystem::copy_file(examples + data, folder + "/" + data);
       }
-      testing::writeFile(folder + "/" + c.name, c.control);
+      testing::writeFile(folder + "/" + name, control);
       const testing::ProgramRun result =
-          testing::runProgramIn(folder, {c.name}, "", 1000000000LL, settings[run]);
-      const std::string listing = testing::readFile(folder + "/" + c.name + ".out");
-      const std::string history =
-          *c.history != '\0' ? testing::readFile(folder + "/" + c.history) : listing;
+          testing::runProgramIn(folder, {name}, "", 1000000000LL, settings[run]);
+      const std::string base = folder + "/" + c.example;
+      const std::string listing = testing::readFile(base + ".inp.out");
+      const std::string history = c.historyFile ? testing::readFile(base + ".his") : listing;
       char lastRow[16];
-      std::snprintf(lastRow, sizeof lastRow, "\n%04d  HA", c.lastStart);
+      std::snprintf(lastRow, sizeof lastRow, "\n%04d  HA", c.starts);
       EXPECT_NE(history.find(lastRow), std::string::npos) << settings[run];
       outputs[run] = std::to_string(result.status) + "\n--console\n" + result.console +
                      "\n--listing\n" + listing + "\n--history\n" + history + "\n--final\n" +
-                     testing::readFile(folder + "/" +
-                                       (c.lastStart == 200 ? "options_example.fin"
-                                                           : "nr_example.fin"));
+                     testing::readFile(base + ".fin");
     }
     EXPECT_EQ(outputs[0], outputs[1]);
   }
