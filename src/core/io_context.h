@@ -26,7 +26,7 @@ struct IoContext {
   std::string controlFileName;
   std::string listingFileName;
   std::unique_ptr<TextOutput> listingFileStream;  // owns the listing
-  TextOutput* listingFile = nullptr;  // current listing output (history file during a mode-2 search)
+  TextOutput* listingFile = nullptr;  // the listing output
   std::unique_ptr<OutputFile> historyFile;  // LM ... FI, opened after all input is read
   std::unique_ptr<OutputFile> finalFile;    // FO, likewise
   // TP and RF: written whole at the end of a completed run, published with the others.

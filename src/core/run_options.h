@@ -37,7 +37,8 @@ struct GivenOptions {
   bool search = false;           // LM
   bool listOptions = false;      // OP
   bool finalFile = false;        // FO
-  // The options after the twelve above; they do not count toward the section's twelve.
+  bool excludedItems = false;    // EX (ID blocks only)
+  // RS, RF and TP do not count toward the section's twelve options.
   bool randomSeed = false;   // RS
   bool resultsFile = false;  // RF
   bool transformed = false;  // TP (one method or more)
@@ -59,6 +60,7 @@ struct RunOptions {
   SearchOptions search;
   std::string historyFileName;  // LM ... FI name
   std::string finalFileName;    // FO name
+  std::vector<std::string> excludedItems;  // EX: identifiers of common items left out, as given
   // The kind after ND and OD (GH, PN, PB, RN, RU, ED or SE); empty for the default grid.
   std::string newGridKind;
   std::string oldGridKind;

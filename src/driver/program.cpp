@@ -3,14 +3,13 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
-#include "core/run_settings.h"
+#include "driver/run_settings.h"
 #include "input/grid_options.h"
-#include "input/item_parameters.h"
-#include "input/model_section.h"
-#include "input/option_section.h"
+#include "input/input_reader.h"
 #include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
 #include "linking/local_minima.h"
@@ -124,10 +123,11 @@ void completeOutputFiles(RunSettings& settings) {
 
 // After an error the history, final-solutions, transformed-parameter and results files
 // keep what they held before (the results file then gets the failed run's record);
-// the listing gets the echo so far, unless it names a file that the run reads (that
-// file is left as it is) or it is the file that failed. Returns the console text of
-// a listing that could not be written.
-std::string keepListingAfterError(RunSettings& settings) {
+// the listing gets the echo so far (with the warnings found while reading) and then the
+// message that ended the run, so it says why it stops where it does; unless it names a
+// file that the run reads (that file is left as it is) or it is the file that failed.
+// Returns the console text of a listing that could not be written.
+std::string keepListingAfterError(RunSettings& settings, const std::string& message) {
   settings.io.historyFile.reset();
   settings.io.finalFile.reset();
   settings.io.resultFiles.clear();
@@ -138,26 +138,31 @@ std::string keepListingAfterError(RunSettings& settings) {
       if (settings.io.files->sameFile(settings.io.listingFileName, input)) return "";
     }
   }
+  if (message.empty() || message.front() != '\n') listing->put("\n");
+  listing->put(message);
+  if (message.empty() || message.back() != '\n') listing->put("\n");
   if (listing->publish()) return "";
   return writeFailureText(settings.io.listingFileName, listing->error());
 }
 
-void openFromCommandLine(RunSettings& settings, const std::string& control,
-                         const std::string& listing) {
+// Both return the opened control file.
+std::unique_ptr<TextInput> openFromCommandLine(RunSettings& settings, const std::string& control,
+                                               const std::string& listing) {
   if (control.size() > kMaxFileNameLength) {
     failRun(std::string(kTooLong) + "Can't open input file " + control +
             "\nCheck the input file and Try again");
   }
-  settings.controlFileStream = settings.io.files->openRead(control);
-  if (!settings.controlFileStream) {
+  std::unique_ptr<TextInput> controlFile = settings.io.files->openRead(control);
+  if (!controlFile) {
     failRun("Can't open input file " + control + "\nCheck the input file and Try again");
   }
-  settings.controlFile = settings.controlFileStream.get();
   settings.io.controlFileName = control;
   openListing(settings, listing, "Can't open output file %s");
+  return controlFile;
 }
 
-void openFromDialogue(RunSettings& settings, Platform& platform) {
+std::unique_ptr<TextInput> openFromDialogue(RunSettings& settings, Platform& platform) {
+  std::unique_ptr<TextInput> controlFile;
   bool opened = false;
   for (int attempt = 0; attempt < kDialogueAttempts && !opened; ++attempt) {
     platform.console.put("\nFile name missing or blank, Enter input file name: ");
@@ -169,9 +174,8 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
       platform.console.put("\nNot a proper name for input file!");
       platform.console.put(kTooLong);
     } else {
-      settings.controlFileStream = settings.io.files->openRead(name);
-      if (settings.controlFileStream) {
-        settings.controlFile = settings.controlFileStream.get();
+      controlFile = settings.io.files->openRead(name);
+      if (controlFile) {
         settings.io.controlFileName = name;
         opened = true;
         break;
@@ -188,32 +192,31 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
   if (isBlank(listing)) listing = settings.io.controlFileName + ".out";
   if (listing == settings.io.controlFileName) failRun(kSameInputOutputText);
   openListing(settings, listing, "Can't open output file \"%s\"");
+  return controlFile;
 }
 
-void settleFiles(RunSettings& settings, const std::vector<std::string>& arguments,
-                 Platform& platform) {
+// Opens the control file (returned) and the listing.
+std::unique_ptr<TextInput> settleFiles(RunSettings& settings,
+                                       const std::vector<std::string>& arguments,
+                                       Platform& platform) {
   switch (arguments.size()) {
     case 0:
       platform.console.put(kUsage);
-      openFromDialogue(settings, platform);
-      break;
+      return openFromDialogue(settings, platform);
     case 1:
-      openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
-      break;
+      return openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
     case 2:
       if (arguments[0] == arguments[1]) failRun(kSameInputOutputText);
-      openFromCommandLine(settings, arguments[0], arguments[1]);
-      break;
+      return openFromCommandLine(settings, arguments[0], arguments[1]);
     default:
       failRun(kUsage);
   }
 }
 
-// Control file and listing first, then the history and final-solutions files; an
-// output file not published by then leaves the previous file of its name.
+// The listing first, then the history and final-solutions files; an output file not
+// published by then leaves the previous file of its name. The control file was closed
+// with its reader.
 void closeFiles(RunSettings& settings) {
-  settings.controlFile = nullptr;
-  settings.controlFileStream.reset();
   settings.io.listingFile = nullptr;
   settings.io.listingFileStream.reset();
   settings.io.historyFile.reset();
@@ -239,39 +242,46 @@ int threadCountFor(const Platform& platform) {
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
-  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   settings.random.seedFromClock(now);
 
-  settleFiles(settings, arguments, platform);
+  std::unique_ptr<TextInput> controlFile = settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.io.listingFile->put(line);
 
-  setDefaultSettings(settings);
-  readModelSection(settings);
-  allocateItemStore(settings);
-  readItemParameters(settings);
-  readOptionSection(settings);
+  {
+    InputReader reader(settings.io, settings.random, std::move(controlFile));
+    reader.read(settings.problem, settings.options, settings.criteria);
+  }
   commitListing(settings);
-  warnImplausibleParameters(settings);
-  setDefaultAbilityGrids(settings);
-  warnZeroWeightGrids(settings);
+  warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
+  warnZeroWeightGrids(settings.problem, settings.criteria, *settings.io.listingFile,
+                      settings.io.warnings);
   if (settings.options.given.listOptions) {
-    listOptions(settings.problem, settings.options, settings.haebaraOptions,
-                settings.stockingLordOptions, *settings.io.listingFile);
+    listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
   settings.results.moments = computeMomentSolutions(
       settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
       settings.io.warnings);
-  listMomentSolutions(settings);
-  findFirstSolutions(settings);
+  listMomentSolutions(settings.problem, settings.criteria, settings.results.moments,
+                      *settings.io.listingFile, settings.io.warnings);
+  settings.results.first =
+      findFirstSolutions(settings.problem, settings.criteria, settings.options,
+                         settings.results.moments, *settings.io.listingFile, settings.io.warnings);
   requireWritten(settings);
-  if (settings.options.given.search) runLocalMinimaSearch(settings);
+  if (settings.options.given.search) {
+    settings.results.search =
+        runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
+                             settings.results, settings.io, settings.random, threads,
+                             &settings.results.searchDetails);
+  }
   requireWritten(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
-  writeTransformedParameters(settings);
+  writeTransformedParameters(settings.problem, settings.options, settings.results, settings.io);
   listTermCodeGuide(*settings.io.listingFile);
-  writeResultsFile(settings);
+  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
+                                  settings.results, settings.random.startSeed},
+                   settings.io);
 
   completeOutputFiles(settings);
   closeFiles(settings);
@@ -292,14 +302,14 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     status = kStatusCompleted;
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
-    platform.console.put(keepListingAfterError(settings));
+    platform.console.put(keepListingAfterError(settings, error.consoleText));
     closeFiles(settings);
-    writeFailedResultsFile(settings, error.consoleText);
+    writeFailedResultsFile(settings.options, settings.io, error.consoleText);
   } catch (const std::bad_alloc&) {
     platform.console.put(kNoMemoryText);
-    platform.console.put(keepListingAfterError(settings));
+    platform.console.put(keepListingAfterError(settings, kNoMemoryText));
     closeFiles(settings);
-    writeFailedResultsFile(settings, kNoMemoryText);
+    writeFailedResultsFile(settings.options, settings.io, kNoMemoryText);
   }
   platform.console.flush();
   return status;

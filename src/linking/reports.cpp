@@ -91,8 +91,7 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 }  // namespace
 
 void listOptions(const LinkingProblem& problem, const RunOptions& options,
-                 const CriterionOptions& haebaraOptions, const CriterionOptions& stockingLordOptions,
-                 TextOutput& out) {
+                 const CriteriaOptions& criteria, TextOutput& out) {
   const ModelKind model = problem.model;
   const GivenOptions& given = options.given;
   const ModelFacts& facts = modelFacts(model);
@@ -135,18 +134,18 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
 
   putHeading(out, "\n8. FS: ", given.standardization);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(standardizationText(haebaraOptions));
+  out.put(standardizationText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(standardizationText(stockingLordOptions));
+    out.put(standardizationText(criteria.stockingLord));
   }
 
   putHeading(out, "\n9. SY: ", given.symmetry);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(symmetryText(haebaraOptions));
+  out.put(symmetryText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(symmetryText(stockingLordOptions));
+    out.put(symmetryText(criteria.stockingLord));
   }
 
   out.put("\n10. LM: ");
@@ -162,14 +161,25 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     out.put("[DEFAULT] NONE ");
   }
 
-  // The later options have lines only when given, so that a listing without them stays
-  // as it was.
-  if (given.randomSeed) out.print("\n13. RS: random seed = %d", options.randomSeed);
+  // The lines after the twelve come only where they apply, numbered on from 13, so that
+  // a listing without them stays as it was. EX exists only where items have identifiers.
+  int number = 13;
+  if (!problem.itemIdentifiers.empty()) {
+    out.print("\n%d. EX: ", number++);
+    if (options.excludedItems.empty()) {
+      out.put("[DEFAULT] NONE ");
+    } else {
+      out.put("common items left out:");
+      for (const std::string& identifier : options.excludedItems) out.print(" %s", identifier.c_str());
+    }
+  }
+  if (given.randomSeed) out.print("\n%d. RS: random seed = %d", number++, options.randomSeed);
   if (given.resultsFile) {
-    out.print("\n14. RF: ** Results are saved in a file: < %s > **", options.resultsFileName.c_str());
+    out.print("\n%d. RF: ** Results are saved in a file: < %s > **", number++,
+              options.resultsFileName.c_str());
   }
   if (given.transformed) {
-    out.put("\n15. TP: ** Transformed New Form parameters are saved in files: **");
+    out.print("\n%d. TP: ** Transformed New Form parameters are saved in files: **", number++);
     for (int m = 0; m < kLinkingMethodCount; ++m) {
       const std::string& name = options.transformedFileNames[static_cast<std::size_t>(m)];
       if (!name.empty()) out.print("\n        %s: < %s >", kMethodKeywords[m], name.c_str());

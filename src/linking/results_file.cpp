@@ -9,7 +9,6 @@
 #include "core/program_info.h"
 #include "core/run_error.h"
 #include "criteria/criterion.h"
-#include "linking/curve_solutions.h"
 #include "linking/reports.h"
 #include "linking/transformed_parameters.h"
 #include "platform/whole_file.h"
@@ -81,11 +80,11 @@ Json criterionJson(const CriterionOptions& options) {
 }
 
 // The criterion of the method at x, or null where it is not defined.
-Json criterionAt(const RunSettings& settings, Method method, const LinkingSolution& solution) {
-  if (method == Method::StockingLord && !modelFacts(settings.problem.model).hasStockingLord) {
+Json criterionAt(const RunRecordsView& run, Method method, const LinkingSolution& solution) {
+  if (method == Method::StockingLord && !modelFacts(run.problem.model).hasStockingLord) {
     return nullptr;
   }
-  return number(criterionValue(settings.problem, criterionOptions(settings, method), method,
+  return number(criterionValue(run.problem, run.criteria.of(method), method,
                                Vector2{solution.slope, solution.intercept}));
 }
 
@@ -101,8 +100,8 @@ Json minimizationJson(const SolutionRecord& record) {
               {"criterion", number(record.criterionAtSolution)}};
 }
 
-Json methodJson(const RunSettings& settings, LinkingMethod method) {
-  const std::optional<LinkingSolution> solution = finalSolution(settings, method);
+Json methodJson(const RunRecordsView& run, LinkingMethod method) {
+  const std::optional<LinkingSolution> solution = finalSolution(run.problem.model, run.results, method);
   if (!solution) {
     return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
                 {"stockingLord", nullptr}};
@@ -110,11 +109,11 @@ Json methodJson(const RunSettings& settings, LinkingMethod method) {
   Json entry{{"applied", true},
              {"A", number(solution->slope)},
              {"B", number(solution->intercept)},
-             {"haebara", criterionAt(settings, Method::Haebara, *solution)},
-             {"stockingLord", criterionAt(settings, Method::StockingLord, *solution)}};
+             {"haebara", criterionAt(run, Method::Haebara, *solution)},
+             {"stockingLord", criterionAt(run, Method::StockingLord, *solution)}};
   if (method == LinkingMethod::Haebara || method == LinkingMethod::StockingLord) {
     const bool haebara = method == LinkingMethod::Haebara;
-    const RunResults& results = settings.results;
+    const RunResults& results = run.results;
     const bool searched = results.search.has_value();
     const SearchDetails& details = results.searchDetails;
     const SolutionRecord& record =
@@ -147,121 +146,121 @@ Json searchMethodJson(const SearchDetail& detail) {
               {"best", best}};
 }
 
-Json searchJson(const RunSettings& settings) {
-  if (!settings.results.search) return nullptr;
-  const SearchOptions& search = settings.options.search;
+Json searchJson(const RunRecordsView& run) {
+  if (!run.results.search) return nullptr;
+  const SearchOptions& search = run.options.search;
   const bool inFile = search.history == HistoryMode::InFile;
   Json stockingLord = nullptr;
-  if (modelFacts(settings.problem.model).hasStockingLord) {
-    stockingLord = searchMethodJson(settings.results.searchDetails.stockingLord);
+  if (modelFacts(run.problem.model).hasStockingLord) {
+    stockingLord = searchMethodJson(run.results.searchDetails.stockingLord);
   }
   return Json{{"centre", point(search.centreSlope, search.centreIntercept)},
               {"count", search.count},
               {"radius", number(search.radius)},
               {"tolerance", number(search.tolerance)},
               {"history", historyCode(search.history)},
-              {"historyFile", inFile ? Json(settings.options.historyFileName) : Json(nullptr)},
-              {"haebara", searchMethodJson(settings.results.searchDetails.haebara)},
+              {"historyFile", inFile ? Json(run.options.historyFileName) : Json(nullptr)},
+              {"haebara", searchMethodJson(run.results.searchDetails.haebara)},
               {"stockingLord", stockingLord}};
 }
 
-Json momentCategoriesJson(const RunSettings& settings) {
-  if (!modelFacts(settings.problem.model).hasMomentSelection) return nullptr;
+Json momentCategoriesJson(const RunRecordsView& run) {
+  if (!modelFacts(run.problem.model).hasMomentSelection) return nullptr;
   Json categories = Json::array();
-  const int first = firstSelectableCategory(settings.problem.model);
-  const std::vector<int>& selection = settings.options.momentCategorySelection;
+  const int first = firstSelectableCategory(run.problem.model);
+  const std::vector<int>& selection = run.options.momentCategorySelection;
   for (std::size_t i = 0; i < selection.size(); ++i) {
     if (selection[i] != 0) categories.push_back(static_cast<int>(i) + first);
   }
   return categories;
 }
 
-Json transformedJson(const RunSettings& settings) {
+Json transformedJson(const RunRecordsView& run) {
   Json files = Json::array();
   for (int m = 0; m < kLinkingMethodCount; ++m) {
-    const std::string& name = settings.options.transformedFileNames[static_cast<std::size_t>(m)];
+    const std::string& name = run.options.transformedFileNames[static_cast<std::size_t>(m)];
     if (name.empty()) continue;
     files.push_back(Json{{"method", kMethodKeywords[m]},
                          {"file", name},
-                         {"written", settings.results.transformedWritten[static_cast<std::size_t>(m)]}});
+                         {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}});
   }
   return files;
 }
 
 }  // namespace
 
-std::string resultsText(const RunSettings& settings) {
-  const LinkingProblem& problem = settings.problem;
+std::string resultsText(const RunRecordsView& run, const IoContext& io) {
+  const LinkingProblem& problem = run.problem;
   const ModelFacts& facts = modelFacts(problem.model);
   Json categoryCounts = nullptr;
   if (facts.readsCategoryCounts) categoryCounts = problem.categoryCount;
   Json methods = Json::object();
   for (int m = 0; m < kLinkingMethodCount; ++m) {
-    methods[kMethodFields[m]] = methodJson(settings, static_cast<LinkingMethod>(m));
+    methods[kMethodFields[m]] = methodJson(run, static_cast<LinkingMethod>(m));
   }
   Json results{
       {"program", identity()},
       {"completed", true},
-      {"controlFile", settings.io.controlFileName},
-      {"listingFile", settings.io.listingFileName},
+      {"controlFile", io.controlFileName},
+      {"listingFile", io.listingFileName},
       {"model", facts.keyword},
       {"itemCount", problem.itemCount},
       {"categoryCounts", categoryCounts},
       {"scaleConstant", number(problem.scaleConstant)},
       {"grids",
-       Json{{"new", gridJson(problem.newGrid, "ND", settings.options.newGridKind)},
-            {"old", gridJson(problem.oldGrid, "OD", settings.options.oldGridKind)}}},
+       Json{{"new", gridJson(problem.newGrid, "ND", run.options.newGridKind)},
+            {"old", gridJson(problem.oldGrid, "OD", run.options.oldGridKind)}}},
       {"criteria",
-       Json{{"haebara", criterionJson(settings.haebaraOptions)},
+       Json{{"haebara", criterionJson(run.criteria.haebara)},
             {"stockingLord",
-             facts.hasStockingLord ? criterionJson(settings.stockingLordOptions) : Json(nullptr)}}},
-      {"start", point(settings.options.startSlope, settings.options.startIntercept)},
-      {"iterationLimit", settings.options.maxIterations},
-      {"momentCategories", momentCategoriesJson(settings)},
+             facts.hasStockingLord ? criterionJson(run.criteria.stockingLord) : Json(nullptr)}}},
+      {"start", point(run.options.startSlope, run.options.startIntercept)},
+      {"iterationLimit", run.options.maxIterations},
+      {"momentCategories", momentCategoriesJson(run)},
       {"randomSeed",
-       Json{{"seed", settings.random.startSeed},
-            {"source", settings.options.given.randomSeed ? "RS" : "clock"}}},
+       Json{{"seed", run.startSeed},
+            {"source", run.options.given.randomSeed ? "RS" : "clock"}}},
       {"methods", methods},
-      {"search", searchJson(settings)},
-      {"transformedParameters", transformedJson(settings)},
-      {"warnings", settings.io.warnings.lines()},
+      {"search", searchJson(run)},
+      {"transformedParameters", transformedJson(run)},
+      {"warnings", io.warnings.lines()},
   };
   return results.dump(2) + "\n";
 }
 
-std::string failedResultsText(const RunSettings& settings, const std::string& error) {
+std::string failedResultsText(const IoContext& io, const std::string& error) {
   // The message as the console shows it, without the line ends around it.
   const std::size_t first = error.find_first_not_of(" \n\r\t");
   const std::size_t last = error.find_last_not_of(" \n\r\t");
   const std::string message = first == std::string::npos ? "" : error.substr(first, last - first + 1);
   Json results{{"program", identity()},
                {"completed", false},
-               {"controlFile", settings.io.controlFileName},
-               {"listingFile", settings.io.listingFileName},
+               {"controlFile", io.controlFileName},
+               {"listingFile", io.listingFileName},
                {"error", message},
-               {"warnings", settings.io.warnings.lines()}};
+               {"warnings", io.warnings.lines()}};
   return results.dump(2) + "\n";
 }
 
-void writeResultsFile(RunSettings& settings) {
-  if (!settings.options.given.resultsFile) return;
-  const std::string& name = settings.options.resultsFileName;
-  std::unique_ptr<OutputFile> file = outputFileWith(*settings.io.files, name, resultsText(settings));
+void writeResultsFile(const RunRecordsView& run, IoContext& io) {
+  if (!run.options.given.resultsFile) return;
+  const std::string& name = run.options.resultsFileName;
+  std::unique_ptr<OutputFile> file = outputFileWith(*io.files, name, resultsText(run, io));
   if (!file) failRun("\nCan't open file < " + name + " >");
-  settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
+  io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
 }
 
-void writeFailedResultsFile(const RunSettings& settings, const std::string& error) {
-  const std::string& name = settings.options.resultsFileName;
+void writeFailedResultsFile(const RunOptions& options, const IoContext& io, const std::string& error) {
+  const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
-  if (!settings.options.given.resultsFile || name.empty() || settings.io.files == nullptr) return;
+  if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;
   // Never over a file the run reads.
-  FileSystem& files = *settings.io.files;
-  if (files.sameFile(name, settings.io.controlFileName)) return;
-  for (const std::string& input : settings.io.inputFileNames) {
+  FileSystem& files = *io.files;
+  if (files.sameFile(name, io.controlFileName)) return;
+  for (const std::string& input : io.inputFileNames) {
     if (files.sameFile(name, input)) return;
   }
-  writeWholeFile(files, name, failedResultsText(settings, error));
+  writeWholeFile(files, name, failedResultsText(io, error));
 }
 
 }  // namespace varnik

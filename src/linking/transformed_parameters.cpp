@@ -33,8 +33,8 @@ private:
 
 }  // namespace
 
-std::optional<LinkingSolution> finalSolution(const RunSettings& settings, LinkingMethod method) {
-  const RunResults& results = settings.results;
+std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& results,
+                                             LinkingMethod method) {
   switch (method) {
     case LinkingMethod::MeanMean: return results.moments.meanMean;
     case LinkingMethod::MeanSigma: return results.moments.meanSigma;
@@ -42,7 +42,7 @@ std::optional<LinkingSolution> finalSolution(const RunSettings& settings, Linkin
       if (results.search) return results.search->haebara;
       return LinkingSolution{results.first.haebara.slope, results.first.haebara.intercept};
     case LinkingMethod::StockingLord:
-      if (!modelFacts(settings.problem.model).hasStockingLord) return std::nullopt;
+      if (!modelFacts(model).hasStockingLord) return std::nullopt;
       if (results.search) return results.search->stockingLord;
       return LinkingSolution{results.first.stockingLord.slope, results.first.stockingLord.intercept};
   }
@@ -101,36 +101,37 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
   return text;
 }
 
-void writeTransformedParameters(RunSettings& settings) {
-  const RunOptions& options = settings.options;
+void writeTransformedParameters(const LinkingProblem& problem, const RunOptions& options,
+                                RunResults& results, IoContext& io) {
   if (!options.given.transformed) return;
-  TextOutput& out = *settings.io.listingFile;
+  TextOutput& out = *io.listingFile;
   out.put("\n\n===[Transformed New Form Parameters (option TP)]===\n");
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const std::string& name = options.transformedFileNames[static_cast<std::size_t>(m)];
     if (name.empty()) continue;
-    const std::optional<LinkingSolution> solution = finalSolution(settings, static_cast<LinkingMethod>(m));
+    const std::optional<LinkingSolution> solution =
+        finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
     if (!solution) {
-      settings.io.warnings.print(out,
-                                 "\n[Warning] The %s method was not applied, so TP %s writes no"
-                                 " file < %s >.",
-                                 kMethodNames[m], kMethodKeywords[m], name.c_str());
+      io.warnings.print(out,
+                        "\n[Warning] The %s method was not applied, so TP %s writes no"
+                        " file < %s >.",
+                        kMethodNames[m], kMethodKeywords[m], name.c_str());
       continue;
     }
     if (!std::isfinite(solution->slope) || !std::isfinite(solution->intercept) ||
         solution->slope == 0.0) {
-      settings.io.warnings.print(out,
-                                 "\n[Warning] The %s solution (slope %g, intercept %g) cannot"
-                                 " transform the parameters, so TP %s writes no file < %s >.",
-                                 kMethodNames[m], solution->slope, solution->intercept,
-                                 kMethodKeywords[m], name.c_str());
+      io.warnings.print(out,
+                        "\n[Warning] The %s solution (slope %g, intercept %g) cannot"
+                        " transform the parameters, so TP %s writes no file < %s >.",
+                        kMethodNames[m], solution->slope, solution->intercept,
+                        kMethodKeywords[m], name.c_str());
       continue;
     }
-    const std::string text = transformedParameterText(settings.problem, *solution);
-    std::unique_ptr<OutputFile> file = outputFileWith(*settings.io.files, name, text);
+    const std::string text = transformedParameterText(problem, *solution);
+    std::unique_ptr<OutputFile> file = outputFileWith(*io.files, name, text);
     if (!file) failRun("\nCan't open file < " + name + " >");
-    settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
-    settings.results.transformedWritten[static_cast<std::size_t>(m)] = true;
+    io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
+    results.transformedWritten[static_cast<std::size_t>(m)] = true;
     out.print("\n%-15s saved in < %s >", kMethodNames[m], name.c_str());
   }
 }

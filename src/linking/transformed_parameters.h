@@ -6,13 +6,17 @@
 #include <optional>
 #include <string>
 
-#include "core/run_settings.h"
+#include "core/io_context.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
 
 namespace varnik {
 
 // The solution the final summary shows for the method; empty for a moment method that
 // was not applied and for Stocking-Lord in a model without it.
-std::optional<LinkingSolution> finalSolution(const RunSettings& settings, LinkingMethod method);
+std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& results,
+                                             LinkingMethod method);
 
 // The file's text: one line per item (NR: slopes, then intercepts; MC: slopes,
 // intercepts, then the d values), every value with nine significant digits, which a
@@ -26,6 +30,8 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
 // when the run completes) and says in the listing which were written; a method that
 // was not applied, or whose solution cannot transform (A zero or not a number), writes
 // none and gets a warning.
-void writeTransformedParameters(RunSettings& settings);
+// results.transformedWritten records which files were written.
+void writeTransformedParameters(const LinkingProblem& problem, const RunOptions& options,
+                                RunResults& results, IoContext& io);
 
 }  // namespace varnik

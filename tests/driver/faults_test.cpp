@@ -23,6 +23,7 @@
 namespace varnik::testing {
 namespace {
 
+const std::string kAtLine1 = "Reading stopped at line 1 of the control file.";
 const std::string kForms = "MO DR NI 2 NE DI 1 0 0.2 1.2 0.5 0.1 OL DI 1 0.1 0.2 1.1 0.4 0.1 ";
 const std::string kOtherForms = "MO DR NI 2 NE DI 1 0 0.2 1.3 0.4 0.1 OL DI 1 0.1 0.2 1.0 0.3 0.1 ";
 // 1000 restarts print far more console text than the pipe holds: a run whose console
@@ -193,7 +194,8 @@ TEST(FaultsTest, NamesThatLeadToOneFileAreRefused) {
     ChildRun run = ChildRun::executable({folder, {"run.inp"}});
     const int status = run.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_EQ(run.console(), c.console);
+    // Each name is refused right after it is read.
+    EXPECT_EQ(run.console(), withPlace(c.console, kAtLine1));
     EXPECT_FALSE(fileExists(folder + "/a.his"));
   }
 }
@@ -208,7 +210,7 @@ TEST(FaultsTest, NamesInAVeryDeepFolderAreCompared) {
   ChildRun run = ChildRun::inProcess(options);
   const int status = run.finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(run.console(), kSameOutputs);
+  EXPECT_EQ(run.console(), withPlace(kSameOutputs, kAtLine1));
   EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 

@@ -429,7 +429,8 @@ TEST(LaterOptionsRun, RefusalsSayWhatIsWrongAndAFailedRunRecordsItAfterRf) {
     const ProgramRun run = runControlText(
         folder, c.closed ? drControl(c.options, c.model) : std::string(c.model) + " " + c.options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, c.console);
+    // Errors found while reading also say where reading stopped.
+    EXPECT_EQ(run.console.rfind(c.console, 0), 0u) << run.console;
     EXPECT_EQ(readFile(folder + "/g.txt"), grid);
     EXPECT_EQ(fileExists(folder + "/r.json"), c.failureRecord);
     if (c.failureRecord) {
@@ -507,7 +508,8 @@ TEST(ResultsFileRun, AFailedRunLeavesCompletedFalseTheMessageAndNoNumbers) {
                                             "program", "warnings"}));
   EXPECT_EQ(results["completed"], false);
   EXPECT_EQ(results["error"],
-            "Data Reading Error\n\nExpected a number for the scaling constant of option SC, but read \"x\"");
+            "Data Reading Error\n\nExpected a number for the scaling constant of option SC, but read \"x\""
+            "\nReading stopped at line 2 of the control file.");
   EXPECT_EQ(results["warnings"], (Json{"CW is used only for GR and PC models. This option is ignored."}));
   EXPECT_TRUE(holdsNoNumber(results));
   EXPECT_FALSE(fileExists(folder + "/h.par"));
