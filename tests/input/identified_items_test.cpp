@@ -8,6 +8,7 @@
 // Old file has CRLF line ends. EX of one item must equal the DI run without it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -333,6 +334,22 @@ TEST(IdentifiedRefusals, OnlyTheFirstTwentyIdentifiersAreNamed) {
   // The list starts in column 41 there; N2 to N12 take it to 76.
   EXPECT_NE(listing.find("\nOnly in the New Form file            22  N2 N3 N4 N5 N6 N7 N8 N9 N10"
                          " N11 N12\n                                         N13 N14"),
+            std::string::npos)
+      << listing;
+}
+
+TEST(IdentifiedFiles, AreFoundAndOpenedAsFiFilesAre) {
+  // The control file in a folder of its own, run from above it: its ID files are found beside
+  // it, and a byte-order mark before the first identifier is no part of it.
+  const std::string folder = makeTempFolder();
+  std::filesystem::create_directory(folder + "/forms");
+  writeFile(folder + "/forms/new.par", "\xEF\xBB\xBFQ1 1 0 0.2\nQ2 1.2 0.5 0.1\n");
+  writeFile(folder + "/forms/old.par", "Q2 1.1 0.6 0.1\nQ1 0.9 0.2 0.2\n");
+  writeFile(folder + "/forms/run.inp", "MO DR NI 2 NE ID new.par OL ID old.par BY\n");
+  ProgramRun run = runProgramIn(folder, {"forms/run.inp"});
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::string listing = readFile(folder + "/forms/run.inp.out");
+  EXPECT_NE(listing.find("\n\nNew Form (NE):\n#0001: Q2   1.200   0.500   0.100\n#0002: Q1   1.000"),
             std::string::npos)
       << listing;
 }
