@@ -251,6 +251,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   {
     InputReader reader(settings.io, settings.random, std::move(controlFile));
     reader.read(settings.problem, settings.options, settings.criteria);
+    settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
@@ -277,7 +278,10 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   requireWritten(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
-  writeTransformedParameters(settings.problem, settings.options, settings.results, settings.io);
+  // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
+  const bool identified = settings.wholeNewForm.itemCount > 0;
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
+                             settings.results, settings.io);
   listTermCodeGuide(*settings.io.listingFile);
   writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
                                   settings.results, settings.random.startSeed},

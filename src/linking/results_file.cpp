@@ -206,6 +206,11 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"model", facts.keyword},
       {"itemCount", problem.itemCount},
       {"categoryCounts", categoryCounts},
+      // With ID blocks the linked items by identifier, in the order of the counts above, and
+      // the common items EX left out; null without ID blocks.
+      {"itemIdentifiers", problem.itemIdentifiers.empty() ? Json(nullptr) : Json(problem.itemIdentifiers)},
+      {"excludedItems",
+       problem.itemIdentifiers.empty() ? Json(nullptr) : Json(run.options.excludedItems)},
       {"scaleConstant", number(problem.scaleConstant)},
       {"grids",
        Json{{"new", gridJson(problem.newGrid, "ND", run.options.newGridKind)},
