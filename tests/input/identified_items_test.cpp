@@ -463,5 +463,22 @@ TEST(IdentifiedFiles, AreFoundAndOpenedAsFiFilesAre) {
       << listing;
 }
 
+TEST(IdentifiedFiles, ExDoesNotCountTowardTheTwelveOptions) {
+  // EX, then twelve options: all twelve are read (none is cut off by EX), and EX C1 leaves
+  // one linked item.
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.par", kDrNew);
+  writeFile(folder + "/old.par", kDrOld);
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " SC 1.7";
+  std::string listing;
+  ProgramRun run = runControlText(folder, "MO DR NI 1 NE ID new.par OL ID old.par EX C1 /" +
+                                              twelve + " BY", &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(listing.find("\n\nNew Form (NE):\n#0001: C2   1.200   0.500   0.100\n"), std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("[Warning] The option section ends"), std::string::npos) << listing;
+}
+
 }  // namespace
 }  // namespace varnik::testing
