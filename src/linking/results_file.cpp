@@ -23,6 +23,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kMethodFields[kLinkingMethodCount] = {"meanMean", "meanSigma", "haebara",
                                                             "stockingLord"};
 
+// Text is written as UTF-8: a byte that is not (a file name in another encoding, a word
+// quoted in a message) becomes U+FFFD when the object is dumped, since JSON holds Unicode.
+
 // A value that is not a finite number has no JSON form: null, as for a value not defined.
 Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
@@ -230,7 +233,7 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"transformedParameters", transformedJson(run)},
       {"warnings", io.warnings.lines()},
   };
-  return results.dump(2) + "\n";
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string failedResultsText(const IoContext& io, const std::string& error) {
@@ -244,7 +247,7 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
                {"listingFile", io.listingFileName},
                {"error", message},
                {"warnings", io.warnings.lines()}};
-  return results.dump(2) + "\n";
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 void writeResultsFile(const RunRecordsView& run, IoContext& io) {
