@@ -36,6 +36,7 @@ struct GivenOptions {
   bool search = false;           // LM
   bool listOptions = false;      // OP
   bool finalFile = false;        // FO
+  bool jackknife = false;        // JK
 };
 
 struct RunOptions {
@@ -48,6 +49,7 @@ struct RunOptions {
   SearchOptions search;
   std::string historyFileName;  // LM ... FI name
   std::string finalFileName;    // FO name
+  std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
   GivenOptions given;
 };
 

@@ -11,6 +11,7 @@
 #include "input/option_section.h"
 #include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
+#include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
@@ -177,6 +178,24 @@ int threadCountFor(const Platform& platform) {
   return count;
 }
 
+// Option JK: the replicates, their section of the listing and, with a name, the
+// per-item table file.
+void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
+  const RunOptions& options = settings.options;
+  const JackknifeInputs inputs{settings.problem,
+                               options.momentCategorySelection,
+                               settings.haebaraOptions,
+                               settings.stockingLordOptions,
+                               Vector2{options.startSlope, options.startIntercept},
+                               options.maxIterations};
+  const JackknifeResults jackknife = runJackknife(inputs, settings.results, threads);
+  listJackknife(jackknife, options.given.search, *settings.io.listingFile);
+  if (options.jackknifeFileName.empty()) return;
+  std::unique_ptr<TextOutput> table = settings.io.files->openWrite(options.jackknifeFileName);
+  if (!table) failRun("\nCan't open file < " + options.jackknifeFileName + " >");
+  table->put(jackknifeTable(jackknife));
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
@@ -209,6 +228,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.search) runLocalMinimaSearch(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
+  if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
 
   closeFiles(settings);

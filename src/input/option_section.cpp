@@ -28,12 +28,19 @@ public:
 
   void readSection() {
     listing_.put("\n");
-    for (int option = 0; option < kMaxOptions; ++option) {
+    int counted = 0;
+    while (counted < kMaxOptions) {
       std::string keyword = keywordOf(nextWord());
       if (keyword == "BY") {
         listing_.print("\n%s", keyword.c_str());
         break;
       }
+      // JK does not count: a section of twelve other options reads as it always did.
+      if (keyword == "JK") {
+        readJackknifeOption();
+        continue;
+      }
+      ++counted;
       if (!readOption(keyword)) {
         failRun(
             "\n\nData Reading Error!!\n\n"
@@ -378,6 +385,48 @@ private:
     checkOutputName(settings_.options.historyFileName, settings_.options.finalFileName);
   }
 
+  // True when the word reads as an option keyword or BY and has no dot or slash, which
+  // only file names have (items.tsv names a file; IT and OPTION begin options).
+  static bool beginsOption(const std::string& word) {
+    if (word.find_first_of("./\\") != std::string::npos) return false;
+    static constexpr const char* kKeywords[] = {"SC", "ST", "IT", "ND", "OD", "CW", "MM",
+                                                "FS", "SY", "LM", "OP", "FO", "JK", "BY"};
+    const std::string keyword = keywordOf(word);
+    for (const char* option : kKeywords) {
+      if (keyword == option) return true;
+    }
+    return false;
+  }
+
+  // JK, or JK name: a word that does not begin the next option names the per-item table.
+  // JK without a name leaves a name given before.
+  void readJackknifeOption() {
+    listing_.print("\n%s", "JK");
+    settings_.options.given.jackknife = true;
+    std::string word = nextWord();
+    if (word.empty() || beginsOption(word)) {
+      pushBack(std::move(word));
+      return;
+    }
+    if (word.size() > kMaxFileNameLength) {
+      failDataReading("The file name after JK has more than " +
+                      std::to_string(kMaxFileNameLength) + " characters.");
+    }
+    settings_.options.jackknifeFileName = word;
+    listing_.print(" %s", word.c_str());
+    checkJackknifeName();
+  }
+
+  // The table file must not replace the listing, the history or final-solutions file,
+  // the control file or any file read after FI.
+  void checkJackknifeName() const {
+    const RunOptions& options = settings_.options;
+    const std::string& name = options.jackknifeFileName;
+    if (name.empty()) return;
+    checkOutputName(name, options.search.history == HistoryMode::InFile ? options.historyFileName : "");
+    if (options.given.finalFile && sameName(name, options.finalFileName)) failRun(kSameOutputs);
+  }
+
   void readFinalFileOption() {
     settings_.options.finalFileName = readFileName(settings_, "FO");
     listing_.print(" %s", settings_.options.finalFileName.c_str());
@@ -395,6 +444,8 @@ private:
     if (sameName(name, settings_.io.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
+    const std::string& table = settings_.options.jackknifeFileName;
+    if (&name != &table && sameName(name, table)) failRun(kSameOutputs);
     if (sameName(name, settings_.io.controlFileName)) failRun(kSameInputOutputText);
     for (const std::string& input : settings_.io.inputFileNames) {
       if (sameName(name, input)) failRun(kSameInputOutputText);
@@ -404,6 +455,9 @@ private:
   // Opened only now: a grid file named after LM or FO could otherwise be overwritten
   // before it is read.
   void openOutputFiles() {
+    // The table is written at the end of the run; its name is checked again here
+    // against the files read after it.
+    checkJackknifeName();
     const bool history = settings_.options.search.history == HistoryMode::InFile;
     const bool final = settings_.options.given.finalFile;
     if (history) {

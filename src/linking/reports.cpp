@@ -161,6 +161,15 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   } else {
     out.put("[DEFAULT] NONE ");
   }
+
+  // Options beyond the twelve have lines only when given, so that a listing without
+  // them stays as it was.
+  if (given.jackknife) {
+    out.put("\n13. JK: ** Jackknife over the common items after the final summary **");
+    if (!options.jackknifeFileName.empty()) {
+      out.print("\n        per-item table in a file: < %s >", options.jackknifeFileName.c_str());
+    }
+  }
 }
 
 void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,

@@ -1,0 +1,107 @@
+// Whole runs with option JK: where the section goes, what it says for a search and for
+// a single item, the table file beside the listing, and the same outputs on any number
+// of threads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/listing_parser.h"
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+namespace {
+
+// Six DR items; the Old Form is roughly the New Form at A = 1.1, B = -0.2, item 4 drifted.
+const std::string kSixItems =
+    "MO DR NI 6\nNE DI\n"
+    "1.2 -1.0 0.15\n0.8 -0.4 0.20\n1.5 0.0 0.10\n1.0 0.5 0.20\n0.9 1.1 0.15\n1.3 1.6 0.10\n"
+    "OL DI\n"
+    "1.10 -1.30 0.15\n0.72 -0.66 0.20\n1.37 -0.18 0.10\n0.90 0.95 0.20\n0.83 1.03 0.15\n"
+    "1.17 1.57 0.10\n";
+
+const std::string kSectionHeading = "===[Jackknife Linking Errors over the Common Items]===";
+const std::string kNoSearch = "\nThe replicates do not search for other local minima (option LM).";
+
+TEST(JackknifeRun, TheSectionFollowsTheFinalSummaryAndTheTableMatchesIt) {
+  const std::string folder = makeTempFolder();
+  std::string listing;
+  const ProgramRun run = runControlText(folder, kSixItems + "JK items.tsv BY", &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::size_t summary = listing.find("===[Final Summary of Solutions by Methods]===");
+  const std::size_t section = listing.find(kSectionHeading);
+  const std::size_t guide = listing.find("===[How to Read a Termcode]===");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_LT(summary, section);
+  EXPECT_LT(section, guide);
+  EXPECT_EQ(listing.find(kNoSearch), std::string::npos);
+
+  // Each table row holds the listing's replicate values to all their digits.
+  const std::vector<std::string> rows = splitLines(readFile(folder + "/items.tsv"));
+  ASSERT_EQ(rows.size(), 7u);
+  for (int j = 1; j <= 6; ++j) {
+    const std::string& row = rows[static_cast<std::size_t>(j)];
+    std::vector<std::string> columns;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = row.find('\t', start)) != std::string::npos; start = tab + 1) {
+      columns.push_back(row.substr(start, tab - start));
+    }
+    columns.push_back(row.substr(start));
+    // item, then slope, intercept, status, move, typical move and flag of each method.
+    ASSERT_EQ(columns.size(), 26u) << row;
+    std::vector<double> values;
+    for (int m = 0; m < 4; ++m) {
+      for (int c = 1; c <= 2; ++c) {
+        values.push_back(std::stod(columns[static_cast<std::size_t>(6 * m + c)]));
+      }
+    }
+    std::string cells;
+    for (double value : values) {
+      char cell[16];
+      std::snprintf(cell, sizeof cell, "  %9f", value);
+      cells += cell;
+    }
+    char number[8];
+    std::snprintf(number, sizeof number, "\n%4d", j);
+    EXPECT_NE(listing.find(number + cells), std::string::npos) << row;
+  }
+}
+
+TEST(JackknifeRun, OneItemHasNoReplicateAndASearchIsNotRepeated) {
+  std::string listing;
+  ASSERT_EQ(runControlText(makeTempFolder(),
+                           "MO DR NI 1 NE DI 1 0 0.2 OL DI 1.1 0.2 0.2 JK BY", &listing)
+                .status,
+            0);
+  EXPECT_NE(listing.find(kSectionHeading +
+                         "\n\nThere is no replicate: leaving out the only common item leaves no"
+                         " item to link.\n\n===[How to Read a Termcode]==="),
+            std::string::npos)
+      << listing;
+
+  ASSERT_EQ(runControlText(makeTempFolder(), kSixItems + "LM 1 0 / 5 0.5 0.001 NO JK BY", &listing)
+                .status,
+            0);
+  EXPECT_NE(listing.find(kNoSearch), std::string::npos);
+}
+
+TEST(JackknifeRun, OutputsAreTheSameOnOneAndThreeThreads) {
+  const std::string control = kSixItems + "JK items.tsv BY";
+  std::string listings[2];
+  std::string tables[2];
+  const char* threads[] = {"1", "3"};
+  for (int t = 0; t < 2; ++t) {
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", control);
+    const ProgramRun run = runProgramIn(folder, {"run.inp"}, "", 1000000000LL, threads[t]);
+    ASSERT_EQ(run.status, 0) << run.console;
+    listings[t] = readFile(folder + "/run.inp.out");
+    tables[t] = readFile(folder + "/items.tsv");
+  }
+  EXPECT_TRUE(sameText(listings[1], listings[0]));
+  EXPECT_EQ(tables[1], tables[0]);
+}
+
+}  // namespace
+}  // namespace varnik::testing
