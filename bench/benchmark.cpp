@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "criteria/criterion.h"
-#include "core/run_settings.h"
 #include "linking/curve_solutions.h"
 #include "linking/jackknife.h"
 #include "linking/moment_methods.h"
@@ -37,11 +36,21 @@ AbilityGrid normalGrid41() {
   return grid;
 }
 
-// A settings record as the reader would leave it, with deterministic parameters:
-// slopes 0.6 to 1.8, four ordered boundaries per item spread around a location.
-std::unique_ptr<RunSettings> makeGradedSettings() {
-  auto settings = std::make_unique<RunSettings>();
-  RunSettings& s = *settings;
+// The records a search reads, as the reader would leave them.
+struct GradedRun {
+  LinkingProblem problem;
+  CriteriaOptions criteria;
+  RunOptions options;
+  RunResults results;
+  IoContext io;
+  RandomSource random;
+};
+
+// Deterministic parameters: slopes 0.6 to 1.8, four ordered boundaries per item spread
+// around a location.
+std::unique_ptr<GradedRun> makeGradedRun() {
+  auto run = std::make_unique<GradedRun>();
+  GradedRun& s = *run;
   s.problem.model = ModelKind::GR;
   s.problem.itemCount = kItems;
   s.problem.maxCategories = kCategories;
@@ -68,29 +77,29 @@ std::unique_ptr<RunSettings> makeGradedSettings() {
   }
   s.problem.newGrid = normalGrid41();
   s.problem.oldGrid = normalGrid41();
-  return settings;
+  return run;
 }
 
 const Vector2 kPoint{1.05, -0.2};
 
-const CriterionOptions& optionsOf(const RunSettings& settings, Method method) {
-  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
+const CriterionOptions& optionsOf(const GradedRun& run, Method method) {
+  return run.criteria.of(method);
 }
 
 void criterionValueBenchmark(benchmark::State& state, Method method) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        criterionValue(settings->problem, optionsOf(*settings, method), method, kPoint));
+        criterionValue(run->problem, optionsOf(*run, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void criterionGradientBenchmark(benchmark::State& state, Method method) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        criterionGradient(settings->problem, optionsOf(*settings, method), method, kPoint));
+        criterionGradient(run->problem, optionsOf(*run, method), method, kPoint));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -107,10 +116,10 @@ BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::Stoc
 double oneThreadSearchSeconds = 0.0;
 
 void localMinimaSearch1000(benchmark::State& state) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   StringOutput console;
-  settings->io.console = &console;
-  SearchOptions& search = settings->options.search;
+  run->io.console = &console;
+  SearchOptions& search = run->options.search;
   search.centreSlope = 1.0;
   search.centreIntercept = 0.0;
   search.count = 1000;
@@ -118,18 +127,21 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.tolerance = 0.001;
   search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->io.listingFile = &firstListing;
-  findFirstSolutions(*settings);
+  run->io.listingFile = &firstListing;
+  run->results.first =
+      findFirstSolutions(run->problem, run->criteria, run->options,
+                         run->results.moments, firstListing, run->io.warnings);
   ThreadPool threads(static_cast<int>(state.range(0)));
-  settings->threads = &threads;
   double seconds = 0.0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
-    settings->io.listingFile = &listing;
-    settings->random = RandomSource{RandomStream(), -20240611};
-    runLocalMinimaSearch(*settings);
-    benchmark::DoNotOptimize(settings->results.search);
+    run->io.listingFile = &listing;
+    run->random = RandomSource{RandomStream(), -20240611};
+    run->results.search =
+        runLocalMinimaSearch(run->problem, run->criteria, run->options,
+                             run->results, run->io, run->random, threads);
+    benchmark::DoNotOptimize(run->results.search);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   const double perSearch = seconds / static_cast<double>(state.iterations());

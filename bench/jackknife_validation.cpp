@@ -186,7 +186,8 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
       LinkingProblem p = scenario.oldOnly;
       simulateNewForm(p, random, drift);
       const RunResults results = fullRun(p, scenario.selection, haebara, stockingLord);
-      const JackknifeInputs inputs{p, scenario.selection, haebara, stockingLord, Vector2{1.0, 0.0}, 20};
+      const CriteriaOptions criteria{haebara, stockingLord};
+      const JackknifeInputs inputs{p, scenario.selection, criteria, Vector2{1.0, 0.0}, 20};
       const JackknifeResults jackknife = runJackknife(inputs, results, threads);
       cleanCount += n - (drift ? 1 : 0);
       int largest = 0;

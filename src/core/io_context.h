@@ -20,9 +20,10 @@ struct IoContext {
   std::string controlFileName;
   std::string listingFileName;
   std::unique_ptr<TextOutput> listingFileStream;  // owns the listing
-  TextOutput* listingFile = nullptr;  // current listing output (history file during a mode-2 search)
-  std::unique_ptr<TextOutput> historyFile;  // LM ... FI, opened after all input is read
-  std::unique_ptr<TextOutput> finalFile;    // FO, likewise
+  TextOutput* listingFile = nullptr;  // the listing output
+  std::unique_ptr<OutputFile> historyFile;  // LM ... FI, opened after all input is read
+  std::unique_ptr<OutputFile> finalFile;    // FO, likewise
+  std::unique_ptr<OutputFile> jackknifeFile;  // JK name, likewise; written after the jackknife
   // Every item-parameter and ability-point file named after FI, in the order read; the
   // listing, history and final-solutions files must not overwrite any of them.
   std::vector<std::string> inputFileNames;

@@ -36,6 +36,7 @@ struct GivenOptions {
   bool search = false;           // LM
   bool listOptions = false;      // OP
   bool finalFile = false;        // FO
+  bool excludedItems = false;    // EX (ID blocks only)
   bool jackknife = false;        // JK
 };
 
@@ -49,6 +50,7 @@ struct RunOptions {
   SearchOptions search;
   std::string historyFileName;  // LM ... FI name
   std::string finalFileName;    // FO name
+  std::vector<std::string> excludedItems;  // EX: identifiers of common items left out, as given
   std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
   GivenOptions given;
 };

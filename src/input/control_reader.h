@@ -1,56 +1,73 @@
 // Word-level reading of the control file (and of the files named after FI): words,
 // keywords, delimiters, number lists with the range word TO, and checked numbers.
-// Everything reads from settings.controlFile; errors end the run through RunError.
+// Everything reads from the reader's source; errors end the run through RunError.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "core/run_settings.h"
+#include "input/input_reader.h"
 
 namespace varnik {
 
-// Next white-space-separated word from controlFile; false (and an empty word) at the end.
-bool readWord(RunSettings& settings, std::string& word);
+// Next white-space-separated word from the source; false (and an empty word) at the end.
+// Keeps the source's position and notes the word's place for reading errors.
+bool readWord(InputReader& reader, std::string& word);
 
 // The keyword form of a word: its first two characters in upper case.
 std::string keywordOf(const std::string& word);
+// The same for the word just read, ending the run when its two characters are not
+// printable ASCII (the report names line, column and byte).
+std::string checkedKeywordOf(InputReader& reader, const std::string& word);
 
-// "the control file", or the FI file controlFile designates at the moment.
-std::string currentSourceText(const RunSettings& settings);
+// At the start of a source: drops a UTF-8 byte-order mark, which marks the encoding and is
+// no part of the text; other bytes are handed back.
+void skipByteOrderMark(InputReader& reader);
+// The option section has ended: errors from here on are not about a word read.
+void finishReading(InputReader& reader);
+// Reads the rest of the source and returns how many words it held; notes no place.
+long long countWordsLeft(InputReader& reader);
 
-// Copies an optional "/*" ... "*/" heading to the listing; without one, rewinds.
-void readHeading(RunSettings& settings);
+// "\n[Warning] " and the sentences, wrapped at 90 columns with continuation lines
+// indented under the text.
+std::string warningParagraph(const std::string& sentences);
+
+// Drops a byte-order mark, then copies an optional "/*" ... "*/" heading to the listing;
+// without one, reads nothing but white space.
+void readHeading(InputReader& reader);
 
 // Next word in keyword form ("" at the end of the input).
-std::string readKeyword(RunSettings& settings);
+std::string readKeyword(InputReader& reader);
 
 // Ends the run with the keyword report unless word reads as the keyword expected.
 void expectKeyword(const std::string& word, const char* expected);
 
 // Reads a word and returns expected when one of its first three characters is it.
-char readDelimiter(RunSettings& settings, char expected);
+char readDelimiter(InputReader& reader, char expected);
 [[noreturn]] void reportDelimiterError(char expected);
 
 // n item numbers (>= 1), category numbers (>= 0) or reals, with TO ranges; every word
 // is echoed with " %s". list receives exactly n entries.
-void readItemList(RunSettings& settings, std::vector<int>& list, int n);
-void readCategoryList(RunSettings& settings, std::vector<int>& list, int n);
-void readRealList(RunSettings& settings, std::vector<float>& list, int n);
+void readItemList(InputReader& reader, std::vector<int>& list, int n);
+void readCategoryList(InputReader& reader, std::vector<int>& list, int n);
+void readRealList(InputReader& reader, std::vector<float>& list, int n);
 
 // One whole word as a number ("%d", "%f", "%lf" values). `what` names the value in the
 // message when the word is no number or the input ends, e.g. "the count of option ND".
-int readInteger(RunSettings& settings, const std::string& what);
-float readFloat(RunSettings& settings, const std::string& what);
-double readDouble(RunSettings& settings, const std::string& what);
+int readInteger(InputReader& reader, const std::string& what);
+// A whole word as a finite single-precision number, as readFloat takes it; false for
+// anything else (value then unspecified).
+bool parseFloatWord(const std::string& word, float& value);
+float readFloat(InputReader& reader, const std::string& what);
+double readDouble(InputReader& reader, const std::string& what);
 
 // A file-name word of at most kMaxFileNameLength characters; `after` names the place
 // in messages (e.g. "LM FI").
-std::string readFileName(RunSettings& settings, const std::string& after);
+std::string readFileName(InputReader& reader, const std::string& after);
 
 // A word read by the standard string-to-integer conversion (its leading integer, the
 // rest ignored), as the N word of a BL block. The word itself is returned in word for
 // the echo. A word without a leading integer, or one beyond int range, ends the run.
-int readLeadingInteger(RunSettings& settings, const std::string& what, std::string& word);
+int readLeadingInteger(InputReader& reader, const std::string& what, std::string& word);
 
 }  // namespace varnik

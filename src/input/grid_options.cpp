@@ -23,14 +23,14 @@ constexpr double kNearlyZeroWeightSum = 1e-6;
 
 class GridReader {
 public:
-  GridReader(RunSettings& settings, AbilityGrid& grid, const char* keyword)
-      : settings_(settings), grid_(grid), keyword_(keyword), listing_(*settings.io.listingFile) {}
+  GridReader(InputReader& reader, AbilityGrid& grid, const char* keyword)
+      : reader_(reader), grid_(grid), keyword_(keyword), listing_(reader.echo()) {}
 
   void read() {
-    grid_.count = readInteger(settings_, "the count of option " + keyword_);
+    grid_.count = readInteger(reader_, "the count of option " + keyword_);
     listing_.print(" %d", grid_.count);
     if (grid_.count <= 0) failDataReading("Enter a positive integer for the number of ability values!");
-    std::string kind = readKeyword(settings_);
+    std::string kind = readKeyword(reader_);
     if (kind != "GH" && kind != "PN" && kind != "PB" && kind != "RN" && kind != "RU" &&
         kind != "ED" && kind != "SE") {
       failDataReading("Check the subkeyword for the " + keyword_ +
@@ -38,10 +38,15 @@ public:
     }
     listing_.print(" %s", kind.c_str());
     const int limit = kind == "GH" ? kMaxGaussHermitePoints : kMaxGridPoints;
-    if (grid_.count > limit) grid_.count = limit;
+    if (grid_.count > limit) {
+      reader_.warn("Option " + keyword_ + " asks for " + std::to_string(grid_.count) +
+                   " points, but a " + kind + " grid holds at most " + std::to_string(limit) +
+                   ", so " + std::to_string(limit) + " points are used.");
+      grid_.count = limit;
+    }
     const int count = grid_.count;
-    grid_.theta = allocateFloats(settings_.io.allocationLimit, static_cast<std::size_t>(count));
-    grid_.weight = allocateFloats(settings_.io.allocationLimit, static_cast<std::size_t>(count));
+    grid_.theta = allocateFloats(reader_.allocationLimit(), static_cast<std::size_t>(count));
+    grid_.weight = allocateFloats(reader_.allocationLimit(), static_cast<std::size_t>(count));
     float* theta = grid_.theta.data();
     float* weight = grid_.weight.data();
 
@@ -87,12 +92,12 @@ public:
     } else if (kind == "RN") {
       float mean = value("the mean");
       float sd = value("the standard deviation");
-      normalRandomGrid(settings_.random.stream, settings_.random.seed, theta, count, mean, sd);
+      normalRandomGrid(reader_.random().stream, reader_.random().seed, theta, count, mean, sd);
       setUnitWeights();
     } else if (kind == "RU") {
       float lower = value("the lower bound");
       float upper = value("the upper bound");
-      uniformRandomGrid(settings_.random.stream, settings_.random.seed, theta, count, lower,
+      uniformRandomGrid(reader_.random().stream, reader_.random().seed, theta, count, lower,
                         upper);
       setUnitWeights();
     } else if (kind == "ED") {
@@ -114,7 +119,7 @@ private:
   std::string optionText() const { return "option " + keyword_; }
 
   float value(const char* name) {
-    float v = readFloat(settings_, std::string(name) + " of " + optionText());
+    float v = readFloat(reader_, std::string(name) + " of " + optionText());
     listing_.print("%8.4f", v);
     return v;
   }
@@ -144,8 +149,8 @@ private:
                         " ED lie beyond the range of single-precision numbers.");
       }
     }
-    listing_.print("\n %c", readDelimiter(settings_, '/'));
-    std::string weights = readKeyword(settings_);
+    listing_.print("\n %c", readDelimiter(reader_, '/'));
+    std::string weights = readKeyword(reader_);
     if (weights != "EQ" && weights != "WL") {
       failDataReading("Check the keyword (EQ or WL) under the keyword  ED");
     }
@@ -156,38 +161,41 @@ private:
       return;
     }
     for (int i = 0; i < count; ++i) {
-      grid_.weight[i] = readFloat(settings_, "weight " + std::to_string(i + 1) + " of " + optionText());
+      grid_.weight[i] = readFloat(reader_, "weight " + std::to_string(i + 1) + " of " + optionText());
       listing_.print("     %14.5E\n", grid_.weight[i]);
     }
   }
 
   void readGivenPoints() {
-    std::string source = readKeyword(settings_);
+    std::string source = readKeyword(reader_);
     if (source != "DI" && source != "FI") {
       failDataReading("Check the keyword (DI or FI) under the keyword  SE");
     }
     listing_.print(" %s", source.c_str());
-    DataFileScope file;
+    DataFileScope file(reader_);
     if (source == "DI") {
       listing_.put("\n");
     } else {
-      std::string name = readFileName(settings_, keyword_ + " SE FI");
+      std::string name = readFileName(reader_, keyword_ + " SE FI");
       listing_.print(" %s", name.c_str());
       listing_.put("\n");
-      file.open(settings_, name, "ability-point file",
+      file.open(name, "ability-point file",
                 "Can't open input file " + name + "\nFile must be in the folder where this program is.");
     }
     for (int i = 0; i < grid_.count; ++i) {
       const std::string place = std::to_string(i + 1) + " of " + optionText();
-      grid_.theta[i] = readFloat(settings_, "point " + place);
+      grid_.theta[i] = readFloat(reader_, "point " + place);
       listing_.print("%14.5E", grid_.theta[i]);
-      grid_.weight[i] = readFloat(settings_, "weight " + place);
+      grid_.weight[i] = readFloat(reader_, "weight " + place);
       listing_.print("     %14.5E\n", grid_.weight[i]);
     }
-    file.close();
+    file.finish("of option " + keyword_ + " SE FI",
+                "the grid takes " + std::to_string(grid_.count) +
+                    (grid_.count == 1 ? " point" : " points") + " x 2 values (point, weight)",
+                "check the count of option " + keyword_ + " against the file");
   }
 
-  RunSettings& settings_;
+  InputReader& reader_;
   AbilityGrid& grid_;
   std::string keyword_;
   TextOutput& listing_;
@@ -195,12 +203,13 @@ private:
 
 }  // namespace
 
-void readNewGridOption(RunSettings& settings) { GridReader(settings, settings.problem.newGrid, "ND").read(); }
+void readGridOption(InputReader& reader, const char* keyword, AbilityGrid& grid) {
+  GridReader(reader, grid, keyword).read();
+}
 
-void readOldGridOption(RunSettings& settings) { GridReader(settings, settings.problem.oldGrid, "OD").read(); }
-
-void warnZeroWeightGrids(RunSettings& settings) {
-  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
+void warnZeroWeightGrids(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                         TextOutput& listing, WarningLog& warnings) {
+  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
   // New to Old sums over the Old grid, Old to New over the New grid, Both over both.
   auto divides = [](const CriterionOptions& options, bool oldGrid) {
     return options.standardize &&
@@ -212,11 +221,11 @@ void warnZeroWeightGrids(RunSettings& settings) {
     bool oldGrid;
     const char* form;
     const char* option;
-  } grids[] = {{settings.problem.newGrid, false, "New", "ND"}, {settings.problem.oldGrid, true, "Old", "OD"}};
+  } grids[] = {{problem.newGrid, false, "New", "ND"}, {problem.oldGrid, true, "Old", "OD"}};
   for (const auto& entry : grids) {
     const bool haebara =
-        divides(settings.haebaraOptions, entry.oldGrid);
-    const bool sl = stockingLord && divides(settings.stockingLordOptions, entry.oldGrid);
+        divides(criteria.haebara, entry.oldGrid);
+    const bool sl = stockingLord && divides(criteria.stockingLord, entry.oldGrid);
     if (!haebara && !sl) continue;
     double total = 0.0;
     double size = 0.0;
@@ -230,15 +239,15 @@ void warnZeroWeightGrids(RunSettings& settings) {
                            : haebara     ? "Haebara criterion"
                                          : "Stocking-Lord criterion";
     if (zero) {
-      settings.io.warnings.print(
-          *settings.io.listingFile,
+      warnings.print(
+          listing,
           "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
           "\n          so the standardized %s cannot be evaluated;"
           "\n          give other weights or use FS NO.",
           entry.form, entry.option, criteria);
     } else {
-      settings.io.warnings.print(
-          *settings.io.listingFile,
+      warnings.print(
+          listing,
           "\n[Warning] The weights of the %s Form ability grid (option %s) sum to nearly zero"
           "\n          (%g, while their sizes sum to %g), so the standardized %s"
           "\n          divides by almost nothing and its values mean nothing;"

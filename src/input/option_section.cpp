@@ -8,6 +8,7 @@
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
+#include "input/identified_items.h"
 
 namespace varnik {
 
@@ -23,14 +24,21 @@ constexpr const char* kSameOutputs = "\nThis file name must be different from ot
 
 class OptionReader {
 public:
-  explicit OptionReader(RunSettings& settings)
-      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.io.listingFile) {}
+  OptionReader(InputReader& reader, LinkingProblem& problem, RunOptions& options,
+               CriteriaOptions& criteria)
+      : reader_(reader),
+        io_(reader.io()),
+        problem_(problem),
+        options_(options),
+        criteria_(criteria),
+        facts_(modelFacts(problem.model)),
+        listing_(reader.echo()) {}
 
   void readSection() {
     listing_.put("\n");
-    int counted = 0;
-    while (counted < kMaxOptions) {
-      std::string keyword = keywordOf(nextWord());
+    int option = 0;
+    while (option < kMaxOptions) {
+      std::string keyword = checkedKeywordOf(reader_, nextWord());
       if (keyword == "BY") {
         listing_.print("\n%s", keyword.c_str());
         break;
@@ -40,7 +48,7 @@ public:
         readJackknifeOption();
         continue;
       }
-      ++counted;
+      ++option;
       if (!readOption(keyword)) {
         failRun(
             "\n\nData Reading Error!!\n\n"
@@ -50,10 +58,31 @@ public:
             "\nOr, Check the finish keyword BY");
       }
     }
+    if (option == kMaxOptions) warnUnreadOptions();
+    finishReading(reader_);
+    // Before any output file is opened: a mismatch of NI ends the run here.
+    linkIdentifiedItems(reader_, problem_, options_);
     openOutputFiles();
   }
 
 private:
+  // The section ends after twelve options; BY may follow, but anything else would be
+  // dropped without a word.
+  void warnUnreadOptions() {
+    const std::string word = nextWord();
+    if (word.empty() || keywordOf(word) == "BY") return;
+    const long long after = countWordsLeft(reader_);
+    const std::string shown = isOptionKeyword(keywordOf(word)) ? keywordOf(word) : word;
+    const std::string others = after == 0   ? ""
+                               : after == 1 ? " and the word after it"
+                                            : " and the " + std::to_string(after) +
+                                                  " words after it";
+    reader_.warn("The option section ends after twelve options, so " + shown + others +
+                 (after == 0 ? " was" : " were") +
+                 " not read. Give at most twelve options, counting each repeat; options left"
+                 " at their defaults can be left out.");
+  }
+
   // The option loop's words; a word an ignored option did not take comes back here.
   std::string nextWord() {
     std::string word;
@@ -61,7 +90,7 @@ private:
       hasPending_ = false;
       word.swap(pending_);
     } else {
-      readWord(settings_, word);
+      readWord(reader_, word);
     }
     return word;
   }
@@ -71,71 +100,78 @@ private:
     hasPending_ = true;
   }
 
-  // False for a keyword that names no option.
-  bool readOption(const std::string& keyword) {
+  static bool isOptionKeyword(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO"};
+                                               "MM", "FS", "SY", "LM", "OP", "FO", "EX"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
-    if (!known) return false;
+    return known;
+  }
+
+  // False for a keyword that names no option.
+  bool readOption(const std::string& keyword) {
+    if (!isOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
     if (keyword == "SC") {
-      settings_.options.given.scaleConstant = true;
-      settings_.problem.scaleConstant = readFloat(settings_, "the scaling constant of option SC");
-      listing_.print(" %g", static_cast<double>(settings_.problem.scaleConstant));
+      options_.given.scaleConstant = true;
+      problem_.scaleConstant = readFloat(reader_, "the scaling constant of option SC");
+      listing_.print(" %g", static_cast<double>(problem_.scaleConstant));
     } else if (keyword == "ST") {
-      settings_.options.given.start = true;
-      settings_.options.startSlope = readDouble(settings_, "the start slope of option ST");
-      listing_.print(" %g", settings_.options.startSlope);
-      settings_.options.startIntercept = readDouble(settings_, "the start intercept of option ST");
-      listing_.print(" %g", settings_.options.startIntercept);
+      options_.given.start = true;
+      options_.startSlope = readDouble(reader_, "the start slope of option ST");
+      listing_.print(" %g", options_.startSlope);
+      options_.startIntercept = readDouble(reader_, "the start intercept of option ST");
+      listing_.print(" %g", options_.startIntercept);
     } else if (keyword == "IT") {
-      settings_.options.given.iterationLimit = true;
-      settings_.options.maxIterations = readInteger(settings_, "the iteration limit of option IT");
-      listing_.print(" %d", settings_.options.maxIterations);
+      options_.given.iterationLimit = true;
+      options_.maxIterations = readInteger(reader_, "the iteration limit of option IT");
+      listing_.print(" %d", options_.maxIterations);
     } else if (keyword == "ND") {
-      settings_.options.given.newGrid = true;
-      readNewGridOption(settings_);
+      options_.given.newGrid = true;
+      readGridOption(reader_, "ND", problem_.newGrid);
     } else if (keyword == "OD") {
-      settings_.options.given.oldGrid = true;
-      readOldGridOption(settings_);
+      options_.given.oldGrid = true;
+      readGridOption(reader_, "OD", problem_.oldGrid);
     } else if (keyword == "CW") {
       if (facts_.hasCategoryWeights) {
-        settings_.options.given.categoryWeights = true;
+        options_.given.categoryWeights = true;
         readCategoryWeights();
       } else {
-        settings_.io.warnings.write(*settings_.io.console,
+        io_.warnings.write(*io_.console,
                                  "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
       if (facts_.hasMomentSelection) {
-        settings_.options.given.momentSelection = true;
+        options_.given.momentSelection = true;
         readMomentCategories();
       } else {
-        settings_.io.warnings.write(*settings_.io.console,
+        io_.warnings.write(*io_.console,
                                  "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {
-      settings_.options.given.standardization = true;
-      settings_.haebaraOptions.standardize = readStandardization();
+      options_.given.standardization = true;
+      criteria_.haebara.standardize = readStandardization();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.standardize = readStandardization();
+        criteria_.stockingLord.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
-      settings_.options.given.symmetry = true;
-      settings_.haebaraOptions.symmetry = readSymmetry();
+      options_.given.symmetry = true;
+      criteria_.haebara.symmetry = readSymmetry();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.symmetry = readSymmetry();
+        criteria_.stockingLord.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
-      settings_.options.given.search = true;
+      options_.given.search = true;
       readSearchOption();
+    } else if (keyword == "EX") {
+      options_.given.excludedItems = true;
+      readExcludedItems(reader_, options_);
     } else if (keyword == "OP") {
-      settings_.options.given.listOptions = true;
+      options_.given.listOptions = true;
     } else {
-      settings_.options.given.finalFile = true;
+      options_.given.finalFile = true;
       readFinalFileOption();
     }
     return true;
@@ -146,35 +182,35 @@ private:
   }
 
   void readCategoryWeights() {
-    const int columns = settings_.problem.maxCategories;
-    std::string layout = readKeyword(settings_);
+    const int columns = problem_.maxCategories;
+    std::string layout = readKeyword(reader_);
     if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the CW (AL or BL)");
     listing_.print(" %s", layout.c_str());
     std::vector<float> weights;
     if (layout == "AL") {
       readWeightList(weights, columns);
-      for (int j = 0; j < settings_.problem.itemCount; ++j) {
+      for (int j = 0; j < problem_.itemCount; ++j) {
         for (int k = 0; k < columns; ++k) setWeight(j, k, weights[k]);
       }
       return;
     }
-    const int blocks = readInteger(settings_, "the number of blocks of option CW");
+    const int blocks = readInteger(reader_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
     // Items given weights by a block with a list; a block for the rest skips them.
-    std::vector<int> assigned = allocateInts(settings_.io.allocationLimit, static_cast<std::size_t>(settings_.problem.itemCount));
+    std::vector<int> assigned = allocateInts(io_.allocationLimit, static_cast<std::size_t>(problem_.itemCount));
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
       if (items >= 1) {
         std::vector<int> list;
-        readItemList(settings_, list, items);
+        readItemList(reader_, list, items);
         for (int item : list) {
-          if (item > settings_.problem.itemCount) {
+          if (item > problem_.itemCount) {
             failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
                             " is above the number of items, " +
-                            std::to_string(settings_.problem.itemCount) + ".");
+                            std::to_string(problem_.itemCount) + ".");
           }
-          if (settings_.problem.categoryCount[item - 1] != categories) {
+          if (problem_.categoryCount[item - 1] != categories) {
             failDataReading("\nThe item  " + std::to_string(item) + " does  not have  " +
                             std::to_string(categories) +
                             " categories!\nCheck the proper number again.");
@@ -193,7 +229,7 @@ private:
                           std::to_string(categories) + ".");
         }
         readWeightList(weights, categories);
-        for (int j = 0; j < settings_.problem.itemCount; ++j) {
+        for (int j = 0; j < problem_.itemCount; ++j) {
           if (assigned[j] != 0) continue;
           for (int k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
         }
@@ -203,26 +239,26 @@ private:
 
   // / ( K N ): returns N and gives K.
   int readBlockHeading(int block, int& categories) {
-    listing_.print("\n %c ", readDelimiter(settings_, '/'));
-    listing_.print("%c", readDelimiter(settings_, '('));
-    categories = readInteger(settings_, "the number of categories of " + blockText(block));
+    listing_.print("\n %c ", readDelimiter(reader_, '/'));
+    listing_.print("%c", readDelimiter(reader_, '('));
+    categories = readInteger(reader_, "the number of categories of " + blockText(block));
     listing_.print(" %d", categories);
     std::string itemsWord;
-    int items = readLeadingInteger(settings_, "the number of items of " + blockText(block), itemsWord);
+    int items = readLeadingInteger(reader_, "the number of items of " + blockText(block), itemsWord);
     listing_.print(" %s", itemsWord.c_str());
-    listing_.print(" %c", readDelimiter(settings_, ')'));
+    listing_.print(" %c", readDelimiter(reader_, ')'));
     return items;
   }
 
   // ( w1 ... wcount ), for AL and for each block of BL.
   void readWeightList(std::vector<float>& weights, int count) {
-    listing_.print(" %c", readDelimiter(settings_, '('));
-    readRealList(settings_, weights, count);
-    listing_.print(" %c", readDelimiter(settings_, ')'));
+    listing_.print(" %c", readDelimiter(reader_, '('));
+    readRealList(reader_, weights, count);
+    listing_.print(" %c", readDelimiter(reader_, ')'));
   }
 
   void setWeight(int item, int column, float weight) {
-    settings_.problem.categoryWeights[static_cast<std::size_t>(item) * settings_.problem.maxCategories + column] =
+    problem_.categoryWeights[static_cast<std::size_t>(item) * problem_.maxCategories + column] =
         weight;
   }
 
@@ -240,14 +276,14 @@ private:
       skipParenthesizedList();
       return;
     }
-    const int blocks = readInteger(settings_, "the number of blocks of option CW");
+    const int blocks = readInteger(reader_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
       if (items >= 1) {
         std::vector<int> list;
-        readItemList(settings_, list, items);
+        readItemList(reader_, list, items);
       }
       if (items >= 0) skipParenthesizedList();
     }
@@ -255,10 +291,10 @@ private:
 
   // ( words ... ): the weights of a model without weights have no length to count by.
   void skipParenthesizedList() {
-    listing_.print(" %c", readDelimiter(settings_, '('));
+    listing_.print(" %c", readDelimiter(reader_, '('));
     for (;;) {
       std::string word;
-      if (!readWord(settings_, word)) reportDelimiterError(')');
+      if (!readWord(reader_, word)) reportDelimiterError(')');
       if (word.find(')') < 3) break;
       listing_.print(" %s", word.c_str());
     }
@@ -266,18 +302,18 @@ private:
   }
 
   void readMomentCategories() {
-    std::string choice = readKeyword(settings_);
+    std::string choice = readKeyword(reader_);
     if (choice != "AL" && choice != "SE") failDataReading("Check the keyword under the MM (AL or SE)");
     listing_.print(" %s", choice.c_str());
-    std::vector<int>& selection = settings_.options.momentCategorySelection;
+    std::vector<int>& selection = options_.momentCategorySelection;
     if (choice == "AL") {
       for (int& selected : selection) selected = 1;
       return;
     }
     std::vector<int> list = readSelectedCategories();
     // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
-    const int lowest = firstSelectableCategory(settings_.problem.model);
-    const int highest = settings_.problem.maxCategories;
+    const int lowest = firstSelectableCategory(problem_.model);
+    const int highest = problem_.maxCategories;
     for (int& selected : selection) selected = 0;
     for (int category : list) {
       if (category < lowest || category > highest) {
@@ -291,15 +327,15 @@ private:
 
   // SE c / category-list.
   std::vector<int> readSelectedCategories() {
-    const int count = readInteger(settings_, "the number of categories of option MM");
+    const int count = readInteger(reader_, "the number of categories of option MM");
     listing_.print(" %d", count);
     if (count < 1) {
       failDataReading("The number of categories after MM SE must be at least 1, but it is " +
                       std::to_string(count) + ".");
     }
-    listing_.print(" %c", readDelimiter(settings_, '/'));
+    listing_.print(" %c", readDelimiter(reader_, '/'));
     std::vector<int> list;
-    readCategoryList(settings_, list, count);
+    readCategoryList(reader_, list, count);
     return list;
   }
 
@@ -316,14 +352,14 @@ private:
   }
 
   bool readStandardization() {
-    std::string word = readKeyword(settings_);
+    std::string word = readKeyword(reader_);
     if (word != "DO" && word != "NO") failDataReading("Check the keyword under the FS (DO or NO)");
     listing_.print(" %s", word.c_str());
     return word == "DO";
   }
 
   Symmetry readSymmetry() {
-    std::string word = readKeyword(settings_);
+    std::string word = readKeyword(reader_);
     if (word != "BI" && word != "NO" && word != "ON") {
       failDataReading("Check the keyword under the SY (BI, NO or ON)");
     }
@@ -332,77 +368,78 @@ private:
   }
 
   void readSearchOption() {
-    settings_.options.search.centreSlope = readDouble(settings_, "the centre slope of option LM");
-    listing_.print(" %-8.4f", settings_.options.search.centreSlope);
-    settings_.options.search.centreIntercept = readDouble(settings_, "the centre intercept of option LM");
-    listing_.print(" %-8.4f", settings_.options.search.centreIntercept);
-    listing_.print(" %c", readDelimiter(settings_, '/'));
-    int count = readInteger(settings_, "the count of option LM");
+    options_.search.centreSlope = readDouble(reader_, "the centre slope of option LM");
+    listing_.print(" %-8.4f", options_.search.centreSlope);
+    options_.search.centreIntercept = readDouble(reader_, "the centre intercept of option LM");
+    listing_.print(" %-8.4f", options_.search.centreIntercept);
+    listing_.print(" %c", readDelimiter(reader_, '/'));
+    int count = readInteger(reader_, "the count of option LM");
     listing_.print(" %d", count);
-    if (count < 0) count = 0;
-    if (count > kMaxSearchCount) count = kMaxSearchCount;
-    settings_.options.search.count = count;
-    settings_.options.search.radius = readDouble(settings_, "the radius of option LM");
-    listing_.print(" %g", settings_.options.search.radius);
-    settings_.options.search.tolerance = readDouble(settings_, "the tolerance of option LM");
-    listing_.print(" %g", settings_.options.search.tolerance);
-    if (settings_.options.search.radius < 0.0) {
+    if (count < 0 || count > kMaxSearchCount) {
+      const int used = count < 0 ? 0 : kMaxSearchCount;
+      reader_.warn("Option LM asks for " + std::to_string(count) + " start points, but " +
+                   (count < 0 ? std::string("a count below 0 is taken as 0")
+                              : "a search takes at most " + std::to_string(kMaxSearchCount)) +
+                   ", so " + std::to_string(used) + " are used.");
+      count = used;
+    }
+    options_.search.count = count;
+    options_.search.radius = readDouble(reader_, "the radius of option LM");
+    listing_.print(" %g", options_.search.radius);
+    options_.search.tolerance = readDouble(reader_, "the tolerance of option LM");
+    listing_.print(" %g", options_.search.tolerance);
+    if (options_.search.radius < 0.0) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The radius of the search after LM must not be negative, but it is %g.",
-                    settings_.options.search.radius);
+                    options_.search.radius);
       failDataReading(text);
     }
     // Start points are kept when their squared distance from the centre is within the
     // squared radius; beyond this size the squares overflow, no point is ever kept and
     // the drawing would never end.
-    if (settings_.options.search.radius > kMaxSearchRadius) {
+    if (options_.search.radius > kMaxSearchRadius) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The radius of the search after LM must not be above %g, but it is %g.",
-                    kMaxSearchRadius, settings_.options.search.radius);
+                    kMaxSearchRadius, options_.search.radius);
       failDataReading(text);
     }
     // Every restart would count as another minimum, however close to one found before.
-    if (settings_.options.search.tolerance < 0.0) {
+    if (options_.search.tolerance < 0.0) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The tolerance of the search after LM must not be negative, but it is %g.",
-                    settings_.options.search.tolerance);
+                    options_.search.tolerance);
       failDataReading(text);
     }
-    std::string history = readKeyword(settings_);
+    std::string history = readKeyword(reader_);
     if (history != "NO" && history != "IN" && history != "FI") {
       failDataReading("Check the keyword under the LM (NO, IN or FI)");
     }
     listing_.print(" %s", history.c_str());
-    settings_.options.search.history = history == "NO"   ? HistoryMode::None
+    options_.search.history = history == "NO"   ? HistoryMode::None
                                         : history == "IN" ? HistoryMode::InListing
                                                           : HistoryMode::InFile;
     if (history != "FI") return;
-    settings_.options.historyFileName = readFileName(settings_, "LM FI");
-    listing_.print(" %s", settings_.options.historyFileName.c_str());
-    checkOutputName(settings_.options.historyFileName, settings_.options.finalFileName);
+    options_.historyFileName = readFileName(reader_, "LM FI");
+    listing_.print(" %s", options_.historyFileName.c_str());
+    checkOutputName(options_.historyFileName, options_.finalFileName);
   }
 
   // True when the word reads as an option keyword or BY and has no dot or slash, which
   // only file names have (items.tsv names a file; IT and OPTION begin options).
   static bool beginsOption(const std::string& word) {
     if (word.find_first_of("./\\") != std::string::npos) return false;
-    static constexpr const char* kKeywords[] = {"SC", "ST", "IT", "ND", "OD", "CW", "MM",
-                                                "FS", "SY", "LM", "OP", "FO", "JK", "BY"};
     const std::string keyword = keywordOf(word);
-    for (const char* option : kKeywords) {
-      if (keyword == option) return true;
-    }
-    return false;
+    return keyword == "BY" || keyword == "JK" || isOptionKeyword(keyword);
   }
 
   // JK, or JK name: a word that does not begin the next option names the per-item table.
   // JK without a name leaves a name given before.
   void readJackknifeOption() {
     listing_.print("\n%s", "JK");
-    settings_.options.given.jackknife = true;
+    options_.given.jackknife = true;
     std::string word = nextWord();
     if (word.empty() || beginsOption(word)) {
       pushBack(std::move(word));
@@ -412,7 +449,7 @@ private:
       failDataReading("The file name after JK has more than " +
                       std::to_string(kMaxFileNameLength) + " characters.");
     }
-    settings_.options.jackknifeFileName = word;
+    options_.jackknifeFileName = word;
     listing_.print(" %s", word.c_str());
     checkJackknifeName();
   }
@@ -420,34 +457,33 @@ private:
   // The table file must not replace the listing, the history or final-solutions file,
   // the control file or any file read after FI.
   void checkJackknifeName() const {
-    const RunOptions& options = settings_.options;
-    const std::string& name = options.jackknifeFileName;
+    const std::string& name = options_.jackknifeFileName;
     if (name.empty()) return;
-    checkOutputName(name, options.search.history == HistoryMode::InFile ? options.historyFileName : "");
-    if (options.given.finalFile && sameName(name, options.finalFileName)) failRun(kSameOutputs);
+    checkOutputName(name, options_.search.history == HistoryMode::InFile ? options_.historyFileName : "");
+    if (options_.given.finalFile && sameName(name, options_.finalFileName)) failRun(kSameOutputs);
   }
 
   void readFinalFileOption() {
-    settings_.options.finalFileName = readFileName(settings_, "FO");
-    listing_.print(" %s", settings_.options.finalFileName.c_str());
-    checkOutputName(settings_.options.finalFileName, settings_.options.historyFileName);
+    options_.finalFileName = readFileName(reader_, "FO");
+    listing_.print(" %s", options_.finalFileName.c_str());
+    checkOutputName(options_.finalFileName, options_.historyFileName);
   }
 
   bool sameName(const std::string& first, const std::string& second) const {
     if (first.empty() || second.empty()) return false;
-    return first == second || settings_.io.files->sameFile(first, second);
+    return first == second || io_.files->sameFile(first, second);
   }
 
   // An output file must not replace the listing, the other output file, the control
   // file or any file read after FI.
   void checkOutputName(const std::string& name, const std::string& otherOutput) const {
-    if (sameName(name, settings_.io.listingFileName) || sameName(name, otherOutput)) {
+    if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    const std::string& table = settings_.options.jackknifeFileName;
+    const std::string& table = options_.jackknifeFileName;
     if (&name != &table && sameName(name, table)) failRun(kSameOutputs);
-    if (sameName(name, settings_.io.controlFileName)) failRun(kSameInputOutputText);
-    for (const std::string& input : settings_.io.inputFileNames) {
+    if (sameName(name, io_.controlFileName)) failRun(kSameInputOutputText);
+    for (const std::string& input : io_.inputFileNames) {
       if (sameName(name, input)) failRun(kSameInputOutputText);
     }
   }
@@ -455,28 +491,34 @@ private:
   // Opened only now: a grid file named after LM or FO could otherwise be overwritten
   // before it is read.
   void openOutputFiles() {
-    // The table is written at the end of the run; its name is checked again here
-    // against the files read after it.
     checkJackknifeName();
-    const bool history = settings_.options.search.history == HistoryMode::InFile;
-    const bool final = settings_.options.given.finalFile;
+    const bool history = options_.search.history == HistoryMode::InFile;
+    const bool final = options_.given.finalFile;
     if (history) {
-      checkOutputName(settings_.options.historyFileName, final ? settings_.options.finalFileName : "");
+      checkOutputName(options_.historyFileName, final ? options_.finalFileName : "");
     }
     if (final) {
-      checkOutputName(settings_.options.finalFileName, history ? settings_.options.historyFileName : "");
+      checkOutputName(options_.finalFileName, history ? options_.historyFileName : "");
     }
     if (history) {
-      settings_.io.historyFile = settings_.io.files->openWrite(settings_.options.historyFileName);
-      if (!settings_.io.historyFile) failRun("\nCan't open file < " + settings_.options.historyFileName + " >");
+      io_.historyFile = io_.files->openWrite(options_.historyFileName);
+      if (!io_.historyFile) failRun("\nCan't open file < " + options_.historyFileName + " >");
     }
     if (final) {
-      settings_.io.finalFile = settings_.io.files->openWrite(settings_.options.finalFileName);
-      if (!settings_.io.finalFile) failRun("Can't open file < " + settings_.options.finalFileName + " >");
+      io_.finalFile = io_.files->openWrite(options_.finalFileName);
+      if (!io_.finalFile) failRun("Can't open file < " + options_.finalFileName + " >");
+    }
+    if (!options_.jackknifeFileName.empty()) {
+      io_.jackknifeFile = io_.files->openWrite(options_.jackknifeFileName);
+      if (!io_.jackknifeFile) failRun("\nCan't open file < " + options_.jackknifeFileName + " >");
     }
   }
 
-  RunSettings& settings_;
+  InputReader& reader_;
+  IoContext& io_;
+  LinkingProblem& problem_;
+  RunOptions& options_;
+  CriteriaOptions& criteria_;
   const ModelFacts& facts_;
   TextOutput& listing_;
   std::string pending_;
@@ -485,6 +527,9 @@ private:
 
 }  // namespace
 
-void readOptionSection(RunSettings& settings) { OptionReader(settings).readSection(); }
+void readOptionSection(InputReader& reader, LinkingProblem& problem, RunOptions& options,
+                       CriteriaOptions& criteria) {
+  OptionReader(reader, problem, options, criteria).readSection();
+}
 
 }  // namespace varnik

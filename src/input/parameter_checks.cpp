@@ -58,8 +58,8 @@ void putWarning(WarningLog& warnings, TextOutput& out, const std::string& what,
 
 }  // namespace
 
-void warnImplausibleParameters(RunSettings& settings) {
-  const LinkingProblem& problem = settings.problem;
+void warnImplausibleParameters(const LinkingProblem& problem, TextOutput& out,
+                               WarningLog& warnings) {
   const ModelKind model = problem.model;
   // DR, GR and PC carry one discrimination a_j per item; NR and MC slopes are per
   // category and may take any sign.
@@ -89,15 +89,14 @@ void warnImplausibleParameters(RunSettings& settings) {
       }
     }
   }
-  TextOutput& out = *settings.io.listingFile;
-  putWarning(settings.io.warnings, out, "Slopes a_j not above 0", slopes,
+  putWarning(warnings, out, "Slopes a_j not above 0", slopes,
              "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
              "\n          rises; check these values in the echo above (a minus sign typed by"
              " mistake?).");
-  putWarning(settings.io.warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
+  putWarning(warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
              "\n          c_j is the probability of a correct response at the lowest abilities;"
              "\n          check these values in the echo above (the order a, b, c of each item?).");
-  putWarning(settings.io.warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
+  putWarning(warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
              "\n          A boundary below the one before it gives a category a negative"
              "\n          probability; check the order of these values in the echo above (in the"
              "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).");

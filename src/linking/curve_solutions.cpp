@@ -51,18 +51,18 @@ constexpr double kPlugInAbsoluteMargin = 1e-10;
 constexpr double kSmallestSlope = 1e-6;
 
 // The lower finite criterion value at an applied moment solution; false when there is none.
-bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
+bool lowestPlugIn(const LinkingProblem& problem, const CriterionOptions& options,
+                  const MomentSolutions& solutions, Method method, double& value,
                   const char*& methodName) {
   const struct {
     const std::optional<LinkingSolution>& solution;
     const char* name;
-  } moments[] = {{settings.results.moments.meanMean, "Mean/Mean"},
-                 {settings.results.moments.meanSigma, "Mean/Sigma"}};
+  } moments[] = {{solutions.meanMean, "Mean/Mean"}, {solutions.meanSigma, "Mean/Sigma"}};
   bool found = false;
   for (const auto& moment : moments) {
     if (!moment.solution) continue;
     const double plugIn =
-        criterionValue(settings.problem, criterionOptions(settings, method), method,
+        criterionValue(problem, options, method,
                        Vector2{moment.solution->slope, moment.solution->intercept});
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
@@ -74,7 +74,8 @@ bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
 
 }  // namespace
 
-std::string noMinimumWarning(const RunSettings& settings, Method method,
+std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                             const MomentSolutions& moments, Method method,
                              const char* criterionName, bool fromSearch,
                              const SolutionRecord& record) {
   // A solution that is not finite has had its own warning.
@@ -97,7 +98,7 @@ std::string noMinimumWarning(const RunSettings& settings, Method method,
   }
   double plugIn = 0.0;
   const char* momentName = "";
-  if (!lowestPlugIn(settings, method, plugIn, momentName)) return "";
+  if (!lowestPlugIn(problem, criteria.of(method), moments, method, plugIn, momentName)) return "";
   const double excess = record.criterionAtSolution - plugIn;
   if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
     return "";
@@ -126,13 +127,10 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
             record.gradientIntercept, record.criterionAtSolution);
 }
 
-const CriterionOptions& criterionOptions(const RunSettings& settings, Method method) {
-  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
-}
-
-void listMomentSolutions(RunSettings& settings) {
-  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  const MomentSolutions& moments = settings.results.moments;
+void listMomentSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                         const MomentSolutions& moments, TextOutput& out,
+                         WarningLog& warnings) {
+  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
   // A method that was not applied is listed at (0, 0).
   const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
   const LinkingSolution meanSigmaSolution = moments.meanSigma.value_or(LinkingSolution{});
@@ -143,8 +141,8 @@ void listMomentSolutions(RunSettings& settings) {
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
-  const auto plugIn = [&settings](Method method, const Vector2& x) {
-    return criterionValue(settings.problem, criterionOptions(settings, method), method, x);
+  const auto plugIn = [&problem, &criteria](Method method, const Vector2& x) {
+    return criterionValue(problem, criteria.of(method), method, x);
   };
   PlugInCell mmHA, mmSL, msHA, msSL;
   if (meanMeanApplied) mmHA.value = plugIn(Method::Haebara, meanMean);
@@ -157,30 +155,32 @@ void listMomentSolutions(RunSettings& settings) {
   if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
-  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
   putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
   putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
-  warnIfNotFinite(settings.io.warnings, out, mmHA, "Haebara", "Mean/Mean");
-  warnIfNotFinite(settings.io.warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
-  warnIfNotFinite(settings.io.warnings, out, msHA, "Haebara", "Mean/Sigma");
-  warnIfNotFinite(settings.io.warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
+  warnIfNotFinite(warnings, out, mmHA, "Haebara", "Mean/Mean");
+  warnIfNotFinite(warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
+  warnIfNotFinite(warnings, out, msHA, "Haebara", "Mean/Sigma");
+  warnIfNotFinite(warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
-void findFirstSolutions(RunSettings& settings) {
-  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
+FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                  const RunOptions& options, const MomentSolutions& moments,
+                                  TextOutput& out, WarningLog& warnings) {
+  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const Vector2 x0{options.startSlope, options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
-  FirstSolutions& first = settings.results.first;
-  first.haebara = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
+  FirstSolutions first;
+  first.haebara = minimizeFromStart(problem, criteria, Method::Haebara, options.maxIterations, x0,
+                                    maxStepLength);
   if (stockingLord) {
-    first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
+    first.stockingLord = minimizeFromStart(problem, criteria, Method::StockingLord,
+                                           options.maxIterations, x0, maxStepLength);
   }
 
-  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
@@ -190,28 +190,30 @@ void findFirstSolutions(RunSettings& settings) {
     putSolutionColumns(out, x0, first.stockingLord);
   }
   if (!isFinite(first.haebara)) {
-    settings.io.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
-                                 " solution; check option ST.");
+    warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
+                        " solution; check option ST.");
   }
   if (stockingLord && !isFinite(first.stockingLord)) {
-    settings.io.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
-                                 " first solution; check option ST.");
+    warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
+                        " first solution; check option ST.");
   }
-  std::string warning =
-      noMinimumWarning(settings, Method::Haebara, "Haebara", false, first.haebara);
-  if (!warning.empty()) settings.io.warnings.write(out, warning);
+  std::string warning = noMinimumWarning(problem, criteria, moments, Method::Haebara, "Haebara",
+                                         false, first.haebara);
+  if (!warning.empty()) warnings.write(out, warning);
   if (stockingLord) {
-    warning = noMinimumWarning(settings, Method::StockingLord, "Stocking-Lord", false,
-                               first.stockingLord);
-    if (!warning.empty()) settings.io.warnings.write(out, warning);
+    warning = noMinimumWarning(problem, criteria, moments, Method::StockingLord, "Stocking-Lord",
+                               false, first.stockingLord);
+    if (!warning.empty()) warnings.write(out, warning);
   }
+  return first;
 }
 
-SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
+SolutionRecord minimizeFromStart(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                 Method method, int maxIterations, const Vector2& x0,
                                  double maxStepLength) {
-  CriterionObjective objective(settings.problem, criterionOptions(settings, method), method);
+  CriterionObjective objective(problem, criteria.of(method), method);
   MinimizerOptions options;
-  options.maxIterations = settings.options.maxIterations;
+  options.maxIterations = maxIterations;
   options.maxStepLength = maxStepLength;
   const MinimizerResult result = minimizeCriterion(objective, x0, options);
   SolutionRecord record;

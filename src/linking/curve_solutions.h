@@ -4,7 +4,12 @@
 
 #include <string>
 
-#include "core/run_settings.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
+#include "core/warning_log.h"
+#include "numerics/vector2.h"
+#include "platform/platform.h"
 
 namespace varnik {
 
@@ -15,7 +20,8 @@ bool isFinite(const SolutionRecord& record);
 // above 1e-6, or its criterion value lies above the lower value at an applied moment
 // solution by more than 1% and more than 1e-10. Empty for a solution that is not finite.
 // fromSearch words it for the lowest solution of the local-minima search.
-std::string noMinimumWarning(const RunSettings& settings, Method method,
+std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                             const MomentSolutions& moments, Method method,
                              const char* criterionName, bool fromSearch,
                              const SolutionRecord& record);
 
@@ -24,18 +30,20 @@ std::string noMinimumWarning(const RunSettings& settings, Method method,
 void putSolutionHeading(TextOutput& out);
 void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRecord& record);
 
-// The run's options of the method's criterion.
-const CriterionOptions& criterionOptions(const RunSettings& settings, Method method);
-
-// One minimization of the method's criterion from x0 under the run's iteration
-// limit and the standard tolerances; the record carries iterations and code.
-SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
+// One minimization of the method's criterion from x0 under the iteration limit and the
+// standard tolerances; the record carries iterations and code.
+SolutionRecord minimizeFromStart(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                 Method method, int maxIterations, const Vector2& x0,
                                  double maxStepLength);
 
 // Lists both moment solutions with the criterion values at them.
-void listMomentSolutions(RunSettings& settings);
-// Minimizes each criterion from (startSlope, startIntercept) into haebaraFirst
-// and stockingLordFirst (DR, GR, PC) and lists both rows.
-void findFirstSolutions(RunSettings& settings);
+void listMomentSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                         const MomentSolutions& moments, TextOutput& listing,
+                         WarningLog& warnings);
+// Minimizes each criterion (Stocking-Lord only where the model defines it) from the start
+// point of the options under their iteration limit, lists both rows and returns them.
+FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                  const RunOptions& options, const MomentSolutions& moments,
+                                  TextOutput& listing, WarningLog& warnings);
 
 }  // namespace varnik

@@ -46,7 +46,9 @@ LinkingProblem sliceProblem(const LinkingProblem& problem, int item, bool alone)
   sliced.maxCategories = problem.maxCategories;
   sliced.categoryCount.reserve(static_cast<std::size_t>(sliced.itemCount));
   for (int j = 0; j < problem.itemCount; ++j) {
-    if ((j == item) == alone) sliced.categoryCount.push_back(problem.categoryCount[j]);
+    if ((j == item) != alone) continue;
+    sliced.categoryCount.push_back(problem.categoryCount[j]);
+    if (!problem.itemIdentifiers.empty()) sliced.itemIdentifiers.push_back(problem.itemIdentifiers[j]);
   }
   sliced.newLayoutLC = problem.newLayoutLC;
   sliced.oldLayoutLC = problem.oldLayoutLC;
@@ -270,6 +272,7 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   const bool stockingLord = modelFacts(problem.model).hasStockingLord;
   JackknifeResults jackknife;
   jackknife.itemCount = n;
+  jackknife.identifiers = problem.itemIdentifiers;
 
   // The final summary's solutions: the search's where it ran.
   const LinkingSolution haebara =
@@ -289,7 +292,7 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
     if (!methods[m].defined) methods[m].full.reset();
   }
   jackknife.haebaraShares =
-      haebaraShares(problem, inputs.haebaraOptions, Vector2{haebara.slope, haebara.intercept});
+      haebaraShares(problem, inputs.criteria.haebara, Vector2{haebara.slope, haebara.intercept});
   // Without a second item no replicate has anything to link.
   if (n < 2) return jackknife;
 
@@ -307,9 +310,9 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
       momentReplicates(replicateProblem, inputs.momentCategorySelection, methods[0].replicates[slot],
                        methods[1].replicates[slot]);
       methods[2].replicates[slot] =
-          curveReplicate(replicateProblem, inputs.haebaraOptions, Method::Haebara, inputs);
+          curveReplicate(replicateProblem, inputs.criteria.haebara, Method::Haebara, inputs);
     } else {
-      methods[3].replicates[slot] = curveReplicate(replicateProblem, inputs.stockingLordOptions,
+      methods[3].replicates[slot] = curveReplicate(replicateProblem, inputs.criteria.stockingLord,
                                                    Method::StockingLord, inputs);
     }
   });

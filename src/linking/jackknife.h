@@ -25,8 +25,7 @@ constexpr int kJackknifeMethods = 4;
 struct JackknifeInputs {
   const LinkingProblem& problem;
   const std::vector<int>& momentCategorySelection;
-  const CriterionOptions& haebaraOptions;
-  const CriterionOptions& stockingLordOptions;
+  const CriteriaOptions& criteria;
   Vector2 start;      // the first solutions' start point (ST)
   int maxIterations;  // IT
 };
@@ -62,6 +61,7 @@ struct MethodJackknife {
 
 struct JackknifeResults {
   int itemCount = 0;
+  std::vector<std::string> identifiers;  // of the common items (ID blocks); empty otherwise
   std::array<MethodJackknife, kJackknifeMethods> methods;
   // Each item's fraction of the Haebara criterion at the full Haebara solution (NaN
   // when that criterion is 0 or not finite).
@@ -69,7 +69,8 @@ struct JackknifeResults {
 };
 
 // The problem without item `item` (numbered from 0), or with that item alone: every
-// per-item array sliced by the model's row layout; grids, D and maxCategories stay.
+// per-item array (identifiers too) sliced by the model's row layout; grids, D and
+// maxCategories stay.
 LinkingProblem withoutItem(const LinkingProblem& problem, int item);
 LinkingProblem withItemAlone(const LinkingProblem& problem, int item);
 

@@ -1,4 +1,5 @@
 // The jackknife's section of the listing and its per-item table file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -103,7 +104,13 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
   }
 
   out.put("\n\n   [Replicates without One Common Item]\n");
+  // With identifiers, a column as wide as the longest of them follows the number.
+  int identifierWidth = 0;
+  for (const std::string& identifier : jackknife.identifiers) {
+    identifierWidth = std::max(identifierWidth, static_cast<int>(identifier.size()));
+  }
   out.put("\nItem");
+  if (identifierWidth > 0) out.print("  %-*s", identifierWidth, "ID");
   for (int m = 0; m < kJackknifeMethods; ++m) {
     if (jackknife.methods[m].defined) out.print("   %s.Slope  %s.Intcpt", kMethodKeys[m], kMethodKeys[m]);
   }
@@ -111,6 +118,7 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
   for (int j = 0; j < jackknife.itemCount; ++j) {
     const std::size_t item = static_cast<std::size_t>(j);
     out.print("\n%4d", j + 1);
+    if (identifierWidth > 0) out.print("  %-*s", identifierWidth, jackknife.identifiers[item].c_str());
     for (const MethodJackknife& method : jackknife.methods) {
       if (method.defined) putReplicateCells(out, method.replicates[item]);
     }
@@ -131,7 +139,8 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
 }
 
 std::string jackknifeTable(const JackknifeResults& jackknife) {
-  std::string table = "item";
+  const bool identified = !jackknife.identifiers.empty();
+  std::string table = identified ? "item\tid" : "item";
   for (int m = 0; m < kJackknifeMethods; ++m) {
     if (!jackknife.methods[m].defined) continue;
     for (const char* column : {"slope", "intercept", "status", "move", "typical_move", "flag"}) {
@@ -143,6 +152,7 @@ std::string jackknifeTable(const JackknifeResults& jackknife) {
   for (int j = 0; replicates && j < jackknife.itemCount; ++j) {
     const std::size_t item = static_cast<std::size_t>(j);
     table += std::to_string(j + 1);
+    if (identified) table += "\t" + jackknife.identifiers[item];
     for (const MethodJackknife& method : jackknife.methods) {
       if (!method.defined) continue;
       const Replicate& replicate = method.replicates[item];

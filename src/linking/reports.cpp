@@ -91,8 +91,7 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 }  // namespace
 
 void listOptions(const LinkingProblem& problem, const RunOptions& options,
-                 const CriterionOptions& haebaraOptions, const CriterionOptions& stockingLordOptions,
-                 TextOutput& out) {
+                 const CriteriaOptions& criteria, TextOutput& out) {
   const ModelKind model = problem.model;
   const GivenOptions& given = options.given;
   const ModelFacts& facts = modelFacts(model);
@@ -135,18 +134,18 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
 
   putHeading(out, "\n8. FS: ", given.standardization);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(standardizationText(haebaraOptions));
+  out.put(standardizationText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(standardizationText(stockingLordOptions));
+    out.put(standardizationText(criteria.stockingLord));
   }
 
   putHeading(out, "\n9. SY: ", given.symmetry);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(symmetryText(haebaraOptions));
+  out.put(symmetryText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(symmetryText(stockingLordOptions));
+    out.put(symmetryText(criteria.stockingLord));
   }
 
   out.put("\n10. LM: ");
@@ -162,10 +161,21 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     out.put("[DEFAULT] NONE ");
   }
 
-  // Options beyond the twelve have lines only when given, so that a listing without
-  // them stays as it was.
+  // EX exists only where items have identifiers; other runs list the twelve above alone.
+  int number = 13;
+  if (!problem.itemIdentifiers.empty()) {
+    out.print("\n%d. EX: ", number++);
+    if (options.excludedItems.empty()) {
+      out.put("[DEFAULT] NONE ");
+    } else {
+      out.put("common items left out:");
+      for (const std::string& identifier : options.excludedItems) out.print(" %s", identifier.c_str());
+    }
+  }
+
+  // JK has its line only when given, so that a listing without it stays as it was.
   if (given.jackknife) {
-    out.put("\n13. JK: ** Jackknife over the common items after the final summary **");
+    out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number);
     if (!options.jackknifeFileName.empty()) {
       out.print("\n        per-item table in a file: < %s >", options.jackknifeFileName.c_str());
     }

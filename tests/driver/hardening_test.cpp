@@ -44,7 +44,7 @@ TEST(HardeningTest, GridParametersWithoutADistributionAreRefused) {
     std::string listing;
     ProgramRun run = runControlText(makeTempFolder(), kDrForms + c.control + " BY\n", &listing);
     EXPECT_EQ(run.status, 1) << c.control;
-    EXPECT_EQ(run.console, kDataError + c.console) << c.control;
+    EXPECT_EQ(run.console, withPlace(kDataError + c.console, placeOf(run.console))) << c.control;
     // The listing ends with the option's last value, which the message asks to check.
     EXPECT_NE(listing.rfind("\n" + c.control.substr(0, 7)), std::string::npos) << c.control;
     EXPECT_EQ(listing.find("===["), std::string::npos) << c.control;
@@ -78,7 +78,7 @@ TEST(HardeningTest, HugeCountsAndValuesEndWithTheMemoryMessageOrARefusal) {
   for (const RefusedCase& c : cases) {
     ProgramRun run = runControlText(makeTempFolder(), c.control);
     EXPECT_EQ(run.status, 1) << c.control;
-    EXPECT_EQ(run.console, c.console) << c.control;
+    EXPECT_EQ(run.console, withPlace(c.console, placeOf(run.console))) << c.control;
   }
 }
 

@@ -86,6 +86,29 @@ TEST(JackknifeRun, OneItemHasNoReplicateAndASearchIsNotRepeated) {
   EXPECT_NE(listing.find(kNoSearch), std::string::npos);
 }
 
+// The common items in the Old file's order, X9 on the New Form only.
+TEST(JackknifeRun, RowsCarryTheIdentifiersOfTheCommonItems) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.txt", "A2 0.8 -0.4 0.2\nX9 1 0 0.1\nA1 1.2 -1.0 0.15\nB3 1.5 0.0 0.1\n");
+  writeFile(folder + "/old.txt", "A1 1.10 -1.30 0.15\nB3 1.37 -0.18 0.1\nA2 0.72 -0.66 0.2\n");
+  std::string listing;
+  ASSERT_EQ(runControlText(folder, "MO DR NI 3 NE ID new.txt OL ID old.txt JK ids.tsv BY", &listing)
+                .status,
+            0);
+  const std::string heading = "\nItem  ID   MM.Slope";
+  EXPECT_NE(listing.find(heading), std::string::npos) << listing;
+  const std::vector<std::string> rows = splitLines(readFile(folder + "/ids.tsv"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].rfind("item\tid\tMM_slope\t", 0), 0u);
+  const char* identifiers[] = {"A1", "B3", "A2"};
+  for (int j = 1; j <= 3; ++j) {
+    const std::string start = std::to_string(j) + "\t" + identifiers[j - 1] + "\t";
+    EXPECT_EQ(rows[static_cast<std::size_t>(j)].rfind(start, 0), 0u) << rows[static_cast<std::size_t>(j)];
+    EXPECT_NE(listing.find("\n   " + std::to_string(j) + "  " + identifiers[j - 1] + "   "),
+              std::string::npos);
+  }
+}
+
 TEST(JackknifeRun, OutputsAreTheSameOnOneAndThreeThreads) {
   const std::string control = kSixItems + "JK items.tsv BY";
   std::string listings[2];

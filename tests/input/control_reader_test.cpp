@@ -16,7 +16,7 @@ namespace {
 
 std::string nextWord(ReaderFixture& fixture) {
   std::string word;
-  readWord(fixture.settings, word);
+  readWord(fixture.reader, word);
   return word;
 }
 
@@ -44,7 +44,7 @@ TEST(HeadingTest, CopiesAnExactOpeningWordUpToTheClose) {
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.text);
-    readHeading(fixture.settings);
+    readHeading(fixture.reader);
     EXPECT_EQ(fixture.listing(), c.listing) << c.text;
     EXPECT_EQ(nextWord(fixture), c.nextWord) << c.text;
   }
@@ -53,7 +53,7 @@ TEST(HeadingTest, CopiesAnExactOpeningWordUpToTheClose) {
 TEST(KeywordTest, OnlyTheFirstTwoCharactersCountInUpperCase) {
   ReaderFixture fixture("mo Mo MODEL m nE 3x\n\t\tFIle");
   const std::vector<std::string> expected = {"MO", "MO", "MO", "M", "NE", "3X", "FI", ""};
-  for (const std::string& keyword : expected) EXPECT_EQ(readKeyword(fixture.settings), keyword);
+  for (const std::string& keyword : expected) EXPECT_EQ(readKeyword(fixture.reader), keyword);
 }
 
 TEST(KeywordTest, ExpectKeywordReportsTheKeywordExpected) {
@@ -76,7 +76,7 @@ TEST(DelimiterTest, AnyOfTheFirstThreeCharactersMayBeTheDelimiter) {
                                    {")", false}, {"[", false}};
   for (const Case& c : cases) {
     ReaderFixture fixture(c.word + " next");
-    std::string error = fixture.errorOf([&] { EXPECT_EQ(readDelimiter(fixture.settings, '('), '('); });
+    std::string error = fixture.errorOf([&] { EXPECT_EQ(readDelimiter(fixture.reader, '('), '('); });
     EXPECT_EQ(error, c.accepted ? "" : refused) << c.word;
     if (c.accepted) {
       EXPECT_EQ(nextWord(fixture), "next") << c.word;
@@ -107,9 +107,9 @@ TEST(ListTest, IntegerListsExpandToRangesAndEndAtTheirCount) {
     ReaderFixture fixture(c.text + " ; next");
     std::vector<int> list;
     if (c.categories) {
-      readCategoryList(fixture.settings, list, c.n);
+      readCategoryList(fixture.reader, list, c.n);
     } else {
-      readItemList(fixture.settings, list, c.n);
+      readItemList(fixture.reader, list, c.n);
     }
     EXPECT_EQ(list, c.expected) << c.text;
     std::string rest = c.rest.empty() ? ";" : c.rest;
@@ -120,9 +120,9 @@ TEST(ListTest, IntegerListsExpandToRangesAndEndAtTheirCount) {
 TEST(ListTest, EveryListWordIsEchoedAsWritten) {
   ReaderFixture fixture("2 4 TO 07 9 0.5 TO 2.5");
   std::vector<int> items;
-  readItemList(fixture.settings, items, 6);
+  readItemList(fixture.reader, items, 6);
   std::vector<float> reals;
-  readRealList(fixture.settings, reals, 3);
+  readRealList(fixture.reader, reals, 3);
   EXPECT_EQ(fixture.listing(), " 2 4 TO 07 9 0.5 TO 2.5");
 }
 
@@ -144,7 +144,7 @@ TEST(ListTest, RealListsCountTheWholeStepsOfARange) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.text);
     std::vector<float> list;
-    readRealList(fixture.settings, list, c.n);
+    readRealList(fixture.reader, list, c.n);
     EXPECT_EQ(list, c.expected) << c.text;
   }
 }
@@ -184,7 +184,7 @@ TEST(NumberTest, WholeWordsAreReadAsNumbersOrRefused) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.word + " " + c.word);
     int integer = 0;
-    std::string error = fixture.errorOf([&] { integer = readInteger(fixture.settings, "the value"); });
+    std::string error = fixture.errorOf([&] { integer = readInteger(fixture.reader, "the value"); });
     if (c.integer) {
       EXPECT_EQ(error, "") << c.word;
       EXPECT_EQ(integer, static_cast<int>(c.value)) << c.word;
@@ -194,7 +194,7 @@ TEST(NumberTest, WholeWordsAreReadAsNumbersOrRefused) {
     }
     ReaderFixture realFixture(c.word);
     double real = 0;
-    error = realFixture.errorOf([&] { real = readDouble(realFixture.settings, "the value"); });
+    error = realFixture.errorOf([&] { real = readDouble(realFixture.reader, "the value"); });
     if (c.real) {
       EXPECT_EQ(error, "") << c.word;
       EXPECT_EQ(real, c.value) << c.word;
@@ -209,39 +209,88 @@ TEST(NumberTest, SinglePrecisionValuesAreRoundedOnceToFloat) {
   // Above the midpoint between 1 and the next float, but so close that rounding to
   // double first lands on the midpoint and then on 1.
   ReaderFixture fixture("1.0000000596046447762579867379 1e39 0.1");
-  EXPECT_EQ(readFloat(fixture.settings, "x"), std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(readFloat(fixture.reader, "x"), std::nextafter(1.0f, 2.0f));
   // Finite as a double, beyond float range.
-  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.settings, "the constant"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.reader, "the constant"); }),
             kDataError + "Expected a number for the constant, but read \"1e39\"");
-  EXPECT_EQ(readFloat(fixture.settings, "x"), 0.1f);
+  EXPECT_EQ(readFloat(fixture.reader, "x"), 0.1f);
 }
 
 TEST(NumberTest, TheEndOfTheInputIsNamed) {
   ReaderFixture fixture("   \n");
-  EXPECT_EQ(fixture.errorOf([&] { readInteger(fixture.settings, "the count of option ND"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readInteger(fixture.reader, "the count of option ND"); }),
             kDataError + "Expected an integer for the count of option ND, but the control file ended");
-  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.settings, "the mean"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.reader, "the mean"); }),
             kDataError + "Expected a number for the mean, but the control file ended");
-  fixture.settings.dataFileDescription = "item-parameter file items.txt";
-  EXPECT_EQ(fixture.errorOf([&] { readDouble(fixture.settings, "value 1 (a)"); }),
-            kDataError + "Expected a number for value 1 (a), but the item-parameter file items.txt ended");
+  fixture.addFile("items.txt", " 1.5\n");
+  fixture.reader.openDataFile("items.txt", "item-parameter file", "not opened");
+  EXPECT_EQ(readDouble(fixture.reader, "value 1 (a)"), 1.5);
+  EXPECT_EQ(fixture.errorOf([&] { readDouble(fixture.reader, "value 2 (b)"); }),
+            kDataError + "Expected a number for value 2 (b), but the item-parameter file items.txt ended");
+  fixture.reader.closeDataFile();
+  EXPECT_EQ(fixture.errorOf([&] { readDouble(fixture.reader, "the radius"); }),
+            kDataError + "Expected a number for the radius, but the control file ended");
 }
 
 TEST(NumberTest, LongWordsAreReadWholeAndShortenedInMessages) {
   const std::string longWord(10000, '7');
   ReaderFixture fixture(longWord + "x");
-  std::string error = fixture.errorOf([&] { readInteger(fixture.settings, "n"); });
+  std::string error = fixture.errorOf([&] { readInteger(fixture.reader, "n"); });
   EXPECT_EQ(error, kDataError + "Expected an integer for n, but read \"" + std::string(60, '7') + "...\"");
 }
 
 TEST(FileNameTest, NamesUpTo499CharactersAreTaken) {
   const std::string longest(499, 'f');
   ReaderFixture fixture(longest + " " + longest + "g");
-  EXPECT_EQ(readFileName(fixture.settings, "FO"), longest);
-  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.settings, "FO"); }),
+  EXPECT_EQ(readFileName(fixture.reader, "FO"), longest);
+  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.reader, "FO"); }),
             kDataError + "The file name after FO has more than 499 characters.");
-  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.settings, "LM FI"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.reader, "LM FI"); }),
             kDataError + "Expected a file name after LM FI, but the control file ended");
+}
+
+}  // namespace
+}  // namespace varnik::testing
+
+namespace varnik::testing {
+namespace {
+
+// Warnings found while reading are paragraphs: lines of at most 90 characters, broken
+// between words, continuation lines indented under the text; a word longer than a line
+// stands alone on its line.
+TEST(WarningParagraphTest, WrapsBetweenWordsAtNinetyColumns) {
+  const std::string word9 = "abcdefgh,";
+  std::string sentences;
+  for (int i = 0; i < 9; ++i) sentences += word9 + " ";
+  sentences += "end.";
+  // "[Warning]" and eight words make 9 + 8 * 10 = 89 characters; the ninth would pass 90.
+  std::string first = "[Warning]";
+  for (int i = 0; i < 8; ++i) first += " " + word9;
+  EXPECT_EQ(warningParagraph(sentences), "\n" + first + "\n          " + word9 + " end.");
+
+  const std::string longWord(100, 'x');
+  EXPECT_EQ(warningParagraph("short " + longWord + " tail"),
+            "\n[Warning] short\n          " + longWord + "\n          tail");
+}
+
+// The reader keeps the line of each word for the place an error names, lines of the
+// heading included, and at the end of the input.
+TEST(ReadingPlaceTest, NamesTheLineOfTheLastWordRead) {
+  ReaderFixture headed("/* one\ntwo */\n\nMO");
+  readHeading(headed.reader);
+  nextWord(headed);
+  EXPECT_EQ(headed.reader.placeText(), "Reading stopped at line 4 of the control file.");
+
+  ReaderFixture fixture("MO\n\nDR  NI\n  2");
+  for (int i = 0; i < 3; ++i) nextWord(fixture);
+  EXPECT_EQ(fixture.reader.placeText(), "Reading stopped at line 3 of the control file.");
+  nextWord(fixture);
+  EXPECT_EQ(fixture.reader.placeText(), "Reading stopped at line 4 of the control file.");
+  nextWord(fixture);
+  EXPECT_EQ(fixture.reader.placeText(),
+            "Reading stopped at the end of the control file, after line 4.");
+  finishReading(fixture.reader);
+  EXPECT_EQ(fixture.reader.placeText(), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Every report of the control-file reader, through the whole program: the console
-// lines, exit status 1, and a listing that ends with the last thing echoed.
+// lines (with the line naming where reading stopped), exit status 1, and a listing that
+// ends with the last thing echoed and then the console's text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,6 +26,8 @@ const std::string kMemory =
 const std::string kOutputNames = "\nThis file name must be different from other output file names!";
 const std::string kInputOutput = "\nInput file name must be different from Output file name.\n\n";
 const std::string kEchoStart = "< run.inp >\n\n";
+// A name not found as written, with the control file in the current folder.
+const std::string kOnlyFolder = "\nFolder tried: the current folder, which holds the control file.";
 
 std::string delimiterError(char c) {
   return kDataError + "Check the delimiter '" + c + "' and its relevant data in the output file" +
@@ -52,9 +55,10 @@ void expectReports(const std::vector<ErrorCase>& cases) {
     std::string listing;
     ProgramRun run = runControlText(folder, c.control, &listing);
     EXPECT_EQ(run.status, 1) << c.control;
-    EXPECT_EQ(run.console, c.console) << c.control;
-    ASSERT_GE(listing.size(), c.listingEnd.size()) << c.control;
-    EXPECT_EQ(listing.substr(listing.size() - c.listingEnd.size()), c.listingEnd)
+    EXPECT_EQ(run.console, withPlace(c.console, placeOf(run.console))) << c.control;
+    const std::string end = stoppedListingEnd(c.listingEnd, run.console);
+    ASSERT_GE(listing.size(), end.size()) << c.control;
+    EXPECT_EQ(listing.substr(listing.size() - end.size()), end)
         << c.control << "\n--- listing:\n" << listing;
   }
 }
@@ -121,10 +125,10 @@ TEST(ErrorReportTest, ItemParameters) {
       {"MO DR NI 1 NE DI 1 0 0 SC 1",
        kKeywordError + "Check the data right before the keyword OL and itself",
        "#0001:   1.000   0.000   0.000\n"},
-      {"MO DR NI 1 NE FI nofile.txt", "Can't open input file nofile.txt\nCheck the file name or its path",
+      {"MO DR NI 1 NE FI nofile.txt", "Can't open input file nofile.txt\nCheck the file name or its path" + kOnlyFolder,
        "\nNE FI nofile.txt"},
       {"MO GR NI 1 NC AL 2 NE IS FI nofile.txt",
-       "Can't open input file nofile.txt\nCheck the file name or its path", "\nNE IS FI nofile.txt"},
+       "Can't open input file nofile.txt\nCheck the file name or its path" + kOnlyFolder, "\nNE IS FI nofile.txt"},
       {"MO DR NI 2 NE DI 1 0 0.2 1 0.5x 0.1",
        kDataError +
            "Expected a number for value 2 (b) of item 2 of the New Form (NE), but read \"0.5x\"",
@@ -135,7 +139,8 @@ TEST(ErrorReportTest, ItemParameters) {
        "\n#0001:   1.000   0.100"},
       {"MO DR NI 2 NE FI short.txt",
        kDataError + "Expected a number for value 3 (c) of item 2 of the New Form (NE), but the "
-                    "item-parameter file short.txt ended",
+                    "item-parameter file short.txt ended\nThe item-parameter file short.txt holds 5 "
+                    "values, but the form takes 2 items x 3 values (a, b, c).",
        "\n#0002:   1.000   0.500",
        {{"short.txt", "1 0 0.2\n1 0.5\n"}}},
       {"MO MC NI 1 NC AL 2 NE DI 1 2 3 4 5 6 0.1 z",
@@ -262,7 +267,8 @@ TEST(ErrorReportTest, AbilityDistributionOptions) {
       {kDrItems + "OD 3 SE XX BY", kDataError + "Check the keyword (DI or FI) under the keyword  SE",
        "\nOD 3 SE"},
       {kDrItems + "OD 3 SE FI nogrid.txt BY",
-       "Can't open input file nogrid.txt\nFile must be in the folder where this program is.",
+       "Can't open input file nogrid.txt\nFile must be in the folder where this program is." +
+           kOnlyFolder,
        "\nOD 3 SE FI nogrid.txt\n"},
       {kDrItems + "OD 2 SE FI g.txt BY",
        kDataError + "Expected a number for weight 2 of option OD, but the ability-point file g.txt ended",

@@ -25,7 +25,7 @@ TEST(ModelSectionTest, EchoesTheSectionUnderTheControlFileName) {
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.text);
-    EXPECT_EQ(fixture.errorOf([&] { readModelSection(fixture.settings); }), "") << c.text;
+    EXPECT_EQ(fixture.errorOf([&] { readModelSection(fixture.reader, fixture.problem); }), "") << c.text;
     EXPECT_EQ(fixture.listing(), kEchoHeader + c.echo) << c.text;
   }
 }
@@ -50,9 +50,9 @@ TEST(ModelSectionTest, BlocksAssignCategoryCounts) {
   };
   for (const Case& c : cases) {
     ReaderFixture fixture("MO NR NI " + std::to_string(c.items) + " NC " + c.nc);
-    EXPECT_EQ(fixture.errorOf([&] { readModelSection(fixture.settings); }), "") << c.nc;
-    EXPECT_EQ(fixture.settings.problem.categoryCount, c.counts) << c.nc;
-    EXPECT_EQ(fixture.settings.problem.maxCategories, c.maxCategories) << c.nc;
+    EXPECT_EQ(fixture.errorOf([&] { readModelSection(fixture.reader, fixture.problem); }), "") << c.nc;
+    EXPECT_EQ(fixture.problem.categoryCount, c.counts) << c.nc;
+    EXPECT_EQ(fixture.problem.maxCategories, c.maxCategories) << c.nc;
   }
 }
 
@@ -73,9 +73,9 @@ TEST(ItemStoreTest, EachModelGetsItsLayoutAndDefaults) {
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.text);
-    readModelSection(fixture.settings);
-    allocateItemStore(fixture.settings);
-    const RunSettings& s = fixture.settings;
+    readModelSection(fixture.reader, fixture.problem);
+    allocateItemStore(fixture.problem, fixture.options, fixture.io.allocationLimit);
+    const ReaderFixture& s = fixture;
     EXPECT_EQ(s.problem.maxCategories, c.maxCategories) << c.text;
     for (const FormParameters* form : {&s.problem.newForm, &s.problem.oldForm}) {
       EXPECT_EQ(form->a.size(), c.aSize) << c.text;
@@ -96,9 +96,9 @@ TEST(ItemStoreTest, EachModelGetsItsLayoutAndDefaults) {
 
 TEST(ItemStoreTest, DichotomousItemsKeepNoCategoryCounts) {
   ReaderFixture fixture("MO DR NI 4");
-  readModelSection(fixture.settings);
-  allocateItemStore(fixture.settings);
-  EXPECT_EQ(fixture.settings.problem.categoryCount, std::vector<int>(4, 0));
+  readModelSection(fixture.reader, fixture.problem);
+  allocateItemStore(fixture.problem, fixture.options, fixture.io.allocationLimit);
+  EXPECT_EQ(fixture.problem.categoryCount, std::vector<int>(4, 0));
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ struct FullRun {
   }
   JackknifeResults jackknife(int threadCount = 1) const {
     ThreadPool threads(threadCount);
-    const JackknifeInputs inputs{setup.problem, selection,        setup.haebara,
-                                 setup.stockingLord, Vector2{1.0, 0.0}, 20};
+    const CriteriaOptions criteria{setup.haebara, setup.stockingLord};
+    const JackknifeInputs inputs{setup.problem, selection, criteria, Vector2{1.0, 0.0}, 20};
     return runJackknife(inputs, results, threads);
   }
   CriterionSetup setup;
@@ -101,8 +101,12 @@ TEST(JackknifeProblems, AnItemAloneIsTheProblemWithoutEveryOtherItem) {
   const Vector2 x{0.9, 0.3};
   for (ModelKind model : kModels) {
     SCOPED_TRACE(nameOf(model));
-    const CriterionSetup setup = testing::sampleSetup(model);
+    CriterionSetup setup = testing::sampleSetup(model);
+    setup.problem.itemIdentifiers = {"I1", "I2", "I3"};
+    setup.problem.itemIdentifiers.resize(static_cast<std::size_t>(setup.problem.itemCount));
     const LinkingProblem alone = withItemAlone(setup.problem, 1);
+    EXPECT_EQ(alone.itemIdentifiers, std::vector<std::string>{"I2"});
+    EXPECT_EQ(withoutItem(setup.problem, 1).itemIdentifiers[0], "I1");
     LinkingProblem rest = setup.problem;
     while (rest.itemCount > 2) rest = withoutItem(rest, 2);  // the items after item 1
     rest = withoutItem(rest, 0);

@@ -12,12 +12,11 @@ namespace {
 struct ReportRun {
   LinkingProblem problem;
   RunOptions options;
-  CriterionOptions haebaraOptions{Symmetry::Both, true};
-  CriterionOptions stockingLordOptions{Symmetry::NewToOld, true};
+  CriteriaOptions criteria;
   RunResults results;
   StringOutput listing;
   void listOptions() {
-    varnik::listOptions(problem, options, haebaraOptions, stockingLordOptions, listing);
+    varnik::listOptions(problem, options, criteria, listing);
   }
   void listFinalSummary(TextOutput* finalFile = nullptr) {
     varnik::listFinalSummary(problem.model, results, listing, finalFile);
@@ -86,10 +85,10 @@ TEST(ListOptions, GradedRunWithEveryOptionGiven) {
   s.options.maxIterations = 50;
   setGrid(s.problem.oldGrid, {1.5f}, {0.125f});
   setGrid(s.problem.newGrid, {-2.0f}, {3.0f});
-  s.haebaraOptions.standardize = false;
-  s.stockingLordOptions.standardize = true;
-  s.haebaraOptions.symmetry = Symmetry::OldToNew;
-  s.stockingLordOptions.symmetry = Symmetry::Both;
+  s.criteria.haebara.standardize = false;
+  s.criteria.stockingLord.standardize = true;
+  s.criteria.haebara.symmetry = Symmetry::OldToNew;
+  s.criteria.stockingLord.symmetry = Symmetry::Both;
   s.options.search.centreSlope = 1.0;
   s.options.search.centreIntercept = 0.5;
   s.options.search.count = 10;

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/io_context.h"
 #include "core/model_facts.h"
-#include "core/run_settings.h"
+#include "core/run_options.h"
 #include "input/model_section.h"
 
 namespace varnik::testing {
 
 LinkingProblem makeProblem(ModelKind model, int itemCount,
                            const std::vector<int>& categoryCounts) {
-  RunSettings settings;
-  setDefaultSettings(settings);
-  LinkingProblem& problem = settings.problem;
+  LinkingProblem problem;
   problem.model = model;
   problem.itemCount = itemCount;
   // What the model section leaves: a count per item, zero unless NC gives one.
@@ -23,8 +22,8 @@ LinkingProblem makeProblem(ModelKind model, int itemCount,
     problem.categoryCount = categoryCounts;
     problem.maxCategories = *std::max_element(categoryCounts.begin(), categoryCounts.end());
   }
-  allocateItemStore(settings);
-  setDefaultAbilityGrids(settings);
+  RunOptions options;
+  allocateItemStore(problem, options, IoContext{}.allocationLimit);
   return problem;
 }
 
