@@ -172,41 +172,37 @@ BENCHMARK(localMinimaSearch1000)
 double oneRunSeconds = 0.0;
 
 void fullRun(benchmark::State& state) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   double seconds = 0.0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
-    settings->io.listingFile = &listing;
-    settings->results.moments = computeMomentSolutions(
-        settings->problem, settings->options.momentCategorySelection, listing, settings->io.warnings);
-    listMomentSolutions(*settings);
-    findFirstSolutions(*settings);
-    benchmark::DoNotOptimize(settings->results.first);
+    run->results.moments = computeMomentSolutions(run->problem, run->options.momentCategorySelection,
+                                                  listing, run->io.warnings);
+    listMomentSolutions(run->problem, run->criteria, run->results.moments, listing, run->io.warnings);
+    run->results.first = findFirstSolutions(run->problem, run->criteria, run->options,
+                                            run->results.moments, listing, run->io.warnings);
+    benchmark::DoNotOptimize(run->results.first);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   oneRunSeconds = seconds / static_cast<double>(state.iterations());
 }
 
 void jackknife(benchmark::State& state) {
-  auto settings = makeGradedSettings();
+  auto run = makeGradedRun();
   StringOutput firstListing;
-  settings->io.listingFile = &firstListing;
-  settings->results.moments = computeMomentSolutions(
-      settings->problem, settings->options.momentCategorySelection, firstListing,
-      settings->io.warnings);
-  findFirstSolutions(*settings);
+  run->results.moments = computeMomentSolutions(run->problem, run->options.momentCategorySelection,
+                                                firstListing, run->io.warnings);
+  run->results.first = findFirstSolutions(run->problem, run->criteria, run->options,
+                                          run->results.moments, firstListing, run->io.warnings);
   ThreadPool threads(static_cast<int>(state.range(0)));
-  const JackknifeInputs inputs{settings->problem,
-                               settings->options.momentCategorySelection,
-                               settings->haebaraOptions,
-                               settings->stockingLordOptions,
-                               Vector2{settings->options.startSlope, settings->options.startIntercept},
-                               settings->options.maxIterations};
+  const JackknifeInputs inputs{run->problem, run->options.momentCategorySelection, run->criteria,
+                               Vector2{run->options.startSlope, run->options.startIntercept},
+                               run->options.maxIterations};
   double seconds = 0.0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    const JackknifeResults results = runJackknife(inputs, settings->results, threads);
+    const JackknifeResults results = runJackknife(inputs, run->results, threads);
     StringOutput listing;
     listJackknife(results, false, listing);
     benchmark::DoNotOptimize(listing.text());

@@ -85,12 +85,14 @@ Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& 
   return replicate;
 }
 
+// A moment solution that is not finite counts as not applied.
 Replicate momentReplicate(const std::optional<LinkingSolution>& solution) {
   Replicate replicate;
-  if (!solution) return replicate;
+  if (!solution || !std::isfinite(solution->slope) || !std::isfinite(solution->intercept)) {
+    return replicate;
+  }
   replicate.solution = *solution;
-  const bool finite = std::isfinite(solution->slope) && std::isfinite(solution->intercept);
-  replicate.status = finite ? Replicate::Status::Used : Replicate::Status::Excluded;
+  replicate.status = Replicate::Status::Used;
   return replicate;
 }
 
