@@ -33,7 +33,7 @@ constexpr double kBoundaryNoise = 0.03;    // SD of each boundary's own noise (G
 constexpr double kDrift = 0.5;             // the drifted item's shift on the New scale
 constexpr int kDriftedItem = 3;            // from 0
 constexpr int kStartSeed = -20240611;
-const char* const kMethodNames[kJackknifeMethods] = {"Mean/Mean", "Mean/Sigma", "Haebara",
+const char* const kMethodNames[kLinkingMethodCount] = {"Mean/Mean", "Mean/Sigma", "Haebara",
                                                      "Stocking-Lord"};
 
 struct Scenario {
@@ -176,10 +176,10 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
   for (int pass = 0; pass < 2; ++pass) {
     const bool drift = pass == 1;
     RandomSource random{RandomStream(), kStartSeed};
-    Accumulator accumulators[kJackknifeMethods];
+    Accumulator accumulators[kLinkingMethodCount];
     // Flag counts: [rule][method]: clean item-replications flagged, drifted item flagged.
-    long cleanFlags[2][kJackknifeMethods] = {};
-    long driftFlags[2][kJackknifeMethods] = {};
+    long cleanFlags[2][kLinkingMethodCount] = {};
+    long driftFlags[2][kLinkingMethodCount] = {};
     long cleanCount = 0;
     long largestShare = 0;  // replications where the drifted item has the largest HA share
     for (int r = 0; r < replications; ++r) {
@@ -195,7 +195,7 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
         if (jackknife.haebaraShares[j] > jackknife.haebaraShares[largest]) largest = j;
       }
       if (largest == kDriftedItem) ++largestShare;
-      for (int m = 0; m < kJackknifeMethods; ++m) {
+      for (int m = 0; m < kLinkingMethodCount; ++m) {
         const MethodJackknife& method = jackknife.methods[m];
         if (!method.defined || !method.full) continue;
         Accumulator& a = accumulators[m];
@@ -222,7 +222,7 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
     if (!drift) {
       std::printf("\n| method | SD of A | jackknife SE of A | ratio | SD of B | jackknife SE of B | ratio |\n");
       std::printf("|---|---|---|---|---|---|---|\n");
-      for (int m = 0; m < kJackknifeMethods; ++m) {
+      for (int m = 0; m < kLinkingMethodCount; ++m) {
         const Accumulator& a = accumulators[m];
         if (a.withErrors == 0) continue;
         const double sdA = sd(a.slopes);
@@ -233,7 +233,7 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
                     seA / sdA, sdB, seB, seB / sdB);
       }
       std::printf("(mean estimates:");
-      for (int m = 0; m < kJackknifeMethods; ++m) {
+      for (int m = 0; m < kLinkingMethodCount; ++m) {
         if (accumulators[m].withErrors == 0) continue;
         std::printf(" %s %.4f %.4f;", kMethodNames[m], mean(accumulators[m].slopes),
                     mean(accumulators[m].intercepts));
@@ -245,7 +245,7 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
                 drift ? ", and of replications flagging the drifted item" : "");
     for (int rule = 0; rule < 2; ++rule) {
       std::printf("  %-32s", rule == 0 ? "leave-one-out (the program's)" : "sqrt(n-1) move > 2 SE.Scale");
-      for (int m = 0; m < kJackknifeMethods; ++m) {
+      for (int m = 0; m < kLinkingMethodCount; ++m) {
         if (accumulators[m].withErrors == 0) continue;
         std::printf("  %s %5.1f%%", kMethodNames[m], 100.0 * cleanFlags[rule][m] / cleanCount);
         if (drift) std::printf(" / %5.1f%%", 100.0 * driftFlags[rule][m] / replications);

@@ -16,6 +16,12 @@ namespace varnik {
 // File names hold at most this many characters.
 constexpr std::size_t kMaxFileNameLength = 499;
 
+// An output file with its name as the control file gave it.
+struct NamedOutputFile {
+  std::string name;
+  std::unique_ptr<OutputFile> file;
+};
+
 struct IoContext {
   std::string controlFileName;
   std::string listingFileName;
@@ -23,7 +29,8 @@ struct IoContext {
   TextOutput* listingFile = nullptr;  // the listing output
   std::unique_ptr<OutputFile> historyFile;  // LM ... FI, opened after all input is read
   std::unique_ptr<OutputFile> finalFile;    // FO, likewise
-  std::unique_ptr<OutputFile> jackknifeFile;  // JK name, likewise; written after the jackknife
+  // TP and RF: written whole at the end of a completed run, published with the others.
+  std::vector<NamedOutputFile> resultFiles;
   // Every item-parameter and ability-point file named after FI, in the order read; the
   // listing, history and final-solutions files must not overwrite any of them.
   std::vector<std::string> inputFileNames;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
@@ -15,8 +16,11 @@
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
+#include "linking/results_file.h"
+#include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
 #include "platform/thread_count.h"
+#include "platform/whole_file.h"
 
 namespace varnik {
 
@@ -83,7 +87,6 @@ void requireWritten(RunSettings& settings) {
   requireWritten(settings.io.listingFileStream.get(), settings.io.listingFileName);
   requireWritten(settings.io.historyFile.get(), settings.options.historyFileName);
   requireWritten(settings.io.finalFile.get(), settings.options.finalFileName);
-  requireWritten(settings.io.jackknifeFile.get(), settings.options.jackknifeFileName);
 }
 
 // Once every input file has been read, the listing goes to its file.
@@ -96,12 +99,16 @@ void commitListing(RunSettings& settings) {
 // A completed run: every output file is closed first, and only when all of them
 // are complete do they take their names.
 void completeOutputFiles(RunSettings& settings) {
-  const std::pair<OutputFile*, const std::string*> outputs[] = {
+  std::vector<std::pair<OutputFile*, const std::string*>> outputs = {
       {deferredListing(settings), &settings.io.listingFileName},
       {settings.io.historyFile.get(), &settings.options.historyFileName},
       {settings.io.finalFile.get(), &settings.options.finalFileName},
-      {settings.io.jackknifeFile.get(), &settings.options.jackknifeFileName},
   };
+  // The transformed-parameter and results files last: a results file that says the
+  // run completed never stands beside a listing that failed.
+  for (NamedOutputFile& output : settings.io.resultFiles) {
+    outputs.emplace_back(output.file.get(), &output.name);
+  }
   for (const auto& output : outputs) {
     if (output.first != nullptr && !output.first->close()) {
       failRun(writeFailureText(*output.second, output.first->error()));
@@ -116,8 +123,8 @@ void completeOutputFiles(RunSettings& settings) {
   }
 }
 
-// After an error the history, final-solutions and jackknife table files keep what they
-// held before;
+// After an error the history, final-solutions, transformed-parameter and results files
+// keep what they held before (the results file then gets the failed run's record);
 // the listing gets the echo so far (with the warnings found while reading) and then the
 // message that ended the run, so it says why it stops where it does; unless it names a
 // file that the run reads (that file is left as it is) or it is the file that failed.
@@ -125,7 +132,7 @@ void completeOutputFiles(RunSettings& settings) {
 std::string keepListingAfterError(RunSettings& settings, const std::string& message) {
   settings.io.historyFile.reset();
   settings.io.finalFile.reset();
-  settings.io.jackknifeFile.reset();
+  settings.io.resultFiles.clear();
   DeferredListing* listing = deferredListing(settings);
   if (listing == nullptr || listing->error() != 0) return "";
   if (!listing->committed()) {
@@ -216,7 +223,7 @@ void closeFiles(RunSettings& settings) {
   settings.io.listingFileStream.reset();
   settings.io.historyFile.reset();
   settings.io.finalFile.reset();
-  settings.io.jackknifeFile.reset();
+  settings.io.resultFiles.clear();
 }
 
 // VARNIK_THREADS when it is set and not empty, else the platform's default. A value
@@ -235,23 +242,27 @@ int threadCountFor(const Platform& platform) {
 }
 
 // Option JK: the replicates, their section of the listing and, with a name, the
-// per-item table, written into its file (opened with the other outputs).
+// per-item table, published with the other output files.
 void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
   const RunOptions& options = settings.options;
   const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
                                Vector2{options.startSlope, options.startIntercept},
                                options.maxIterations};
-  const JackknifeResults jackknife = runJackknife(inputs, settings.results, threads);
-  listJackknife(jackknife, options.given.search, *settings.io.listingFile);
-  if (settings.io.jackknifeFile) settings.io.jackknifeFile->put(jackknifeTable(jackknife));
+  settings.results.jackknife = runJackknife(inputs, settings.results, threads);
+  listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
+  const std::string& name = options.jackknifeFileName;
+  if (name.empty()) return;
+  std::unique_ptr<OutputFile> table =
+      outputFileWith(*settings.io.files, name, jackknifeTable(*settings.results.jackknife));
+  if (!table) failRun("\nCan't open file < " + name + " >");
+  settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(table)});
 }
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
-  // A seed of zero or below makes the random stream initialize itself.
-  settings.random.seed = -static_cast<int>(now % 2147483647LL);
+  settings.random.seedFromClock(now);
 
   std::unique_ptr<TextInput> controlFile = settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.io.listingFile->put(line);
@@ -279,13 +290,18 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.search) {
     settings.results.search =
         runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
-                             settings.results, settings.io, settings.random, threads);
+                             settings.results, settings.io, settings.random, threads,
+                             &settings.results.searchDetails);
   }
   requireWritten(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
+  writeTransformedParameters(settings.problem, settings.options, settings.results, settings.io);
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
+  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
+                                  settings.results, settings.random.startSeed},
+                   settings.io);
 
   completeOutputFiles(settings);
   closeFiles(settings);
@@ -308,10 +324,12 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     platform.console.put(error.consoleText);
     platform.console.put(keepListingAfterError(settings, error.consoleText));
     closeFiles(settings);
+    writeFailedResultsFile(settings.options, settings.io, error.consoleText);
   } catch (const std::bad_alloc&) {
     platform.console.put(kNoMemoryText);
     platform.console.put(keepListingAfterError(settings, kNoMemoryText));
     closeFiles(settings);
+    writeFailedResultsFile(settings.options, settings.io, kNoMemoryText);
   }
   platform.console.flush();
   return status;

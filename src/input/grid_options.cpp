@@ -37,6 +37,7 @@ public:
                       " (GH, PN, PB, RN, RU, ED or SE)");
     }
     listing_.print(" %s", kind.c_str());
+    kind_ = kind;
     const int limit = kind == "GH" ? kMaxGaussHermitePoints : kMaxGridPoints;
     if (grid_.count > limit) {
       reader_.warn("Option " + keyword_ + " asks for " + std::to_string(grid_.count) +
@@ -195,16 +196,24 @@ private:
                 "check the count of option " + keyword_ + " against the file");
   }
 
+public:
+  // The kind read (GH ... SE), once read() has returned.
+  const std::string& kind() const { return kind_; }
+
+private:
   InputReader& reader_;
   AbilityGrid& grid_;
   std::string keyword_;
   TextOutput& listing_;
+  std::string kind_;
 };
 
 }  // namespace
 
-void readGridOption(InputReader& reader, const char* keyword, AbilityGrid& grid) {
-  GridReader(reader, grid, keyword).read();
+std::string readGridOption(InputReader& reader, const char* keyword, AbilityGrid& grid) {
+  GridReader gridReader(reader, grid, keyword);
+  gridReader.read();
+  return gridReader.kind();
 }
 
 void warnZeroWeightGrids(const LinkingProblem& problem, const CriteriaOptions& criteria,

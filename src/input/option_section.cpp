@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
@@ -43,11 +44,9 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // JK does not count: a section of twelve other options reads as it always did.
-      if (keyword == "JK") {
-        readJackknifeOption();
-        continue;
-      }
+      // RS, RF, TP and JK do not count: a section of twelve other options reads as it
+      // always did, and these still fit before its end.
+      if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
         failRun(
@@ -72,7 +71,9 @@ private:
     const std::string word = nextWord();
     if (word.empty() || keywordOf(word) == "BY") return;
     const long long after = countWordsLeft(reader_);
-    const std::string shown = isOptionKeyword(keywordOf(word)) ? keywordOf(word) : word;
+    const std::string keyword = keywordOf(word);
+    const std::string shown =
+        isOptionKeyword(keyword) || isLaterOptionKeyword(keyword) ? keyword : word;
     const std::string others = after == 0   ? ""
                                : after == 1 ? " and the word after it"
                                             : " and the " + std::to_string(after) +
@@ -108,6 +109,91 @@ private:
     return known;
   }
 
+  static bool isLaterOptionKeyword(const std::string& keyword) {
+    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "JK";
+  }
+
+  // False for a keyword that is none of RS, RF, TP and JK.
+  bool readLaterOption(const std::string& keyword) {
+    if (!isLaterOptionKeyword(keyword)) return false;
+    listing_.print("\n%s", keyword.c_str());
+    if (keyword == "RS") {
+      readRandomSeed();
+    } else if (keyword == "JK") {
+      readJackknifeOption();
+    } else if (keyword == "RF") {
+      options_.resultsFileName = readFileName(reader_, "RF");
+      listing_.print(" %s", options_.resultsFileName.c_str());
+      options_.given.resultsFile = true;
+      checkLaterOutputName(options_.resultsFileName);
+    } else {
+      readTransformedOption();
+    }
+    return true;
+  }
+
+  void readRandomSeed() {
+    const int seed = readInteger(reader_, "the seed of option RS");
+    listing_.print(" %d", seed);
+    if (seed < 1 || seed > kMaxRandomSeed) {
+      failDataReading("The seed after RS must be from 1 to " + std::to_string(kMaxRandomSeed) +
+                      ", but it is " + std::to_string(seed) + ".");
+    }
+    // The grids draw while they are read; a seed given after a draw would repeat nothing.
+    if (reader_.random().started()) {
+      failDataReading("RS must come before the ND or OD option that draws a random grid"
+                      " (RN or RU), but such a grid was drawn above it.");
+    }
+    reader_.random().setSeed(seed);
+    options_.randomSeed = seed;
+    options_.given.randomSeed = true;
+  }
+
+  // True when the word reads as an option keyword or BY and has no dot or slash, which
+  // only file names have (items.tsv names a file; IT and OPTION begin options).
+  static bool beginsOption(const std::string& word) {
+    if (word.find_first_of("./\\") != std::string::npos) return false;
+    const std::string keyword = keywordOf(word);
+    return keyword == "BY" || isOptionKeyword(keyword) || isLaterOptionKeyword(keyword);
+  }
+
+  // JK, or JK name: a word that does not begin the next option names the per-item table.
+  // JK without a name leaves a name given before.
+  void readJackknifeOption() {
+    options_.given.jackknife = true;
+    std::string word = nextWord();
+    if (word.empty() || beginsOption(word)) {
+      pushBack(std::move(word));
+      return;
+    }
+    if (word.size() > kMaxFileNameLength) {
+      failDataReading("The file name after JK has more than " +
+                      std::to_string(kMaxFileNameLength) + " characters.");
+    }
+    options_.jackknifeFileName = word;
+    listing_.print(" %s", word.c_str());
+    checkLaterOutputName(options_.jackknifeFileName);
+  }
+
+  void readTransformedOption() {
+    const std::string method = readKeyword(reader_);
+    int index = -1;
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      if (method == kMethodKeywords[m]) index = m;
+    }
+    if (index < 0) failDataReading("Check the keyword under the TP (MM, MS, HA or SL)");
+    listing_.print(" %s", method.c_str());
+    if (index == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord) {
+      failDataReading(std::string("The ") + facts_.keyword +
+                      " model has no Stocking-Lord method; give TP with MM, MS or HA.");
+    }
+    std::string& name = options_.transformedFileNames[static_cast<std::size_t>(index)];
+    name = readFileName(reader_, "TP " + method);
+    listing_.print(" %s", name.c_str());
+    options_.given.transformed = true;
+    checkLaterOutputName(name);
+  }
+
   // False for a keyword that names no option.
   bool readOption(const std::string& keyword) {
     if (!isOptionKeyword(keyword)) return false;
@@ -128,10 +214,10 @@ private:
       listing_.print(" %d", options_.maxIterations);
     } else if (keyword == "ND") {
       options_.given.newGrid = true;
-      readGridOption(reader_, "ND", problem_.newGrid);
+      options_.newGridKind = readGridOption(reader_, "ND", problem_.newGrid);
     } else if (keyword == "OD") {
       options_.given.oldGrid = true;
-      readGridOption(reader_, "OD", problem_.oldGrid);
+      options_.oldGridKind = readGridOption(reader_, "OD", problem_.oldGrid);
     } else if (keyword == "CW") {
       if (facts_.hasCategoryWeights) {
         options_.given.categoryWeights = true;
@@ -427,42 +513,6 @@ private:
     checkOutputName(options_.historyFileName, options_.finalFileName);
   }
 
-  // True when the word reads as an option keyword or BY and has no dot or slash, which
-  // only file names have (items.tsv names a file; IT and OPTION begin options).
-  static bool beginsOption(const std::string& word) {
-    if (word.find_first_of("./\\") != std::string::npos) return false;
-    const std::string keyword = keywordOf(word);
-    return keyword == "BY" || keyword == "JK" || isOptionKeyword(keyword);
-  }
-
-  // JK, or JK name: a word that does not begin the next option names the per-item table.
-  // JK without a name leaves a name given before.
-  void readJackknifeOption() {
-    listing_.print("\n%s", "JK");
-    options_.given.jackknife = true;
-    std::string word = nextWord();
-    if (word.empty() || beginsOption(word)) {
-      pushBack(std::move(word));
-      return;
-    }
-    if (word.size() > kMaxFileNameLength) {
-      failDataReading("The file name after JK has more than " +
-                      std::to_string(kMaxFileNameLength) + " characters.");
-    }
-    options_.jackknifeFileName = word;
-    listing_.print(" %s", word.c_str());
-    checkJackknifeName();
-  }
-
-  // The table file must not replace the listing, the history or final-solutions file,
-  // the control file or any file read after FI.
-  void checkJackknifeName() const {
-    const std::string& name = options_.jackknifeFileName;
-    if (name.empty()) return;
-    checkOutputName(name, options_.search.history == HistoryMode::InFile ? options_.historyFileName : "");
-    if (options_.given.finalFile && sameName(name, options_.finalFileName)) failRun(kSameOutputs);
-  }
-
   void readFinalFileOption() {
     options_.finalFileName = readFileName(reader_, "FO");
     listing_.print(" %s", options_.finalFileName.c_str());
@@ -474,24 +524,46 @@ private:
     return first == second || io_.files->sameFile(first, second);
   }
 
-  // An output file must not replace the listing, the other output file, the control
-  // file or any file read after FI.
-  void checkOutputName(const std::string& name, const std::string& otherOutput) const {
+  // An output file must not replace the listing, the other output file, the files of RF
+  // and TP (but self, the one being checked), the control file or any file read after FI.
+  void checkOutputName(const std::string& name, const std::string& otherOutput,
+                       const std::string* self = nullptr) const {
     if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    const std::string& table = options_.jackknifeFileName;
-    if (&name != &table && sameName(name, table)) failRun(kSameOutputs);
+    std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName};
+    for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
+    for (const std::string* other : later) {
+      if (other != self && sameName(name, *other)) failRun(kSameOutputs);
+    }
     if (sameName(name, io_.controlFileName)) failRun(kSameInputOutputText);
     for (const std::string& input : io_.inputFileNames) {
       if (sameName(name, input)) failRun(kSameInputOutputText);
     }
   }
 
+  // The file of RF, a TP method or JK (name is its place in the options). A name refused
+  // for RF is forgotten, so that the error does not write a results file there.
+  void checkLaterOutputName(std::string& name) {
+    const bool history = options_.search.history == HistoryMode::InFile;
+    try {
+      checkOutputName(name, history ? options_.historyFileName : "", &name);
+      if (options_.given.finalFile && sameName(name, options_.finalFileName)) failRun(kSameOutputs);
+    } catch (const RunError&) {
+      if (&name == &options_.resultsFileName) name.clear();
+      throw;
+    }
+  }
+
   // Opened only now: a grid file named after LM or FO could otherwise be overwritten
-  // before it is read.
+  // before it is read. The files of RF, TP and JK are written at the end of the run; their
+  // names are checked here against the files read after them.
   void openOutputFiles() {
-    checkJackknifeName();
+    if (options_.given.resultsFile) checkLaterOutputName(options_.resultsFileName);
+    for (std::string& name : options_.transformedFileNames) {
+      if (!name.empty()) checkLaterOutputName(name);
+    }
+    if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
     const bool history = options_.search.history == HistoryMode::InFile;
     const bool final = options_.given.finalFile;
     if (history) {
@@ -507,10 +579,6 @@ private:
     if (final) {
       io_.finalFile = io_.files->openWrite(options_.finalFileName);
       if (!io_.finalFile) failRun("Can't open file < " + options_.finalFileName + " >");
-    }
-    if (!options_.jackknifeFileName.empty()) {
-      io_.jackknifeFile = io_.files->openWrite(options_.jackknifeFileName);
-      if (!io_.jackknifeFile) failRun("\nCan't open file < " + options_.jackknifeFileName + " >");
     }
   }
 

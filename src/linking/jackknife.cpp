@@ -8,6 +8,7 @@
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
 #include "linking/moment_methods.h"
+#include "linking/transformed_parameters.h"
 #include "numerics/minimizer.h"
 #include "numerics/thread_pool.h"
 
@@ -277,22 +278,14 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   jackknife.identifiers = problem.itemIdentifiers;
 
   // The final summary's solutions: the search's where it ran.
-  const LinkingSolution haebara =
-      results.search ? results.search->haebara
-                     : LinkingSolution{results.first.haebara.slope, results.first.haebara.intercept};
-  const LinkingSolution stockingLordSolution =
-      results.search ? results.search->stockingLord
-                     : LinkingSolution{results.first.stockingLord.slope,
-                                       results.first.stockingLord.intercept};
   auto& methods = jackknife.methods;
-  methods[0].full = results.moments.meanMean;
-  methods[1].full = results.moments.meanSigma;
-  methods[2].full = haebara;
-  methods[3].full = stockingLordSolution;
-  for (int m = 0; m < kJackknifeMethods; ++m) {
-    methods[m].defined = m != static_cast<int>(JackknifeMethod::StockingLord) || stockingLord;
-    if (!methods[m].defined) methods[m].full.reset();
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const LinkingMethod method = static_cast<LinkingMethod>(m);
+    methods[m].defined = method != LinkingMethod::StockingLord || stockingLord;
+    methods[m].full = finalSolution(problem.model, results, method);
   }
+  const LinkingSolution haebara =
+      methods[static_cast<int>(LinkingMethod::Haebara)].full.value_or(LinkingSolution{});
   jackknife.haebaraShares =
       haebaraShares(problem, inputs.criteria.haebara, Vector2{haebara.slope, haebara.intercept});
   // Without a second item no replicate has anything to link.
@@ -307,15 +300,18 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   threads.parallelFor(tasks, [&](int task) {
     const int item = task % n;
     const std::size_t slot = static_cast<std::size_t>(item);
+    auto replicateOf = [&](LinkingMethod method) -> Replicate& {
+      return methods[static_cast<std::size_t>(method)].replicates[slot];
+    };
     const LinkingProblem replicateProblem = withoutItem(problem, item);
     if (task < n) {
-      momentReplicates(replicateProblem, inputs.momentCategorySelection, methods[0].replicates[slot],
-                       methods[1].replicates[slot]);
-      methods[2].replicates[slot] =
+      momentReplicates(replicateProblem, inputs.momentCategorySelection,
+                       replicateOf(LinkingMethod::MeanMean), replicateOf(LinkingMethod::MeanSigma));
+      replicateOf(LinkingMethod::Haebara) =
           curveReplicate(replicateProblem, inputs.criteria.haebara, Method::Haebara, inputs);
     } else {
-      methods[3].replicates[slot] = curveReplicate(replicateProblem, inputs.criteria.stockingLord,
-                                                   Method::StockingLord, inputs);
+      replicateOf(LinkingMethod::StockingLord) = curveReplicate(
+          replicateProblem, inputs.criteria.stockingLord, Method::StockingLord, inputs);
     }
   });
   for (MethodJackknife& method : methods) {

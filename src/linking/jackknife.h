@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/linking_problem.h"
+#include "core/run_options.h"
 #include "core/run_results.h"
 #include "numerics/vector2.h"
 #include "platform/platform.h"
@@ -17,10 +18,6 @@ namespace varnik {
 
 class ThreadPool;
 
-// The methods in the order of the final summary.
-enum class JackknifeMethod : int { MeanMean = 0, MeanSigma = 1, Haebara = 2, StockingLord = 3 };
-constexpr int kJackknifeMethods = 4;
-
 // What the replicates read: the problem and the options of the first solutions.
 struct JackknifeInputs {
   const LinkingProblem& problem;
@@ -28,44 +25,6 @@ struct JackknifeInputs {
   const CriteriaOptions& criteria;
   Vector2 start;      // the first solutions' start point (ST)
   int maxIterations;  // IT
-};
-
-// One method linked without one item. A replicate whose method cannot be applied, or
-// whose minimization ends with a code other than 1 or 2 (or off the finite numbers),
-// is left out of the statistics.
-struct Replicate {
-  enum class Status { Used, NotApplied, Excluded };
-  Status status = Status::NotApplied;
-  LinkingSolution solution;
-  int termCode = 0;  // the minimization's code; 0 for a moment method
-};
-
-// The replicates of one method and what follows from them. Undefined values are NaN:
-// means with no replicate used, errors with fewer than two, moves and flags where the
-// method has no solution with all items or the replicate was left out.
-struct MethodJackknife {
-  bool defined = false;                 // Stocking-Lord only where the model has it
-  std::optional<LinkingSolution> full;  // the final summary's solution; empty when not applied
-  std::vector<Replicate> replicates;    // one per item, in item order
-  int used = 0;
-  int leftOut = 0;
-  double meanSlope = 0.0;  // over the used replicates
-  double meanIntercept = 0.0;
-  double errorSlope = 0.0;      // jackknife SE of A
-  double errorIntercept = 0.0;  // of B
-  double errorScale = 0.0;      // of A * theta + B, root mean square over the Old grid
-  std::vector<double> moves;    // per item: distance of the replicate's scale from the full one
-  std::vector<double> typicalMoves;  // per item: typical move of the other removals
-  std::vector<bool> flags;           // per item: see isFlaggedMove
-};
-
-struct JackknifeResults {
-  int itemCount = 0;
-  std::vector<std::string> identifiers;  // of the common items (ID blocks); empty otherwise
-  std::array<MethodJackknife, kJackknifeMethods> methods;
-  // Each item's fraction of the Haebara criterion at the full Haebara solution (NaN
-  // when that criterion is 0 or not finite).
-  std::vector<double> haebaraShares;
 };
 
 // The problem without item `item` (numbered from 0), or with that item alone: every

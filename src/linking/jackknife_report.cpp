@@ -11,10 +11,9 @@ namespace varnik {
 
 namespace {
 
-// Names as the final summary gives them (15 columns wide) and as column prefixes.
-constexpr const char* kMethodNames[kJackknifeMethods] = {"Mean/Mean      ", "Mean/Sigma     ",
-                                                         "Haebara        ", "Stocking-Lord  "};
-constexpr const char* kMethodKeys[kJackknifeMethods] = {"MM", "MS", "HA", "SL"};
+// Names as the final summary gives them (15 columns wide); kMethodKeywords prefix the columns.
+constexpr const char* kMethodNames[kLinkingMethodCount] = {"Mean/Mean      ", "Mean/Sigma     ",
+                                                           "Haebara        ", "Stocking-Lord  "};
 
 // Each marker is as wide as the "%9f" number it replaces.
 constexpr const char* kUndefinedCell = "undefined";
@@ -56,11 +55,11 @@ void putReplicateCells(TextOutput& out, const Replicate& replicate) {
 
 std::string flagText(const JackknifeResults& jackknife, std::size_t item) {
   std::string text;
-  for (int m = 0; m < kJackknifeMethods; ++m) {
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
     const MethodJackknife& method = jackknife.methods[m];
     if (!method.defined || !method.flags[item]) continue;
     if (!text.empty()) text += ' ';
-    text += kMethodKeys[m];
+    text += kMethodKeywords[m];
   }
   return text;
 }
@@ -99,7 +98,7 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
   out.put("\nSE = sqrt((n - 1) / n * sum of (value - mean)^2 over the n replicates used);");
   out.put("\nSE.Scale is that of A * theta + B, as root mean square over the Old Form's grid.");
   out.put("\n\nMethod            Slope     Intercept  SE.Slope  SE.Intcpt   SE.Scale  Used  Left");
-  for (int m = 0; m < kJackknifeMethods; ++m) {
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
     if (jackknife.methods[m].defined) putSummaryRow(out, m, jackknife.methods[m]);
   }
 
@@ -111,8 +110,8 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
   }
   out.put("\nItem");
   if (identifierWidth > 0) out.print("  %-*s", identifierWidth, "ID");
-  for (int m = 0; m < kJackknifeMethods; ++m) {
-    if (jackknife.methods[m].defined) out.print("   %s.Slope  %s.Intcpt", kMethodKeys[m], kMethodKeys[m]);
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    if (jackknife.methods[m].defined) out.print("   %s.Slope  %s.Intcpt", kMethodKeywords[m], kMethodKeywords[m]);
   }
   out.put("   HA.Share  Flag");
   for (int j = 0; j < jackknife.itemCount; ++j) {
@@ -141,10 +140,10 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
 std::string jackknifeTable(const JackknifeResults& jackknife) {
   const bool identified = !jackknife.identifiers.empty();
   std::string table = identified ? "item\tid" : "item";
-  for (int m = 0; m < kJackknifeMethods; ++m) {
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
     if (!jackknife.methods[m].defined) continue;
     for (const char* column : {"slope", "intercept", "status", "move", "typical_move", "flag"}) {
-      table += std::string("\t") + kMethodKeys[m] + "_" + column;
+      table += std::string("\t") + kMethodKeywords[m] + "_" + column;
     }
   }
   table += "\tHA_share\n";

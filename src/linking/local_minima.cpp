@@ -25,6 +25,8 @@ struct MethodTrack {
   // Distinct successful solutions; entry 0 is the method's first solution.
   std::vector<double> slopes;
   std::vector<double> intercepts;
+  std::vector<double> values;  // criterion at each distinct solution
+  std::vector<int> hits;       // search runs that ended at each with code 1
   int count = 0;
   int frequency[kTermCodes] = {};
   // Search runs whose solution, gradient or criterion value is not a finite number.
@@ -41,10 +43,28 @@ struct MethodTrack {
         label(searchMethod == SearchMethod::Haebara ? "HA" : "SL"),
         slopes(static_cast<std::size_t>(searches) + 1),
         intercepts(static_cast<std::size_t>(searches) + 1),
+        values(static_cast<std::size_t>(searches) + 1),
+        hits(static_cast<std::size_t>(searches) + 1),
         bestStart(firstStart),
         best(first) {
     slopes[0] = first.slope;
     intercepts[0] = first.intercept;
+    values[0] = first.criterionAtSolution;
+  }
+
+  SearchDetail detail() const {
+    SearchDetail d;
+    for (int i = 0; i <= count; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      d.minima.push_back(SearchMinimum{slopes[at], intercepts[at], values[at], hits[at]});
+    }
+    for (int c = 0; c < kTermCodes; ++c) d.terminationCounts[static_cast<std::size_t>(c)] = frequency[c];
+    d.notFinite = notFinite;
+    d.bestNumber = bestNumber;
+    d.bestStartSlope = bestStart[0];
+    d.bestStartIntercept = bestStart[1];
+    d.best = best;
+    return d;
   }
 };
 
@@ -66,12 +86,20 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
   if (!isFinite(outcome)) track.notFinite += 1;
 
   bool isNew = false;
-  if (code == 1 && isNewSolution(track.count, tolerance, track.slopes.data(),
-                                 track.intercepts.data(), outcome.slope, outcome.intercept) == 1) {
-    track.count += 1;
-    track.slopes[track.count] = outcome.slope;
-    track.intercepts[track.count] = outcome.intercept;
-    isNew = true;
+  if (code == 1) {
+    const int match = matchingSolution(track.count, tolerance, track.slopes.data(),
+                                       track.intercepts.data(), outcome.slope, outcome.intercept);
+    if (match < 0) {
+      track.count += 1;
+      const std::size_t at = static_cast<std::size_t>(track.count);
+      track.slopes[at] = outcome.slope;
+      track.intercepts[at] = outcome.intercept;
+      track.values[at] = outcome.criterionAtSolution;
+      track.hits[at] = 1;
+      isNew = true;
+    } else {
+      track.hits[static_cast<std::size_t>(match)] += 1;
+    }
   }
   if (history != nullptr) {
     // Only the Haebara row carries the start-point number.
@@ -119,7 +147,7 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 
 SearchSolutions runSearch(ModelKind model, const RunOptions& options, const FirstSolutions& first,
                           IoContext& io, ThreadPool& threads, const UniformDraw& draw,
-                          const Minimization& minimize) {
+                          const Minimization& minimize, SearchDetails* details) {
   const SearchOptions& search = options.search;
   const int searches = search.count;
   const bool withStockingLord = modelFacts(model).hasStockingLord;
@@ -193,6 +221,10 @@ SearchSolutions runSearch(ModelKind model, const RunOptions& options, const Firs
         track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
+  if (details != nullptr) {
+    details->haebara = haebara.detail();
+    if (withStockingLord) details->stockingLord = stockingLord.detail();
+  }
   return SearchSolutions{LinkingSolution{haebara.best.slope, haebara.best.intercept},
                          LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept}};
 }
@@ -238,7 +270,8 @@ void warnIfSearchFoundNoMinimum(const LinkingProblem& problem, const CriteriaOpt
 
 SearchSolutions runLocalMinimaSearch(const LinkingProblem& problem, const CriteriaOptions& criteria,
                                      const RunOptions& options, const RunResults& results,
-                                     IoContext& io, RandomSource& random, ThreadPool& threads) {
+                                     IoContext& io, RandomSource& random, ThreadPool& threads,
+                                     SearchDetails* details) {
   using local_minima_internal::SearchMethod;
   const SearchSolutions search = local_minima_internal::runSearch(
       problem.model, options, results.first, io, threads, [&random] { return random.uniform(); },
@@ -247,20 +280,26 @@ SearchSolutions runLocalMinimaSearch(const LinkingProblem& problem, const Criter
             problem, criteria,
             method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord,
             options.maxIterations, x0, maxStepLength);
-      });
+      },
+      details);
   warnIfSearchFoundNoMinimum(problem, criteria, options, results.moments, search, io);
   return search;
 }
 
-int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,
-                  double slope, double intercept) {
+int matchingSolution(int count, double tolerance, const double* slopes, const double* intercepts,
+                     double slope, double intercept) {
   for (int i = 0; i <= count; ++i) {
     // A difference that is not a number fails both tests and so is no difference.
     const bool differs = std::fabs(slopes[i] - slope) > tolerance ||
                          std::fabs(intercepts[i] - intercept) > tolerance;
-    if (!differs) return 0;
+    if (!differs) return i;
   }
-  return 1;
+  return -1;
+}
+
+int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,
+                  double slope, double intercept) {
+  return matchingSolution(count, tolerance, slopes, intercepts, slope, intercept) < 0 ? 1 : 0;
 }
 
 }  // namespace varnik

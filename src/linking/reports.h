@@ -16,5 +16,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
 void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,
                       TextOutput* finalFile);
 void listTermCodeGuide(TextOutput& listing);
+// The guide's sentence for a termination code 1 ... 5; empty for any other code.
+const char* terminationMeaning(int code);
 
 }  // namespace varnik

@@ -3,7 +3,10 @@
 // of threads.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,44 @@ TEST(JackknifeRun, RowsCarryTheIdentifiersOfTheCommonItems) {
     EXPECT_NE(listing.find("\n   " + std::to_string(j) + "  " + identifiers[j - 1] + "   "),
               std::string::npos);
   }
+}
+
+// The results file's jackknife key holds the table's numbers unrounded, and a run
+// without JK has no such key.
+TEST(JackknifeRun, TheResultsFileHoldsTheJackknife) {
+  const std::string folder = makeTempFolder();
+  ASSERT_EQ(runControlText(folder, kSixItems + "JK items.tsv RF run.json BY").status, 0);
+  const nlohmann::json results = nlohmann::json::parse(readFile(folder + "/run.json"));
+  const nlohmann::json& jackknife = results.at("jackknife");
+  EXPECT_EQ(jackknife.at("commonItems"), 6);
+  EXPECT_EQ(jackknife.at("tableFile"), "items.tsv");
+  EXPECT_EQ(jackknife.at("methods").at("haebara").at("used"), 6);
+  EXPECT_GT(jackknife.at("methods").at("stockingLord").at("seScale").get<double>(), 0.0);
+  const std::vector<std::string> rows = splitLines(readFile(folder + "/items.tsv"));
+  ASSERT_EQ(jackknife.at("items").size(), 6u);
+  for (std::size_t j = 0; j < 6; ++j) {
+    const nlohmann::json& item = jackknife.at("items")[j];
+    EXPECT_EQ(item.at("item"), j + 1);
+    EXPECT_TRUE(item.at("id").is_null());
+    const nlohmann::json& haebara = item.at("haebara");
+    EXPECT_EQ(haebara.at("status"), "used");
+    // Columns 13 and 18 of the table are HA_slope and HA_flag (item, then six columns for
+    // each of MM and MS).
+    auto column = [&](int wanted) {
+      std::size_t start = 0;
+      for (int c = 0; c < wanted; ++c) start = rows[j + 1].find('\t', start) + 1;
+      return rows[j + 1].substr(start, rows[j + 1].find('\t', start) - start);
+    };
+    EXPECT_EQ(haebara.at("A").get<double>(), std::stod(column(13)));
+    EXPECT_EQ(haebara.at("flagged").get<bool>(), column(18) == "1");
+  }
+  // The warnings still close the file.
+  const auto ordered = nlohmann::ordered_json::parse(readFile(folder + "/run.json"));
+  EXPECT_EQ(std::prev(ordered.end()).key(), "warnings");
+  EXPECT_EQ(std::prev(ordered.end(), 2).key(), "jackknife");
+
+  ASSERT_EQ(runControlText(folder, kSixItems + "RF run.json BY").status, 0);
+  EXPECT_FALSE(nlohmann::json::parse(readFile(folder + "/run.json")).contains("jackknife"));
 }
 
 TEST(JackknifeRun, OutputsAreTheSameOnOneAndThreeThreads) {

@@ -223,7 +223,7 @@ TEST(JackknifeRuns, AnExactTransformationGivesEveryReplicateTheSameSolution) {
     CriterionSetup setup = eightItems(model, 11);
     testing::placeOldFromNew(setup, 1.2, -0.3);
     const JackknifeResults jackknife = FullRun(setup).jackknife();
-    for (int m = 0; m < kJackknifeMethods; ++m) {
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
       const MethodJackknife& method = jackknife.methods[m];
       SCOPED_TRACE(m);
       EXPECT_EQ(method.defined, m < 3 || modelFacts(model).hasStockingLord);
@@ -252,7 +252,7 @@ TEST(JackknifeRuns, ADriftedItemIsTheOneFlagged) {
   for (int j = 0; j < 12; ++j) setup.problem.oldForm.b[j] += noise[j];
   setup.problem.oldForm.b[4] += 0.8f;
   const JackknifeResults jackknife = FullRun(setup).jackknife();
-  for (int m = 0; m < kJackknifeMethods; ++m) {
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
     SCOPED_TRACE(m);
     const MethodJackknife& method = jackknife.methods[m];
     for (int j = 0; j < 12; ++j) EXPECT_EQ(method.flags[j], j == 4) << "item " << j + 1;
@@ -269,7 +269,7 @@ TEST(JackknifeRuns, ResultsAreIdenticalOnOneAndThreeThreads) {
   auto same = [](double first, double second) {
     return std::memcmp(&first, &second, sizeof first) == 0;
   };
-  for (int m = 0; m < kJackknifeMethods; ++m) {
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
     const MethodJackknife& one = serial.methods[m];
     const MethodJackknife& three = threaded.methods[m];
     for (std::size_t j = 0; j < one.replicates.size(); ++j) {
