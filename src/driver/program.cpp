@@ -270,6 +270,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   {
     InputReader reader(settings.io, settings.random, std::move(controlFile));
     reader.read(settings.problem, settings.options, settings.criteria);
+    settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
@@ -296,7 +297,10 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   requireWritten(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
-  writeTransformedParameters(settings.problem, settings.options, settings.results, settings.io);
+  // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
+  const bool identified = settings.wholeNewForm.itemCount > 0;
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
+                             settings.results, settings.io);
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
   writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,

@@ -44,7 +44,7 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP and JK do not count: a section of twelve other options reads as it
+      // RS, RF, TP, EX and JK do not count: a section of twelve other options reads as it
       // always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
@@ -103,17 +103,18 @@ private:
 
   static bool isOptionKeyword(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO", "EX"};
+                                               "MM", "FS", "SY", "LM", "OP", "FO"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
     return known;
   }
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
-    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "JK";
+    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
+           keyword == "JK";
   }
 
-  // False for a keyword that is none of RS, RF, TP and JK.
+  // False for a keyword that is none of RS, RF, TP, EX and JK.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -121,6 +122,9 @@ private:
       readRandomSeed();
     } else if (keyword == "JK") {
       readJackknifeOption();
+    } else if (keyword == "EX") {
+      options_.given.excludedItems = true;
+      readExcludedItems(reader_, options_);
     } else if (keyword == "RF") {
       options_.resultsFileName = readFileName(reader_, "RF");
       listing_.print(" %s", options_.resultsFileName.c_str());
@@ -251,9 +255,6 @@ private:
     } else if (keyword == "LM") {
       options_.given.search = true;
       readSearchOption();
-    } else if (keyword == "EX") {
-      options_.given.excludedItems = true;
-      readExcludedItems(reader_, options_);
     } else if (keyword == "OP") {
       options_.given.listOptions = true;
     } else {

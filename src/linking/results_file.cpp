@@ -23,6 +23,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kMethodFields[kLinkingMethodCount] = {"meanMean", "meanSigma", "haebara",
                                                             "stockingLord"};
 
+// Text is written as UTF-8: a byte that is not (a file name in another encoding, a word
+// quoted in a message) becomes U+FFFD when the object is dumped, since JSON holds Unicode.
+
 // A value that is not a finite number has no JSON form: null, as for a value not defined.
 Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
@@ -271,6 +274,11 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"model", facts.keyword},
       {"itemCount", problem.itemCount},
       {"categoryCounts", categoryCounts},
+      // With ID blocks the linked items by identifier, in the order of the counts above, and
+      // the common items EX left out; null without ID blocks.
+      {"itemIdentifiers", problem.itemIdentifiers.empty() ? Json(nullptr) : Json(problem.itemIdentifiers)},
+      {"excludedItems",
+       problem.itemIdentifiers.empty() ? Json(nullptr) : Json(run.options.excludedItems)},
       {"scaleConstant", number(problem.scaleConstant)},
       {"grids",
        Json{{"new", gridJson(problem.newGrid, "ND", run.options.newGridKind)},
@@ -298,7 +306,7 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
     results["jackknife"] = jackknifeJson(run);
     results["warnings"] = warnings;
   }
-  return results.dump(2) + "\n";
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string failedResultsText(const IoContext& io, const std::string& error) {
@@ -312,7 +320,7 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
                {"listingFile", io.listingFileName},
                {"error", message},
                {"warnings", io.warnings.lines()}};
-  return results.dump(2) + "\n";
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 void writeResultsFile(const RunRecordsView& run, IoContext& io) {

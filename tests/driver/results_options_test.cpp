@@ -675,5 +675,16 @@ TEST(ResultsFileRun, WarningsAreTheRunsOwnAndAMethodNotAppliedWritesNoFile) {
   for (const std::string& warning : warnings) EXPECT_TRUE(contains(shown, warning)) << warning;
 }
 
+
+TEST(ResultsFileRun, TextThatIsNoUtf8IsReplacedNotFatal) {
+  // A file name in another encoding: JSON holds Unicode, so its stray byte becomes U+FFFD.
+  MemoryFileSystem files;
+  const MemoryRun run = runInMemory(files, drControl("RF r.json TP HA h\xff.par"));
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.files.count("h\xff.par"), 1u);
+  const Json results = Json::parse(run.files.at("r.json"));
+  EXPECT_EQ(results["transformedParameters"][0]["file"], "h\xef\xbf\xbd.par");
+}
+
 }  // namespace
 }  // namespace varnik::testing
