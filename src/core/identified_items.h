@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/linking_problem.h"
+
 namespace varnik {
 
 // An identifier has 1 to this many characters, each a letter, digit, '_', '-' or '.'.
@@ -33,6 +35,9 @@ struct IdentifiedItems {
   std::vector<std::string> common;
   std::vector<std::size_t> newIndex;
   std::vector<std::size_t> oldIndex;
+  // Every item of the New file, in its order, stored as the item store holds items, with
+  // identifiers: the New Form that option TP transforms.
+  LinkingProblem wholeNewForm;
 
   // The identifier of linked item j (0-based, as the store holds it).
   const std::string& identifierOf(std::size_t j) const { return oldFile.items[oldIndex[j]].identifier; }

@@ -20,6 +20,9 @@ struct RunSettings {
   RunOptions options;
   // Symmetry and standardization of each characteristic-curve criterion.
   CriteriaOptions criteria;
+  // With ID blocks, every item of the New Form's file with its identifier (what TP
+  // transforms); empty otherwise, and TP transforms the problem's New Form.
+  LinkingProblem wholeNewForm;
   // Moment, first and search solutions.
   RunResults results;
   // The random stream of the RN and RU grids and the search, with its seed.

@@ -327,6 +327,7 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   storeIdentifiedForm(reader, problem, true, width);
   listing.put("\n\nOld Form (OL):");
   storeIdentifiedForm(reader, problem, false, width);
+  storeWholeNewForm(reader, problem, identified.wholeNewForm);
 }
 
 }  // namespace varnik

@@ -1,9 +1,11 @@
 #include "input/item_parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "core/checked_allocation.h"
 #include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
@@ -74,11 +76,15 @@ public:
       : reader_(reader), block_(block), item_(item), rowBreak_(rowBreak), given_(given),
         starts_(starts) {}
   const std::string& rowBreak() const { return rowBreak_; }
+  // A line of an ID file names its item by identifier and line instead of by number.
+  void setPlace(std::string place) { place_ = std::move(place); }
   // Where a value formed from two read values must still be a float.
   [[noreturn]] void failBeyondFloat(const std::string& name) const {
-    failDataReading("The value " + name + " of item " + std::to_string(item_) + " of the " +
-                    block_.formName + " (" + block_.keyword +
-                    ") lies beyond the range of single-precision numbers.");
+    const std::string item = !place_.empty() ? place_
+                                             : std::to_string(item_) + " of the " + block_.formName +
+                                                   " (" + block_.keyword + ")";
+    failDataReading("The value " + name + " of item " + item +
+                    " lies beyond the range of single-precision numbers.");
   }
   float next(const std::string& name) {
     ++valueNumber_;
@@ -101,10 +107,17 @@ private:
   const std::string& rowBreak_;
   const std::vector<float>* given_;
   std::vector<ItemStart>* starts_;
+  std::string place_;
   int valueNumber_ = 0;
 };
 
 std::string indexed(const char* name, int k) { return name + std::to_string(k); }
+
+// "Q17 on line 5 of the item-parameter file new.par".
+std::string identifiedPlace(const IdentifiedItem& item, const std::string& fileName) {
+  return item.identifier + " on line " + std::to_string(item.line) + " of the item-parameter file " +
+         fileName;
+}
 
 // Items written one to a line show where a value is missing or one too many: the first
 // item that begins inside a line follows the item whose count is wrong, wherever the
@@ -396,7 +409,40 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
     const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
     reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
     ItemReader values(reader, block, j + 1, rowBreak, &item.values);
+    values.setPlace(identifiedPlace(item, file.name));
     readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
+  }
+}
+
+void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {
+  const IdentifiedFile& file = reader.identified().newFile;
+  const ModelKind model = problem.model;
+  const ModelFacts& facts = modelFacts(model);
+  whole = LinkingProblem{};
+  whole.model = model;
+  whole.newLayoutLC = problem.newLayoutLC;
+  whole.itemCount = static_cast<int>(file.items.size());
+  whole.maxCategories = 1;
+  for (const IdentifiedItem& item : file.items) {
+    whole.categoryCount.push_back(facts.readsCategoryCounts ? item.categories : 0);
+    whole.maxCategories = std::max(whole.maxCategories, item.categories);
+    whole.itemIdentifiers.push_back(item.identifier);
+  }
+  // The arrays as the item store lays them out (allocateItemStore), the New Form's only.
+  const std::size_t limit = reader.allocationLimit();
+  const std::size_t n = file.items.size();
+  const std::size_t rowSize = checkedProduct(n, rowStride(model, whole.maxCategories));
+  whole.newForm.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
+  whole.newForm.b = allocateFloats(limit, rowSize);
+  if (facts.hasThirdParameter) whole.newForm.c = allocateFloats(limit, rowSize);
+  const FormBlock block{true, "NE", "New Form", whole.newForm, whole.newLayoutLC};
+  ItemRowReader readItem = rowReaderFor(model);
+  StringOutput unseen;  // the echo shows the linked items only
+  for (int j = 0; j < whole.itemCount; ++j) {
+    const IdentifiedItem& item = file.items[static_cast<std::size_t>(j)];
+    ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
+    values.setPlace(identifiedPlace(item, file.name));
+    readItem(whole, unseen, whole.newForm, values, j, whole.newLayoutLC);
   }
 }
 

@@ -18,4 +18,9 @@ void readItemParameters(InputReader& reader, LinkingProblem& problem);
 void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
                          std::size_t width);
 
+// Every item of the New Form's ID file, in the file's order, into whole as the store holds
+// items (each with the categories its line implies, the layout of problem's NE block), with
+// its identifier; nothing is echoed. What option TP transforms in a run with ID blocks.
+void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole);
+
 }  // namespace varnik

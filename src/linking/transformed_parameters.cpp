@@ -1,5 +1,6 @@
 #include "linking/transformed_parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -44,12 +45,14 @@ std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& 
     case LinkingMethod::StockingLord:
       if (!modelFacts(model).hasStockingLord) return std::nullopt;
       if (results.search) return results.search->stockingLord;
-      return LinkingSolution{results.first.stockingLord.slope, results.first.stockingLord.intercept};
+      return LinkingSolution{results.first.stockingLord.slope,
+                             results.first.stockingLord.intercept};
   }
   return std::nullopt;
 }
 
-std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution) {
+std::string transformedParameterText(const LinkingProblem& problem,
+                                     const LinkingSolution& solution) {
   const double A = solution.slope;
   const double B = solution.intercept;
   const FormParameters& form = problem.newForm;
@@ -59,8 +62,12 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
   auto location = [A, B](double b) { return A * b + B; };
   // a theta + b on the New scale is (a / A) theta* + (b - B a / A) on the Old one.
   auto intercept = [A, B](float a, float b) { return static_cast<double>(b) - B * (a / A); };
+  // With identifiers (ID blocks) an item's rows share one line after its identifier, so
+  // that NE ID reads the file back.
+  const bool identified = !problem.itemIdentifiers.empty();
   std::string text;
   for (int j = 0; j < problem.itemCount; ++j) {
+    const std::size_t textStart = text.size();
     const std::size_t row = static_cast<std::size_t>(j) * stride;
     const int categories = problem.categoryCount[static_cast<std::size_t>(j)];
     if (!facts.readsCategoryCounts) {
@@ -90,12 +97,18 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
       }
       {
         LineWriter line(text);
-        for (std::size_t k = 0; k < columns; ++k) line.value(intercept(form.a[row + k], form.b[row + k]));
+        for (std::size_t k = 0; k < columns; ++k) {
+          line.value(intercept(form.a[row + k], form.b[row + k]));
+        }
       }
       if (facts.hasThirdParameter) {
         LineWriter line(text);
         for (std::size_t k = 1; k < columns; ++k) line.value(form.c[row + k]);
       }
+    }
+    if (identified) {
+      std::replace(text.begin() + static_cast<std::ptrdiff_t>(textStart), text.end() - 1, '\n', ' ');
+      text.insert(textStart, problem.itemIdentifiers[static_cast<std::size_t>(j)] + " ");
     }
   }
   return text;

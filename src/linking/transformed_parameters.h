@@ -19,12 +19,14 @@ std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& 
                                              LinkingMethod method);
 
 // The file's text: one line per item (NR: slopes, then intercepts; MC: slopes,
-// intercepts, then the d values), every value with nine significant digits, which a
+// intercepts, then the d values); with identifiers (ID blocks) one line per item, its
+// identifier first, as NE ID reads it. Every value has nine significant digits, which a
 // float reads back unchanged. The transformation is the one the criteria compare
 // the forms by: slopes a / A; DR, GR and PC locations A b + B (LC: the location
 // A b + B and the category values A c); NR and MC intercepts b - B a / A; the DR
 // asymptote and the MC values d stay.
-std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution);
+std::string transformedParameterText(const LinkingProblem& problem,
+                                     const LinkingSolution& solution);
 
 // Writes each file asked for with TP (into the I/O context's result files, published
 // when the run completes) and says in the listing which were written; a method that

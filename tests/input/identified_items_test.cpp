@@ -5,14 +5,19 @@
 // item parameter means on (every printed digit of every solution), and the same option
 // listing apart from the EX line. The files hold the items in other orders, items found
 // in one file only (with numbers of categories no linked item has), blank lines, and the
-// Old file has CRLF line ends. EX of one item must equal the DI run without it.
+// Old file has CRLF line ends. EX of one item must equal the DI run without it. TP writes
+// every item of the New file with its identifier: the linked ones as the DI run's TP does,
+// the others by the rule, and NE ID reads the file back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/run_harness.h"
 
@@ -238,6 +243,110 @@ TEST_P(IdentifiedRuns, MatchTheDiRunInTheOldFilesOrder) {
   }
 }
 
+// The rule of the transformation (the guide's section 1.1), applied to an item's values
+// in the DI order: slopes a / A; DR, GR and PC locations A b + B, LC category values A c;
+// NR and MC intercepts b - B a / A; c and d unchanged. Values are read as floats first.
+std::vector<double> transformedByRule(const ModelCase& c, const std::string& valuesText, double A,
+                                      double B) {
+  std::vector<double> v;
+  for (const std::string& word : wordsOf(valuesText)) v.push_back(static_cast<double>(std::stof(word)));
+  const std::string model = c.model;
+  std::vector<double> out;
+  if (model == "MO DR") return {v[0] / A, A * v[1] + B, v[2]};
+  if (model == "MO GR" || model == "MO PC") {
+    out.push_back(v[0] / A);
+    const bool lc = std::string(c.newLayout) == "LC ";
+    for (std::size_t k = 1; k < v.size(); ++k) out.push_back(lc && k > 1 ? A * v[k] : A * v[k] + B);
+    return out;
+  }
+  // NR: K slopes, K intercepts; MC: K + 1 of each, then K values d.
+  const std::size_t slopes = model == "MO NR" ? v.size() / 2 : (v.size() + 1) / 3;
+  for (std::size_t k = 0; k < slopes; ++k) out.push_back(v[k] / A);
+  for (std::size_t k = 0; k < slopes; ++k) out.push_back(v[slopes + k] - B * (v[k] / A));
+  for (std::size_t k = 2 * slopes; k < v.size(); ++k) out.push_back(v[k]);
+  return out;
+}
+
+std::string nineDigits(const std::vector<double>& values) {
+  std::string text;
+  char word[40];
+  for (double value : values) {
+    std::snprintf(word, sizeof word, text.empty() ? "%.9g" : " %.9g", value);
+    text += word;
+  }
+  return text;
+}
+
+// The lines of a TP file, an NR item's two lines and an MC item's three joined as one.
+std::vector<std::string> itemLinesOf(const std::string& text, const ModelCase& c) {
+  const std::size_t rows = std::string(c.model) == "MO NR" ? 2 : std::string(c.model) == "MO MC" ? 3 : 1;
+  std::vector<std::string> items;
+  std::istringstream in(text);
+  std::string line;
+  for (std::size_t row = 0; std::getline(in, line); ++row) {
+    if (row % rows == 0) items.push_back(line);
+    else items.back() += " " + line;
+  }
+  return items;
+}
+
+TEST_P(IdentifiedRuns, TransformEveryNewItemAndReadBack) {
+  const ModelCase& c = GetParam();
+  const std::string folder = makeTempFolder();
+  writeFormFiles(folder, c);
+  // New to Old only: the transformed New Form, on the Old scale, then links at (1, 0).
+  const std::string symmetry = std::string(c.model) == "MO NR" || std::string(c.model) == "MO MC"
+                                   ? "SY NO\n" : "SY NO NO\n";
+  const std::string outputs = symmetry + "TP HA tp.par\nRF results.json\nBY\n";
+  std::string control = identifiedControl(c, true);
+  control.replace(control.find("OP\nBY\n"), std::string::npos, outputs);
+  ProgramRun run = runControlText(folder, control, nullptr, "id.inp");
+  ASSERT_EQ(run.status, 0) << run.console;
+  std::string reference = referenceControl(c, true);
+  reference.replace(reference.find("OP\nBY\n"), std::string::npos,
+                    symmetry + "TP HA di_tp.par\nBY\n");
+  ProgramRun referenceRun = runControlText(folder, reference, nullptr, "di.inp");
+  ASSERT_EQ(referenceRun.status, 0) << referenceRun.console;
+
+  // Every item of the New file, in its order, on a line of its own after its identifier.
+  std::vector<std::string> lines;
+  std::map<std::string, std::string> values;
+  {
+    std::istringstream in(readFile(folder + "/tp.par"));
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(wordsOf(line).at(0));
+      values[lines.back()] = line.substr(line.find(' ') + 1);
+    }
+  }
+  EXPECT_EQ(lines, wordsOf(c.newOrder));
+  // A linked item has the values the DI run's TP gives it (the same store, A and B)...
+  const std::vector<std::string> referenceItems = itemLinesOf(readFile(folder + "/di_tp.par"), c);
+  const std::vector<std::string> linked = {"C2", "C1", "X1", "C4", "C3"};
+  ASSERT_EQ(referenceItems.size(), linked.size());
+  for (std::size_t j = 0; j < linked.size(); ++j) EXPECT_EQ(values[linked[j]], referenceItems[j]) << linked[j];
+  // ... and the item found in the New file only follows the rule with the unrounded A, B.
+  const nlohmann::json results = nlohmann::json::parse(readFile(folder + "/results.json"));
+  const double A = results["methods"]["haebara"]["A"].get<double>();
+  const double B = results["methods"]["haebara"]["B"].get<double>();
+  const Item* onlyNew = nullptr;
+  for (const Item& item : c.items) {
+    if (std::string(item.id) == "N1") onlyNew = &item;
+  }
+  EXPECT_EQ(values["N1"], nineDigits(transformedByRule(c, onlyNew->newValues, A, B)));
+  EXPECT_EQ(results["itemIdentifiers"], nlohmann::json(linked));
+
+  // NE ID reads the file back; linked to the Old Form it needs no transformation.
+  std::string readBack = identifiedControl(c, true);
+  readBack.replace(readBack.find("new.par"), 7, "tp.par");
+  readBack.replace(readBack.find("OP\nBY\n"), std::string::npos, symmetry + "RF again.json\nBY\n");
+  ProgramRun again = runControlText(folder, readBack, nullptr, "again.inp");
+  ASSERT_EQ(again.status, 0) << again.console;
+  const nlohmann::json linkedAgain = nlohmann::json::parse(readFile(folder + "/again.json"));
+  constexpr double kCurveTolerance = 1e-4;  // the minimizer's, as for TP with FI
+  EXPECT_NEAR(linkedAgain["methods"]["haebara"]["A"].get<double>(), 1.0, kCurveTolerance);
+  EXPECT_NEAR(linkedAgain["methods"]["haebara"]["B"].get<double>(), 0.0, kCurveTolerance);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryModel, IdentifiedRuns, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
 
@@ -352,6 +461,23 @@ TEST(IdentifiedFiles, AreFoundAndOpenedAsFiFilesAre) {
   EXPECT_NE(listing.find("\n\nNew Form (NE):\n#0001: Q2   1.200   0.500   0.100\n#0002: Q1   1.000"),
             std::string::npos)
       << listing;
+}
+
+TEST(IdentifiedFiles, ExDoesNotCountTowardTheTwelveOptions) {
+  // EX, then twelve options: all twelve are read (none is cut off by EX), and EX C1 leaves
+  // one linked item.
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.par", kDrNew);
+  writeFile(folder + "/old.par", kDrOld);
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " SC 1.7";
+  std::string listing;
+  ProgramRun run = runControlText(folder, "MO DR NI 1 NE ID new.par OL ID old.par EX C1 /" +
+                                              twelve + " BY", &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(listing.find("\n\nNew Form (NE):\n#0001: C2   1.200   0.500   0.100\n"), std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("[Warning] The option section ends"), std::string::npos) << listing;
 }
 
 }  // namespace
