@@ -180,6 +180,9 @@ const std::string kBoundaryAdvice =
     " A boundary below the one before it gives a category a negative probability; check the"
     " order of these values in the echo above (in the LC layout b_jk = b_j - c_k:j, so the"
     " values c_k:j must not increase).";
+const std::string kScaleAdvice =
+    " Give the D of the calibration (1.0 for the logistic metric, 1.7 or 1.702 for the"
+    " normal-ogive metric).";
 const std::string kTwelve =
     " Give at most twelve options, counting each repeat; options left at their defaults can"
     " be left out.";
@@ -290,6 +293,17 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
                          " item 2; Old Form (OL) item 2." + kBoundaryAdvice)}},
       {"PC slope", "MO PC NI 2 NC AL 3 NE IS DI 1 0 1 1 1 0 OL IS DI 1 0 1 -0.8 1 0 BY\n", {}, 0, "",
        "", {"\nBY" + warning("Slopes a_j not above 0: Old Form (OL) item 2." + kSlopeAdvice)}},
+      // D multiplies every logit of DR, GR and PC; NR and MC do not use it.
+      {"a scaling constant of 0", kSameDrForms + "SC -0 BY\n", {}, 0, "", "",
+       {"\nBY" + warning("The scaling constant D of option SC is 0: it makes every item curve"
+                         " flat, so the Haebara and Stocking-Lord criteria cannot tell one A and B"
+                         " from another." + kScaleAdvice) +
+        "\n\n===[Item Parameter Means]"}},
+      {"a scaling constant below 0", "MO GR NI 1 NC AL 3 NE IS DI 1 -1 1 OL IS DI 1 -1 1 SC -1.7 BY\n",
+       {}, 0, "", "",
+       {"\nBY" + warning("The scaling constant D of option SC is -1.7, below 0: it makes every"
+                         " item curve fall as ability rises, which no calibration gives." +
+                         kScaleAdvice)}},
       // Bytes that are no text where a keyword or number belongs: named by place and code.
       {"a UTF-16 control file", std::string("\xFF\xFEM\0O\0", 6), {}, 1,
        kDataError + "Line 1, column 1 of the control file holds the byte 0xFF" + kPrintable, "",
