@@ -228,7 +228,7 @@ private:
         readCategoryWeights();
       } else {
         io_.warnings.write(*io_.console,
-                                 "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
+                           "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
@@ -237,7 +237,7 @@ private:
         readMomentCategories();
       } else {
         io_.warnings.write(*io_.console,
-                                 "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
+                           "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {

@@ -66,7 +66,8 @@ Json gridJson(const AbilityGrid& grid, const char* option, const std::string& ki
   }
   Json range = nullptr;
   if (grid.count > 0) {
-    const auto [lowest, highest] = std::minmax_element(grid.theta.begin(), grid.theta.begin() + grid.count);
+    const auto [lowest, highest] =
+        std::minmax_element(grid.theta.begin(), grid.theta.begin() + grid.count);
     range = Json::array({number(*lowest), number(*highest)});
   }
   return Json{{"option", option},
@@ -104,7 +105,8 @@ Json minimizationJson(const SolutionRecord& record) {
 }
 
 Json methodJson(const RunRecordsView& run, LinkingMethod method) {
-  const std::optional<LinkingSolution> solution = finalSolution(run.problem.model, run.results, method);
+  const std::optional<LinkingSolution> solution =
+      finalSolution(run.problem.model, run.results, method);
   if (!solution) {
     return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
                 {"stockingLord", nullptr}};
@@ -313,7 +315,8 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
   // The message as the console shows it, without the line ends around it.
   const std::size_t first = error.find_first_not_of(" \n\r\t");
   const std::size_t last = error.find_last_not_of(" \n\r\t");
-  const std::string message = first == std::string::npos ? "" : error.substr(first, last - first + 1);
+  const std::string message =
+      first == std::string::npos ? "" : error.substr(first, last - first + 1);
   Json results{{"program", identity()},
                {"completed", false},
                {"controlFile", io.controlFileName},
@@ -331,7 +334,8 @@ void writeResultsFile(const RunRecordsView& run, IoContext& io) {
   io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
 }
 
-void writeFailedResultsFile(const RunOptions& options, const IoContext& io, const std::string& error) {
+void writeFailedResultsFile(const RunOptions& options, const IoContext& io,
+                            const std::string& error) {
   const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
   if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;
