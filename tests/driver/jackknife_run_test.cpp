@@ -150,7 +150,7 @@ TEST(JackknifeRun, TheResultsFileHoldsTheJackknife) {
   EXPECT_FALSE(nlohmann::json::parse(readFile(folder + "/run.json")).contains("jackknife"));
 }
 
-TEST(JackknifeRun, OutputsAreTheSameOnOneAndThreeThreads) {
+TEST(JackknifeRun, ParallelOutputsAreTheSameOnOneAndThreeThreads) {
   const std::string control = kSixItems + "JK items.tsv BY";
   std::string listings[2];
   std::string tables[2];

@@ -259,7 +259,7 @@ TEST(JackknifeRuns, ADriftedItemIsTheOneFlagged) {
   }
 }
 
-TEST(JackknifeRuns, ResultsAreIdenticalOnOneAndThreeThreads) {
+TEST(JackknifeRuns, ParallelReplicatesAreIdenticalOnOneAndThreeThreads) {
   CriterionSetup setup = eightItems(ModelKind::GR, 3);
   testing::placeOldFromNew(setup, 0.9, 0.4);
   for (int j = 0; j < 8; ++j) setup.problem.oldForm.a[j] *= 1.0f + 0.05f * static_cast<float>(j % 3);
