@@ -274,8 +274,8 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
-  warnZeroWeightGrids(settings.problem, settings.criteria, *settings.io.listingFile,
-                      settings.io.warnings);
+  warnGridWeights(settings.problem, settings.criteria, *settings.io.listingFile,
+                  settings.io.warnings);
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }

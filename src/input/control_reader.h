@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/warning_log.h"
 #include "input/input_reader.h"
 
 namespace varnik {
@@ -27,10 +28,6 @@ void skipByteOrderMark(InputReader& reader);
 void finishReading(InputReader& reader);
 // Reads the rest of the source and returns how many words it held; notes no place.
 long long countWordsLeft(InputReader& reader);
-
-// "\n[Warning] " and the sentences, wrapped at 90 columns with continuation lines
-// indented under the text.
-std::string warningParagraph(const std::string& sentences);
 
 // Drops a byte-order mark, then copies an optional "/*" ... "*/" heading to the listing;
 // without one, reads nothing but white space.

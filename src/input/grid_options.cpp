@@ -217,14 +217,18 @@ std::string readGridOption(InputReader& reader, const char* keyword, AbilityGrid
   return gridReader.kind();
 }
 
-void warnZeroWeightGrids(const LinkingProblem& problem, const CriteriaOptions& criteria,
-                         TextOutput& listing, WarningLog& warnings) {
+void warnGridWeights(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                     TextOutput& listing, WarningLog& warnings) {
   const bool stockingLord = modelFacts(problem.model).hasStockingLord;
   // New to Old sums over the Old grid, Old to New over the New grid, Both over both.
-  auto divides = [](const CriterionOptions& options, bool oldGrid) {
-    return options.standardize &&
-           (options.symmetry == Symmetry::Both ||
-            options.symmetry == (oldGrid ? Symmetry::NewToOld : Symmetry::OldToNew));
+  auto sums = [](const CriterionOptions& options, bool oldGrid) {
+    return options.symmetry == Symmetry::Both ||
+           options.symmetry == (oldGrid ? Symmetry::NewToOld : Symmetry::OldToNew);
+  };
+  auto criteriaText = [](bool haebara, bool sl) {
+    return haebara && sl ? "Haebara and Stocking-Lord criteria"
+           : haebara     ? "Haebara criterion"
+                         : "Stocking-Lord criterion";
   };
   const struct {
     const AbilityGrid& grid;
@@ -233,39 +237,76 @@ void warnZeroWeightGrids(const LinkingProblem& problem, const CriteriaOptions& c
     const char* option;
   } grids[] = {{problem.newGrid, false, "New", "ND"}, {problem.oldGrid, true, "Old", "OD"}};
   for (const auto& entry : grids) {
-    const bool haebara =
-        divides(criteria.haebara, entry.oldGrid);
-    const bool sl = stockingLord && divides(criteria.stockingLord, entry.oldGrid);
-    if (!haebara && !sl) continue;
+    const bool haebaraSums = sums(criteria.haebara, entry.oldGrid);
+    const bool slSums = stockingLord && sums(criteria.stockingLord, entry.oldGrid);
+    if (!haebaraSums && !slSums) continue;
     double total = 0.0;
     double size = 0.0;
-    for (float w : entry.grid.weight) {
+    int negatives = 0;
+    int firstNegative = -1;
+    bool positive = false;
+    for (int i = 0; i < entry.grid.count; ++i) {
+      const float w = entry.grid.weight[static_cast<std::size_t>(i)];
       total += w;
       size += std::fabs(w);
+      if (w > 0.0f) positive = true;
+      if (w < 0.0f && negatives++ == 0) firstNegative = i;
     }
+
+    // A standardized criterion divides by the sum: at zero, or at rounding noise, its
+    // values are no numbers or mean nothing.
     const bool zero = total == 0.0;
-    if (!zero && !(std::fabs(total) < kNearlyZeroWeightSum * size)) continue;
-    const char* criteria = haebara && sl ? "Haebara and Stocking-Lord criteria"
-                           : haebara     ? "Haebara criterion"
-                                         : "Stocking-Lord criterion";
-    if (zero) {
-      warnings.print(
-          listing,
-          "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
-          "\n          so the standardized %s cannot be evaluated;"
-          "\n          give other weights or use FS NO.",
-          entry.form, entry.option, criteria);
-    } else {
-      const bool both = haebara && sl;
-      char sentences[400];
-      std::snprintf(sentences, sizeof sentences,
-                    "The weights of the %s Form ability grid (option %s) sum to nearly zero"
-                    " (%g, while their sizes sum to %g), so the standardized %s %s by almost"
-                    " nothing and %s values mean nothing; give other weights or use FS NO.",
-                    entry.form, entry.option, total, size, criteria,
-                    both ? "divide" : "divides", both ? "their" : "its");
-      warnings.write(listing, warningParagraph(sentences));
+    const bool cancel = zero || std::fabs(total) < kNearlyZeroWeightSum * size;
+    const bool haebaraDivides = haebaraSums && criteria.haebara.standardize && cancel;
+    const bool slDivides = slSums && criteria.stockingLord.standardize && cancel;
+    if (haebaraDivides || slDivides) {
+      const char* named = criteriaText(haebaraDivides, slDivides);
+      if (zero) {
+        warnings.print(
+            listing,
+            "\n[Warning] The weights of the %s Form ability grid (option %s) sum to zero,"
+            "\n          so the standardized %s cannot be evaluated;"
+            "\n          give weights of 0 or above, not all 0.",
+            entry.form, entry.option, named);
+      } else {
+        const bool both = haebaraDivides && slDivides;
+        char sentences[400];
+        std::snprintf(sentences, sizeof sentences,
+                      "The weights of the %s Form ability grid (option %s) sum to nearly zero"
+                      " (%g, while their sizes sum to %g), so the standardized %s %s by almost"
+                      " nothing and %s values mean nothing; give weights of 0 or above, not"
+                      " all 0.",
+                      entry.form, entry.option, total, size, named,
+                      both ? "divide" : "divides", both ? "their" : "its");
+        warnings.write(listing, warningParagraph(sentences));
+      }
     }
+
+    // A criterion is a weighted sum of squares, never below 0 while every weight it
+    // applies is at least 0. A weight below 0 taken as it stands (FS NO), or weights of
+    // both signs divided by their sum, let it fall below 0; weights all below 0, divided
+    // by their sum, count positively and are left alone.
+    auto appliesNegative = [&](const CriterionOptions& options) {
+      return negatives > 0 && (!options.standardize || positive);
+    };
+    const bool haebaraNegative =
+        haebaraSums && !haebaraDivides && appliesNegative(criteria.haebara);
+    const bool slNegative = slSums && !slDivides && appliesNegative(criteria.stockingLord);
+    if (!haebaraNegative && !slNegative) continue;
+    const bool both = haebaraNegative && slNegative;
+    const std::size_t first = static_cast<std::size_t>(firstNegative);
+    char sentences[600];
+    std::snprintf(sentences, sizeof sentences,
+                  "The %s Form ability grid (option %s) has %d %s below 0 (%s%g at point %g),"
+                  " and the %s %s over it: a negative weight lets %s fall below zero, so %s"
+                  " mean%s nothing. Give weights of 0 or above, as a distribution of abilities"
+                  " has.",
+                  entry.form, entry.option, negatives, negatives == 1 ? "weight" : "weights",
+                  negatives == 1 ? "" : "the first ", entry.grid.weight[first],
+                  entry.grid.theta[first], criteriaText(haebaraNegative, slNegative),
+                  both ? "sum" : "sums", both ? "the criteria" : "the criterion",
+                  both ? "their minima" : "its minimum", both ? "" : "s");
+    warnings.write(listing, warningParagraph(sentences));
   }
 }
 

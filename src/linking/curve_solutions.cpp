@@ -89,6 +89,17 @@ std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOption
                  : "\n          Try another start point (option ST), for example a moment solution,"
                    "\n          or a search for other minima (option LM).";
   StringOutput out;
+  if (record.criterionAtSolution < 0.0) {
+    // A sum of squares under weights of 0 or above is never below 0, not even by rounding:
+    // only a negative grid weight takes it there, and then the lowest value means nothing.
+    char sentences[500];
+    std::snprintf(sentences, sizeof sentences,
+                  "%s is no minimum: its criterion value %.10f is below 0, which a sum of"
+                  " squared differences reaches only through a grid weight below 0 (options ND"
+                  " and OD), so its minimum means nothing. Give grid weights of 0 or above.",
+                  opening, record.criterionAtSolution);
+    return warningParagraph(sentences);
+  }
   if (record.slope < -kSmallestSlope) {
     // A clearly negative slope does not shrink the scale: it turns it around.
     out.print("\n[Warning] %s has slope %g, below 0:"

@@ -16,9 +16,10 @@ namespace varnik {
 // True when the solution, its gradient and the criterion value are all finite.
 bool isFinite(const SolutionRecord& record);
 
-// The warning after a characteristic-curve solution that is no minimum: its slope is not
-// above 1e-6, or its criterion value lies above the lower value at an applied moment
-// solution by more than 1% and more than 1e-10. Empty for a solution that is not finite.
+// The warning after a characteristic-curve solution that is no minimum: its criterion
+// value is below 0 (a negative grid weight), its slope is not above 1e-6, or its criterion
+// value lies above the lower value at an applied moment solution by more than 1% and more
+// than 1e-10. Empty for a solution that is not finite.
 // fromSearch words it for the lowest solution of the local-minima search.
 std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
                              const MomentSolutions& moments, Method method,

@@ -43,15 +43,6 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A warning paragraph's text on one line: continuation lines joined with a blank.
-std::string unwrapped(std::string text) {
-  const std::string joint = "\n          ";
-  for (std::size_t at = text.find(joint); at != std::string::npos; at = text.find(joint, at)) {
-    text.replace(at, joint.size(), " ");
-  }
-  return text;
-}
-
 std::string warning(const std::string& sentences) { return "\n[Warning] " + sentences; }
 
 void expectOutcomes(const std::vector<RunCase>& cases) {
@@ -111,6 +102,56 @@ std::string reversedSlope(const std::string& subject, const std::string& slope) 
          " lower\n          ones), which links nothing.\n          Try another start point"
          " (option ST), for example a moment solution,\n          or a search for other minima"
          " (option LM).";
+}
+
+std::string belowZero(const std::string& subject, const std::string& value) {
+  return "\n[Warning] " + subject + " is no minimum: its criterion value " + value +
+         " is below 0, which a sum of squared differences reaches only through a grid weight"
+         " below 0 (options ND and OD), so its minimum means nothing. Give grid weights of 0"
+         " or above.";
+}
+
+// A criterion below 0 is no sum of squares any more: the solutions say so, and the grid
+// that makes it one is named after BY.
+TEST(RunOutcomes, SolutionsBelowZeroAreNoMinima) {
+  // One Old grid point of weight -1, undivided and the only point either criterion sums
+  // over (New to Old): each criterion is minus a sum of squares, below 0 wherever the
+  // curves differ, as at the start point (2, 1) that IT 0 keeps.
+  std::string listing;
+  ProgramRun run = runControlText(
+      makeTempFolder(),
+      kSameDrForms + "OD 1 SE DI 0 -1 FS NO NO SY NO NO ST 2 1 IT 0 LM 2 1 / 2 0 0.001 NO BY\n",
+      &listing);
+  EXPECT_EQ(run.status, 0);
+  const std::string text = unwrapped(listing);
+  const std::string ha = rowValue(listing, "0000  HA");
+  const std::string sl = rowValue(listing, "      SL");
+  ASSERT_EQ(ha.front(), '-');
+  ASSERT_EQ(sl.front(), '-');
+  EXPECT_NE(text.find("\nBY\n[Warning] The Old Form ability grid (option OD) has 1 weight below"
+                      " 0 (-1 at point 0), and the Haebara and Stocking-Lord criteria sum over"
+                      " it: a negative weight lets the criteria fall below zero, so their minima"
+                      " mean nothing. Give weights of 0 or above, as a distribution of abilities"
+                      " has.\n\n===[Item Parameter Means]"),
+            std::string::npos)
+      << listing;
+  // Right after the first solutions' rows.
+  const std::size_t slRow = text.find("\n      SL  ");
+  ASSERT_NE(slRow, std::string::npos);
+  const std::string afterRows = text.substr(text.find('\n', slRow + 1));
+  EXPECT_EQ(afterRows.rfind(belowZero("The Haebara solution", ha) +
+                                belowZero("The Stocking-Lord solution", sl) + "\n\n   [Summary",
+                            0),
+            0u)
+      << listing;
+  const std::size_t finals = text.find("[Final Solutions of Local Minima Search]");
+  ASSERT_NE(finals, std::string::npos);
+  EXPECT_NE(text.find(belowZero("The lowest Haebara solution of the search", ha) +
+                          belowZero("The lowest Stocking-Lord solution of the search", sl) +
+                          "\n\n===[Final Summary",
+                      finals),
+            std::string::npos)
+      << listing;
 }
 
 // A solution the minimizer stops at, above the value at a moment solution or with a slope
@@ -348,14 +389,23 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
       {"weights that nearly cancel", drForms + "ND 3 ED -1 1 / WL 1 -1 1e-7 BY\n", {}, 0, "", "",
        {warning("The weights of the New Form ability grid (option ND) sum to nearly zero (1e-07,"
                 " while their sizes sum to 2), so the standardized Haebara criterion divides by"
-                " almost nothing and its values mean nothing; give other weights or use FS NO.")}},
+                " almost nothing and its values mean nothing; give weights of 0 or above, not"
+                " all 0.")}},
       // The Old grid serves both criteria (New to Old is the default of each).
       {"weights that nearly cancel under both criteria",
        drForms + "OD 3 ED -1 1 / WL 1 -1 1e-7 BY\n", {}, 0, "", "",
        {warning("The weights of the Old Form ability grid (option OD) sum to nearly zero (1e-07,"
                 " while their sizes sum to 2), so the standardized Haebara and Stocking-Lord"
-                " criteria divide by almost nothing and their values mean nothing; give other"
-                " weights or use FS NO.")}},
+                " criteria divide by almost nothing and their values mean nothing; give weights"
+                " of 0 or above, not all 0.")}},
+      // Undivided (FS NO), the same weights let both criteria fall below 0 instead.
+      {"weights that nearly cancel, undivided",
+       drForms + "OD 3 ED -1 1 / WL 1 -1 1e-7 FS NO NO BY\n", {}, 0, "", "",
+       {"\nBY" + warning("The Old Form ability grid (option OD) has 1 weight below 0 (-1 at point"
+                         " 0), and the Haebara and Stocking-Lord criteria sum over it: a negative"
+                         " weight lets the criteria fall below zero, so their minima mean nothing."
+                         " Give weights of 0 or above, as a distribution of abilities has.") +
+        "\n\n===[Item Parameter Means]"}},
       // A warning found before the error that stops the run is listed before its message.
       {"a warning, then an error", "MO DR NI 1 NE FI new.par OL DI 1 0 0 XX BY\n",
        {{"new.par", lines(dr, 2)}}, 1,
