@@ -9,6 +9,8 @@
 
 #include "criteria/criterion.h"
 #include "linking/curve_solutions.h"
+#include "linking/jackknife.h"
+#include "linking/moment_methods.h"
 #include "linking/local_minima.h"
 #include "numerics/quadrature.h"
 #include "numerics/thread_pool.h"
@@ -159,6 +161,64 @@ void searchThreadCounts(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(localMinimaSearch1000)
+    ->Apply(searchThreadCounts)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One run's computation on the form (moments, plug-in values, first solutions), then
+// option JK on range(0) threads. "bound" is the target of the jackknife's time, 1.5 x
+// one run's time x items / threads, and "of bound" the measured time over it.
+double oneRunSeconds = 0.0;
+
+void fullRun(benchmark::State& state) {
+  auto run = makeGradedRun();
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    StringOutput listing;
+    run->results.moments = computeMomentSolutions(run->problem, run->options.momentCategorySelection,
+                                                  listing, run->io.warnings);
+    listMomentSolutions(run->problem, run->criteria, run->results.moments, listing, run->io.warnings);
+    run->results.first = findFirstSolutions(run->problem, run->criteria, run->options,
+                                            run->results.moments, listing, run->io.warnings);
+    benchmark::DoNotOptimize(run->results.first);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  oneRunSeconds = seconds / static_cast<double>(state.iterations());
+}
+
+void jackknife(benchmark::State& state) {
+  auto run = makeGradedRun();
+  StringOutput firstListing;
+  run->results.moments = computeMomentSolutions(run->problem, run->options.momentCategorySelection,
+                                                firstListing, run->io.warnings);
+  run->results.first = findFirstSolutions(run->problem, run->criteria, run->options,
+                                          run->results.moments, firstListing, run->io.warnings);
+  ThreadPool threads(static_cast<int>(state.range(0)));
+  const JackknifeInputs inputs{run->problem, run->options.momentCategorySelection, run->criteria,
+                               Vector2{run->options.startSlope, run->options.startIntercept},
+                               run->options.maxIterations};
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    const JackknifeResults results = runJackknife(inputs, run->results, threads);
+    StringOutput listing;
+    listJackknife(results, false, listing);
+    benchmark::DoNotOptimize(listing.text());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  const double perJackknife = seconds / static_cast<double>(state.iterations());
+  state.counters["threads"] = static_cast<double>(threads.threadCount());
+  if (oneRunSeconds > 0.0) {
+    const double bound = 1.5 * oneRunSeconds * kItems / threads.threadCount();
+    state.counters["bound_ms"] = 1000.0 * bound;
+    state.counters["of_bound"] = perJackknife / bound;
+  }
+}
+
+BENCHMARK(fullRun)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(jackknife)
     ->Apply(searchThreadCounts)
     ->ArgName("threads")
     ->UseRealTime()

@@ -42,6 +42,7 @@ struct GivenOptions {
   bool randomSeed = false;   // RS
   bool resultsFile = false;  // RF
   bool transformed = false;  // TP (one method or more)
+  bool jackknife = false;    // JK (does not count either)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
@@ -68,6 +69,7 @@ struct RunOptions {
   std::string resultsFileName;  // RF name
   // TP method name: by LinkingMethod, empty for a method without TP.
   std::array<std::string, kLinkingMethodCount> transformedFileNames;
+  std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
   GivenOptions given;
 };
 

@@ -12,6 +12,7 @@
 #include "input/input_reader.h"
 #include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
+#include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
@@ -19,6 +20,7 @@
 #include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
 #include "platform/thread_count.h"
+#include "platform/whole_file.h"
 
 namespace varnik {
 
@@ -239,6 +241,23 @@ int threadCountFor(const Platform& platform) {
   return count;
 }
 
+// Option JK: the replicates, their section of the listing and, with a name, the
+// per-item table, published with the other output files.
+void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
+  const RunOptions& options = settings.options;
+  const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
+                               Vector2{options.startSlope, options.startIntercept},
+                               options.maxIterations};
+  settings.results.jackknife = runJackknife(inputs, settings.results, threads);
+  listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
+  const std::string& name = options.jackknifeFileName;
+  if (name.empty()) return;
+  std::unique_ptr<OutputFile> table =
+      outputFileWith(*settings.io.files, name, jackknifeTable(*settings.results.jackknife));
+  if (!table) failRun("\nCan't open file < " + name + " >");
+  settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(table)});
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
@@ -282,6 +301,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   const bool identified = settings.wholeNewForm.itemCount > 0;
   writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
                              settings.results, settings.io);
+  if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
   writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
                                   settings.results, settings.random.startSeed},

@@ -1,6 +1,7 @@
 #include "input/grid_options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/model_facts.h"
@@ -255,13 +256,15 @@ void warnZeroWeightGrids(const LinkingProblem& problem, const CriteriaOptions& c
           "\n          give other weights or use FS NO.",
           entry.form, entry.option, criteria);
     } else {
-      warnings.print(
-          listing,
-          "\n[Warning] The weights of the %s Form ability grid (option %s) sum to nearly zero"
-          "\n          (%g, while their sizes sum to %g), so the standardized %s"
-          "\n          divides by almost nothing and its values mean nothing;"
-          "\n          give other weights or use FS NO.",
-          entry.form, entry.option, total, size, criteria);
+      const bool both = haebara && sl;
+      char sentences[400];
+      std::snprintf(sentences, sizeof sentences,
+                    "The weights of the %s Form ability grid (option %s) sum to nearly zero"
+                    " (%g, while their sizes sum to %g), so the standardized %s %s by almost"
+                    " nothing and %s values mean nothing; give other weights or use FS NO.",
+                    entry.form, entry.option, total, size, criteria,
+                    both ? "divide" : "divides", both ? "their" : "its");
+      warnings.write(listing, warningParagraph(sentences));
     }
   }
 }

@@ -46,7 +46,7 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP and EX do not count: a section of twelve other options reads as it
+      // RS, RF, TP, EX and JK do not count: a section of twelve other options reads as it
       // always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
@@ -116,15 +116,18 @@ private:
   }
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
-    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX";
+    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
+           keyword == "JK";
   }
 
-  // False for a keyword that is none of RS, RF, TP and EX.
+  // False for a keyword that is none of RS, RF, TP, EX and JK.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
     if (keyword == "RS") {
       readRandomSeed();
+    } else if (keyword == "JK") {
+      readJackknifeOption();
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
@@ -154,6 +157,32 @@ private:
     reader_.random().setSeed(seed);
     options_.randomSeed = seed;
     options_.given.randomSeed = true;
+  }
+
+  // True when the word reads as an option keyword or BY and has no dot or slash, which
+  // only file names have (items.tsv names a file; IT and OPTION begin options).
+  static bool beginsOption(const std::string& word) {
+    if (word.find_first_of("./\\") != std::string::npos) return false;
+    const std::string keyword = keywordOf(word);
+    return keyword == "BY" || isOptionKeyword(keyword) || isLaterOptionKeyword(keyword);
+  }
+
+  // JK, or JK name: a word that does not begin the next option names the per-item table.
+  // JK without a name leaves a name given before.
+  void readJackknifeOption() {
+    options_.given.jackknife = true;
+    std::string word = nextWord();
+    if (word.empty() || beginsOption(word)) {
+      pushBack(std::move(word));
+      return;
+    }
+    if (word.size() > kMaxFileNameLength) {
+      failDataReading("The file name after JK has more than " +
+                      std::to_string(kMaxFileNameLength) + " characters.");
+    }
+    options_.jackknifeFileName = word;
+    listing_.print(" %s", word.c_str());
+    checkLaterOutputName(options_.jackknifeFileName);
   }
 
   void readTransformedOption() {
@@ -205,7 +234,7 @@ private:
         readCategoryWeights();
       } else {
         io_.warnings.write(*io_.console,
-                                 "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
+                           "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
@@ -214,7 +243,7 @@ private:
         readMomentCategories();
       } else {
         io_.warnings.write(*io_.console,
-                                 "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
+                           "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {
@@ -595,7 +624,7 @@ private:
     if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    std::vector<const std::string*> later{&options_.resultsFileName};
+    std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName};
     for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
     for (const std::string* other : later) {
       if (other != self && sameName(name, *other)) failRun(kSameOutputs);
@@ -606,7 +635,7 @@ private:
     }
   }
 
-  // The file of RF or a TP method (name is its place in the options). A name refused
+  // The file of RF, a TP method or JK (name is its place in the options). A name refused
   // for RF is forgotten, so that the error does not write a results file there.
   void checkLaterOutputName(std::string& name) {
     const bool history = options_.search.history == HistoryMode::InFile;
@@ -620,13 +649,14 @@ private:
   }
 
   // Opened only now: a grid file named after LM or FO could otherwise be overwritten
-  // before it is read. The files of RF and TP are written at the end of the run; their
+  // before it is read. The files of RF, TP and JK are written at the end of the run; their
   // names are checked here against the files read after them.
   void openOutputFiles() {
     if (options_.given.resultsFile) checkLaterOutputName(options_.resultsFileName);
     for (std::string& name : options_.transformedFileNames) {
       if (!name.empty()) checkLaterOutputName(name);
     }
+    if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
     const bool history = options_.search.history == HistoryMode::InFile;
     const bool final = options_.given.finalFile;
     if (history) {

@@ -1,9 +1,11 @@
 #include "input/parameter_checks.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/model_facts.h"
+#include "input/control_reader.h"
 
 namespace varnik {
 
@@ -100,6 +102,21 @@ void warnImplausibleParameters(const LinkingProblem& problem, TextOutput& out,
              "\n          A boundary below the one before it gives a category a negative"
              "\n          probability; check the order of these values in the echo above (in the"
              "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).");
+  // D multiplies every logit: at 0 every curve is flat, so no (A, B) fits better than
+  // another; below 0 every curve falls as ability rises.
+  if (modelFacts(model).usesScaleConstant && !(problem.scaleConstant > 0.0f)) {
+    char sentences[400];
+    const bool flat = problem.scaleConstant == 0.0f;
+    std::snprintf(sentences, sizeof sentences,
+                  "The scaling constant D of option SC is %g%s: it makes every item curve %s."
+                  " Give the D of the calibration (1.0 for the logistic metric, 1.7 or 1.702"
+                  " for the normal-ogive metric).",
+                  flat ? 0.0 : static_cast<double>(problem.scaleConstant), flat ? "" : ", below 0",
+                  flat ? "flat, so the Haebara and Stocking-Lord criteria cannot tell one A and"
+                         " B from another"
+                       : "fall as ability rises, which no calibration gives");
+    warnings.write(out, warningParagraph(sentences));
+  }
 }
 
 }  // namespace varnik

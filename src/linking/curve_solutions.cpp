@@ -47,7 +47,7 @@ void warnIfNotFinite(WarningLog& warnings, TextOutput& out, const PlugInCell& ce
 // absolute margin keeps an exact fit, where both values are near 0, quiet.
 constexpr double kPlugInRelativeMargin = 0.01;
 constexpr double kPlugInAbsoluteMargin = 1e-10;
-// A slope not above this maps the whole New Form scale onto almost one point.
+// A slope within this of 0 maps the whole New Form scale onto almost one point.
 constexpr double kSmallestSlope = 1e-6;
 
 // The lower finite criterion value at an applied moment solution; false when there is none.
@@ -89,6 +89,14 @@ std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOption
                  : "\n          Try another start point (option ST), for example a moment solution,"
                    "\n          or a search for other minima (option LM).";
   StringOutput out;
+  if (record.slope < -kSmallestSlope) {
+    // A clearly negative slope does not shrink the scale: it turns it around.
+    out.print("\n[Warning] %s has slope %g, below 0:"
+              "\n          it turns the New Form scale around (higher abilities become lower"
+              "\n          ones), which links nothing.%s",
+              opening, record.slope, advice);
+    return out.text();
+  }
   if (!(record.slope > kSmallestSlope)) {
     out.print("\n[Warning] %s has slope %g, not above %g:"
               "\n          it maps the whole New Form scale onto almost one point, which links"

@@ -58,7 +58,9 @@ struct MethodTrack {
       const std::size_t at = static_cast<std::size_t>(i);
       d.minima.push_back(SearchMinimum{slopes[at], intercepts[at], values[at], hits[at]});
     }
-    for (int c = 0; c < kTermCodes; ++c) d.terminationCounts[static_cast<std::size_t>(c)] = frequency[c];
+    for (int c = 0; c < kTermCodes; ++c) {
+      d.terminationCounts[static_cast<std::size_t>(c)] = frequency[c];
+    }
     d.notFinite = notFinite;
     d.bestNumber = bestNumber;
     d.bestStartSlope = bestStart[0];

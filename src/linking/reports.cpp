@@ -185,6 +185,12 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
       if (!name.empty()) out.print("\n        %s: < %s >", kMethodKeywords[m], name.c_str());
     }
   }
+  if (given.jackknife) {
+    out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number);
+    if (!options.jackknifeFileName.empty()) {
+      out.print("\n        per-item table in a file: < %s >", options.jackknifeFileName.c_str());
+    }
+  }
 }
 
 void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,

@@ -66,7 +66,8 @@ Json gridJson(const AbilityGrid& grid, const char* option, const std::string& ki
   }
   Json range = nullptr;
   if (grid.count > 0) {
-    const auto [lowest, highest] = std::minmax_element(grid.theta.begin(), grid.theta.begin() + grid.count);
+    const auto [lowest, highest] =
+        std::minmax_element(grid.theta.begin(), grid.theta.begin() + grid.count);
     range = Json::array({number(*lowest), number(*highest)});
   }
   return Json{{"option", option},
@@ -104,7 +105,8 @@ Json minimizationJson(const SolutionRecord& record) {
 }
 
 Json methodJson(const RunRecordsView& run, LinkingMethod method) {
-  const std::optional<LinkingSolution> solution = finalSolution(run.problem.model, run.results, method);
+  const std::optional<LinkingSolution> solution =
+      finalSolution(run.problem.model, run.results, method);
   if (!solution) {
     return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
                 {"stockingLord", nullptr}};
@@ -190,6 +192,71 @@ Json transformedJson(const RunRecordsView& run) {
   return files;
 }
 
+const char* replicateStatus(const Replicate& replicate) {
+  switch (replicate.status) {
+    case Replicate::Status::Used: return "used";
+    case Replicate::Status::NotApplied: return "notApplied";
+    case Replicate::Status::Excluded: break;
+  }
+  return "terminationCode";
+}
+
+// Option JK: the linking errors of each method and the replicates of each item.
+Json jackknifeJson(const RunRecordsView& run) {
+  const JackknifeResults& jackknife = *run.results.jackknife;
+  const bool replicates = jackknife.itemCount >= 2;
+  Json methods = Json::object();
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+    if (!method.defined) {
+      methods[kMethodFields[m]] = nullptr;
+      continue;
+    }
+    methods[kMethodFields[m]] =
+        Json{{"applied", method.full.has_value()},
+             {"A", method.full ? number(method.full->slope) : Json(nullptr)},
+             {"B", method.full ? number(method.full->intercept) : Json(nullptr)},
+             {"seA", replicates ? number(method.errorSlope) : Json(nullptr)},
+             {"seB", replicates ? number(method.errorIntercept) : Json(nullptr)},
+             {"seScale", replicates ? number(method.errorScale) : Json(nullptr)},
+             {"used", method.used},
+             {"leftOut", method.leftOut}};
+  }
+  Json items = Json::array();
+  for (int j = 0; replicates && j < jackknife.itemCount; ++j) {
+    const std::size_t item = static_cast<std::size_t>(j);
+    Json row{{"item", j + 1},
+             {"id", jackknife.identifiers.empty() ? Json(nullptr) : Json(jackknife.identifiers[item])},
+             {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+      if (!method.defined) {
+        row[kMethodFields[m]] = nullptr;
+        continue;
+      }
+      const Replicate& replicate = method.replicates[item];
+      const bool solved = replicate.status != Replicate::Status::NotApplied;
+      Json entry{{"status", replicateStatus(replicate)},
+                 {"A", solved ? number(replicate.solution.slope) : Json(nullptr)},
+                 {"B", solved ? number(replicate.solution.intercept) : Json(nullptr)}};
+      if (m == static_cast<int>(LinkingMethod::Haebara) ||
+          m == static_cast<int>(LinkingMethod::StockingLord)) {
+        entry["terminationCode"] = replicate.termCode;
+      }
+      entry["move"] = number(method.moves[item]);
+      entry["typicalMove"] = number(method.typicalMoves[item]);
+      entry["flagged"] = static_cast<bool>(method.flags[item]);
+      row[kMethodFields[m]] = entry;
+    }
+    items.push_back(row);
+  }
+  const std::string& table = run.options.jackknifeFileName;
+  return Json{{"commonItems", jackknife.itemCount},
+              {"tableFile", table.empty() ? Json(nullptr) : Json(table)},
+              {"methods", methods},
+              {"items", items}};
+}
+
 }  // namespace
 
 std::string resultsText(const RunRecordsView& run, const IoContext& io) {
@@ -233,6 +300,14 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"transformedParameters", transformedJson(run)},
       {"warnings", io.warnings.lines()},
   };
+  // Only with JK, so that a file without it stays as it was; before the warnings, which
+  // close every file.
+  if (run.results.jackknife) {
+    Json warnings = results["warnings"];
+    results.erase("warnings");
+    results["jackknife"] = jackknifeJson(run);
+    results["warnings"] = warnings;
+  }
   return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -240,7 +315,8 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
   // The message as the console shows it, without the line ends around it.
   const std::size_t first = error.find_first_not_of(" \n\r\t");
   const std::size_t last = error.find_last_not_of(" \n\r\t");
-  const std::string message = first == std::string::npos ? "" : error.substr(first, last - first + 1);
+  const std::string message =
+      first == std::string::npos ? "" : error.substr(first, last - first + 1);
   Json results{{"program", identity()},
                {"completed", false},
                {"controlFile", io.controlFileName},
@@ -258,7 +334,8 @@ void writeResultsFile(const RunRecordsView& run, IoContext& io) {
   io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
 }
 
-void writeFailedResultsFile(const RunOptions& options, const IoContext& io, const std::string& error) {
+void writeFailedResultsFile(const RunOptions& options, const IoContext& io,
+                            const std::string& error) {
   const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
   if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;

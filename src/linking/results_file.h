@@ -35,6 +35,7 @@ void writeResultsFile(const RunRecordsView& run, IoContext& io);
 
 // After an error: writes the failed run's file when RF was read and its name was
 // accepted; a failure to write it goes unreported (the run has failed already).
-void writeFailedResultsFile(const RunOptions& options, const IoContext& io, const std::string& error);
+void writeFailedResultsFile(const RunOptions& options, const IoContext& io,
+                            const std::string& error);
 
 }  // namespace varnik

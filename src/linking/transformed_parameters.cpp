@@ -45,12 +45,14 @@ std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& 
     case LinkingMethod::StockingLord:
       if (!modelFacts(model).hasStockingLord) return std::nullopt;
       if (results.search) return results.search->stockingLord;
-      return LinkingSolution{results.first.stockingLord.slope, results.first.stockingLord.intercept};
+      return LinkingSolution{results.first.stockingLord.slope,
+                             results.first.stockingLord.intercept};
   }
   return std::nullopt;
 }
 
-std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution) {
+std::string transformedParameterText(const LinkingProblem& problem,
+                                     const LinkingSolution& solution) {
   const double A = solution.slope;
   const double B = solution.intercept;
   const FormParameters& form = problem.newForm;
@@ -95,7 +97,9 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
       }
       {
         LineWriter line(text);
-        for (std::size_t k = 0; k < columns; ++k) line.value(intercept(form.a[row + k], form.b[row + k]));
+        for (std::size_t k = 0; k < columns; ++k) {
+          line.value(intercept(form.a[row + k], form.b[row + k]));
+        }
       }
       if (facts.hasThirdParameter) {
         LineWriter line(text);

@@ -25,7 +25,8 @@ std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& 
 // the forms by: slopes a / A; DR, GR and PC locations A b + B (LC: the location
 // A b + B and the category values A c); NR and MC intercepts b - B a / A; the DR
 // asymptote and the MC values d stay.
-std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution);
+std::string transformedParameterText(const LinkingProblem& problem,
+                                     const LinkingSolution& solution);
 
 // Writes each file asked for with TP (into the I/O context's result files, published
 // when the run completes) and says in the listing which were written; a method that

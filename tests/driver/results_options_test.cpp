@@ -123,7 +123,9 @@ TEST(TransformedParametersRun, LinkingTheTransformedNewFormAgainGivesTheIdentity
     const std::string symmetry = c.stockingLord ? "SY NO NO" : "SY NO";
     std::string options = symmetry + " RF first.json";
     const int methodCount = c.stockingLord ? 4 : 3;
-    for (int m = 0; m < methodCount; ++m) options += std::string(" TP ") + methods[m] + " " + methods[m] + ".par";
+    for (int m = 0; m < methodCount; ++m) {
+      options += std::string(" TP ") + methods[m] + " " + methods[m] + ".par";
+    }
     ASSERT_EQ(runControlText(folder, withOptions(text, options), nullptr, "first.inp").status, 0);
     const Json first = Json::parse(readFile(folder + "/first.json"));
 
@@ -133,7 +135,9 @@ TEST(TransformedParametersRun, LinkingTheTransformedNewFormAgainGivesTheIdentity
     EXPECT_EQ(first["criteria"]["stockingLord"].is_null(), !c.stockingLord);
     EXPECT_EQ(first["methods"]["stockingLord"]["applied"], c.stockingLord);
     ASSERT_EQ(first["transformedParameters"].size(), static_cast<std::size_t>(methodCount));
-    for (const Json& file : first["transformedParameters"]) EXPECT_TRUE(file["written"].get<bool>());
+    for (const Json& file : first["transformedParameters"]) {
+      EXPECT_TRUE(file["written"].get<bool>());
+    }
 
     for (int m = 0; m < methodCount; ++m) {
       SCOPED_TRACE(methods[m]);
@@ -174,7 +178,9 @@ TEST(TransformedParametersRun, LinkingTheTransformedNewFormAgainGivesTheIdentity
 // A folder with the examples' item-parameter files, for the options example.
 std::string folderWithParameterFiles() {
   const std::string folder = makeTempFolder();
-  for (const char* name : {"gr_new.par", "gr_old.par"}) writeFile(folder + "/" + name, example(name));
+  for (const char* name : {"gr_new.par", "gr_old.par"}) {
+    writeFile(folder + "/" + name, example(name));
+  }
   return folder;
 }
 
@@ -230,7 +236,8 @@ TEST(ResultsFileRun, NumbersAreTheListingsUnrounded) {
     for (int k = 0; k < g.count; ++k) {
       const double point = value(grid["points"][k]);
       const double weight = value(grid["weights"][k]);
-      EXPECT_TRUE(contains(listing, format("\n   #%04d: %14.5E     %14.5E", k + 1, point, weight))) << k;
+      EXPECT_TRUE(contains(listing, format("\n   #%04d: %14.5E     %14.5E", k + 1, point, weight)))
+          << k;
       // Each is a float, as the grid holds it.
       EXPECT_EQ(point, static_cast<double>(static_cast<float>(point)));
       sum += weight;
@@ -302,9 +309,10 @@ TEST(ResultsFileRun, NumbersAreTheListingsUnrounded) {
                                          ha["terminationCounts"][code - 1].get<int>(),
                                          sl["terminationCounts"][code - 1].get<int>())));
   }
-  EXPECT_TRUE(contains(history, format("\nNumber of Possible Other Local Minima: HA = %04d   SL = %04d",
-                                       static_cast<int>(ha["minima"].size()) - 1,
-                                       static_cast<int>(sl["minima"].size()) - 1)));
+  EXPECT_TRUE(
+      contains(history, format("\nNumber of Possible Other Local Minima: HA = %04d   SL = %04d",
+                               static_cast<int>(ha["minima"].size()) - 1,
+                               static_cast<int>(sl["minima"].size()) - 1)));
 }
 
 
@@ -380,9 +388,11 @@ TEST(RandomSeedRun, TheClocksSeedIsRecordedAndRsRepeatsIt) {
 
 const std::string kDataError = "\n\nData Reading Error\n\n";
 const std::string kSameOutputs = "\nThis file name must be different from other output file names!";
-const std::string kSameInputOutput = "\nInput file name must be different from Output file name.\n\n";
+const std::string kSameInputOutput =
+    "\nInput file name must be different from Output file name.\n\n";
 
-std::string drControl(const std::string& options, const char* model = "MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0") {
+std::string drControl(const std::string& options,
+                      const char* model = "MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0") {
   return std::string(model) + "\n" + options + "\nBY\n";
 }
 
@@ -396,22 +406,26 @@ TEST(LaterOptionsRun, RefusalsSayWhatIsWrongAndAFailedRunRecordsItAfterRf) {
   };
   const char* dr = "MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0";
   const char* nr = "MO NR NI 1 NC AL 2 NE DI 1 -1 0 0 OL DI 1 -1 0 0";
-  const std::string seedRange = kDataError + "The seed after RS must be from 1 to 2147483646, but it is ";
+  const std::string seedRange =
+      kDataError + "The seed after RS must be from 1 to 2147483646, but it is ";
   const std::vector<Case> cases = {
       {"RS 0", seedRange + "0.", false, dr},
       {"RS -3", seedRange + "-3.", false, dr},
       {"RS 2147483647", seedRange + "2147483647.", false, dr},
-      {"RS 1.5", kDataError + "Expected an integer for the seed of option RS, but read \"1.5\"", false, dr},
+      {"RS 1.5", kDataError + "Expected an integer for the seed of option RS, but read \"1.5\"",
+       false, dr},
       {"RF r.json ND 3 RU -1 1 RS 9",
        kDataError + "RS must come before the ND or OD option that draws a random grid (RN or RU),"
                     " but such a grid was drawn above it.",
        true, dr},
       {"TP XX a.par", kDataError + "Check the keyword under the TP (MM, MS, HA or SL)", false, dr},
-      {"TP SL a.par", kDataError + "The NR model has no Stocking-Lord method; give TP with MM, MS or HA.",
-       false, nr},
+      {"TP SL a.par",
+       kDataError + "The NR model has no Stocking-Lord method; give TP with MM, MS or HA.", false,
+       nr},
       // The control file ends (drControl's BY would be read as the name).
-      {"RF r.json TP HA", kDataError + "Expected a file name after TP HA, but the control file ended",
-       true, dr, false},
+      {"RF r.json TP HA",
+       kDataError + "Expected a file name after TP HA, but the control file ended", true, dr,
+       false},
       {"RF run.inp.out", kSameOutputs, false, dr},
       {"RF ./run.inp", kSameInputOutput, false, dr},
       {"RF r.json TP HA r.json", kSameOutputs, true, dr},
@@ -436,7 +450,9 @@ TEST(LaterOptionsRun, RefusalsSayWhatIsWrongAndAFailedRunRecordsItAfterRf) {
     if (c.failureRecord) {
       EXPECT_EQ(Json::parse(readFile(folder + "/r.json"))["completed"], false);
     }
-    for (const char* name : {"a.par", "x.par"}) EXPECT_FALSE(fileExists(folder + "/" + name)) << name;
+    for (const char* name : {"a.par", "x.par"}) {
+      EXPECT_FALSE(fileExists(folder + "/" + name)) << name;
+    }
   }
 }
 
@@ -459,7 +475,8 @@ TEST(LaterOptionsRun, RsRfAndTpDoNotCountTowardTheTwelveOptions) {
     const std::string folder = makeTempFolder();
     std::string listing;
     const ProgramRun run = runControlText(
-        folder, "MO DR NI 2 NE DI 1 0 0.2 1.2 0.5 0.1 OL DI 1 0.1 0.2 1.1 0.4 0.1\n" + c.options + "\n",
+        folder,
+        "MO DR NI 2 NE DI 1 0 0.2 1.2 0.5 0.1 OL DI 1 0.1 0.2 1.1 0.4 0.1\n" + c.options + "\n",
         &listing);
     EXPECT_EQ(run.status, 0) << run.console;
     EXPECT_EQ(fileExists(folder + "/r.json"), c.read);
@@ -473,7 +490,10 @@ TEST(LaterOptionsRun, RsRfAndTpDoNotCountTowardTheTwelveOptions) {
 TEST(LaterOptionsRun, TheOptionListingShowsThemOnlyWhenGiven) {
   const std::string folder = makeTempFolder();
   std::string listing;
-  ASSERT_EQ(runControlText(folder, drControl("OP RS 77 RF r.json TP SL s.par TP MM m.par"), &listing).status, 0);
+  ASSERT_EQ(
+      runControlText(folder, drControl("OP RS 77 RF r.json TP SL s.par TP MM m.par"), &listing)
+          .status,
+      0);
   EXPECT_TRUE(contains(listing,
                        "\n12. FO: [DEFAULT] NONE "
                        "\n13. RS: random seed = 77"
@@ -499,7 +519,8 @@ bool holdsNoNumber(const Json& json) {
 TEST(ResultsFileRun, AFailedRunLeavesCompletedFalseTheMessageAndNoNumbers) {
   const std::string folder = makeTempFolder();
   writeFile(folder + "/r.json", "previous");
-  const ProgramRun run = runControlText(folder, drControl("CW AL ( 0 1 ) RF r.json TP HA h.par SC x"));
+  const ProgramRun run =
+      runControlText(folder, drControl("CW AL ( 0 1 ) RF r.json TP HA h.par SC x"));
   EXPECT_EQ(run.status, 1);
   const Json results = Json::parse(readFile(folder + "/r.json"));
   std::vector<std::string> keys;
@@ -508,9 +529,11 @@ TEST(ResultsFileRun, AFailedRunLeavesCompletedFalseTheMessageAndNoNumbers) {
                                             "program", "warnings"}));
   EXPECT_EQ(results["completed"], false);
   EXPECT_EQ(results["error"],
-            "Data Reading Error\n\nExpected a number for the scaling constant of option SC, but read \"x\""
+            "Data Reading Error\n\nExpected a number for the scaling constant of option SC, but "
+            "read \"x\""
             "\nReading stopped at line 2 of the control file.");
-  EXPECT_EQ(results["warnings"], (Json{"CW is used only for GR and PC models. This option is ignored."}));
+  EXPECT_EQ(results["warnings"],
+            (Json{"CW is used only for GR and PC models. This option is ignored."}));
   EXPECT_TRUE(holdsNoNumber(results));
   EXPECT_FALSE(fileExists(folder + "/h.par"));
 
@@ -548,7 +571,8 @@ TEST(ResultsFileRun, AFailedWriteOfAnyOutputLeavesNoCompletedRecord) {
     std::size_t capacity;  // bytes written before the failure
     bool record;           // r.json holds the failed run's record
   };
-  for (const Case& c : {Case{"run.inp.out", 100, true}, Case{"h.par", 5, true}, Case{"r.json", 100, false}}) {
+  for (const Case& c :
+       {Case{"run.inp.out", 100, true}, Case{"h.par", 5, true}, Case{"r.json", 100, false}}) {
     SCOPED_TRACE(c.failing);
     MemoryFileSystem files;
     files.failWrites(c.failing, c.capacity);
@@ -570,7 +594,9 @@ TEST(ResultsFileRun, AFailedWriteOfAnyOutputLeavesNoCompletedRecord) {
 // Output files that report each step, so that a test sees when a file takes its name.
 class WatchedFiles : public FileSystem {
 public:
-  std::unique_ptr<TextInput> openRead(const std::string& name) override { return files.openRead(name); }
+  std::unique_ptr<TextInput> openRead(const std::string& name) override {
+    return files.openRead(name);
+  }
   std::unique_ptr<OutputFile> openWrite(const std::string& name) override {
     std::unique_ptr<OutputFile> file = files.openWrite(name);
     if (!file) return file;
@@ -623,9 +649,10 @@ TEST(ResultsFileRun, FilesTakeTheirNamesWholeAndOnlyOnceTheRunIsComplete) {
   Platform platform{console, input, watched, &fixedClock};
   ASSERT_EQ(runProgram({"run.inp"}, platform), 0);
   // Every file is closed before any takes its name; the results file comes last.
-  EXPECT_EQ(watched.events, (std::vector<std::string>{"close run.inp.out", "close h.par", "close r.json",
-                                                     "publish run.inp.out", "publish h.par",
-                                                     "publish r.json over a file"}));
+  EXPECT_EQ(watched.events,
+            (std::vector<std::string>{"close run.inp.out", "close h.par", "close r.json",
+                                      "publish run.inp.out", "publish h.par",
+                                      "publish r.json over a file"}));
   EXPECT_EQ(Json::parse(watched.files.files().at("r.json"))["completed"], true);
 }
 
@@ -668,7 +695,8 @@ TEST(ResultsFileRun, WarningsAreTheRunsOwnAndAMethodNotAppliedWritesNoFile) {
     shown += " " + line.substr(first);
   }
   std::size_t listed = 0;
-  for (std::size_t at = listing.find("[Warning]"); at != std::string::npos; at = listing.find("[Warning]", at + 1)) {
+  for (std::size_t at = listing.find("[Warning]"); at != std::string::npos;
+       at = listing.find("[Warning]", at + 1)) {
     ++listed;
   }
   EXPECT_EQ(warnings.size(), listed + 1);

@@ -105,6 +105,14 @@ std::string smallSlope(const std::string& subject, const std::string& slope) {
          " example a moment solution,\n          or a search for other minima (option LM).";
 }
 
+std::string reversedSlope(const std::string& subject, const std::string& slope) {
+  return "\n[Warning] " + subject + " has slope " + slope +
+         ", below 0:\n          it turns the New Form scale around (higher abilities become"
+         " lower\n          ones), which links nothing.\n          Try another start point"
+         " (option ST), for example a moment solution,\n          or a search for other minima"
+         " (option LM).";
+}
+
 // A solution the minimizer stops at, above the value at a moment solution or with a slope
 // that links nothing, is followed by a warning; the exact fit of identical forms is not.
 TEST(RunOutcomes, SolutionsThatAreNoMinima) {
@@ -125,6 +133,14 @@ TEST(RunOutcomes, SolutionsThatAreNoMinima) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(listing.find(smallSlope("The Haebara solution", "1e-07") +
                          smallSlope("The Stocking-Lord solution", "1e-07")),
+            std::string::npos)
+      << listing;
+
+  // A slope below 0 turns the scale around rather than shrinking it, and is named so.
+  run = runControlText(makeTempFolder(), kSameDrForms + "ST -1 0 IT 0 BY\n", &listing);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(listing.find(reversedSlope("The Haebara solution", "-1") +
+                         reversedSlope("The Stocking-Lord solution", "-1")),
             std::string::npos)
       << listing;
 
@@ -164,6 +180,9 @@ const std::string kBoundaryAdvice =
     " A boundary below the one before it gives a category a negative probability; check the"
     " order of these values in the echo above (in the LC layout b_jk = b_j - c_k:j, so the"
     " values c_k:j must not increase).";
+const std::string kScaleAdvice =
+    " Give the D of the calibration (1.0 for the logistic metric, 1.7 or 1.702 for the"
+    " normal-ogive metric).";
 const std::string kTwelve =
     " Give at most twelve options, counting each repeat; options left at their defaults can"
     " be left out.";
@@ -274,6 +293,17 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
                          " item 2; Old Form (OL) item 2." + kBoundaryAdvice)}},
       {"PC slope", "MO PC NI 2 NC AL 3 NE IS DI 1 0 1 1 1 0 OL IS DI 1 0 1 -0.8 1 0 BY\n", {}, 0, "",
        "", {"\nBY" + warning("Slopes a_j not above 0: Old Form (OL) item 2." + kSlopeAdvice)}},
+      // D multiplies every logit of DR, GR and PC; NR and MC do not use it.
+      {"a scaling constant of 0", kSameDrForms + "SC -0 BY\n", {}, 0, "", "",
+       {"\nBY" + warning("The scaling constant D of option SC is 0: it makes every item curve"
+                         " flat, so the Haebara and Stocking-Lord criteria cannot tell one A and B"
+                         " from another." + kScaleAdvice) +
+        "\n\n===[Item Parameter Means]"}},
+      {"a scaling constant below 0", "MO GR NI 1 NC AL 3 NE IS DI 1 -1 1 OL IS DI 1 -1 1 SC -1.7 BY\n",
+       {}, 0, "", "",
+       {"\nBY" + warning("The scaling constant D of option SC is -1.7, below 0: it makes every"
+                         " item curve fall as ability rises, which no calibration gives." +
+                         kScaleAdvice)}},
       // Bytes that are no text where a keyword or number belongs: named by place and code.
       {"a UTF-16 control file", std::string("\xFF\xFEM\0O\0", 6), {}, 1,
        kDataError + "Line 1, column 1 of the control file holds the byte 0xFF" + kPrintable, "",
@@ -319,6 +349,13 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
        {warning("The weights of the New Form ability grid (option ND) sum to nearly zero (1e-07,"
                 " while their sizes sum to 2), so the standardized Haebara criterion divides by"
                 " almost nothing and its values mean nothing; give other weights or use FS NO.")}},
+      // The Old grid serves both criteria (New to Old is the default of each).
+      {"weights that nearly cancel under both criteria",
+       drForms + "OD 3 ED -1 1 / WL 1 -1 1e-7 BY\n", {}, 0, "", "",
+       {warning("The weights of the Old Form ability grid (option OD) sum to nearly zero (1e-07,"
+                " while their sizes sum to 2), so the standardized Haebara and Stocking-Lord"
+                " criteria divide by almost nothing and their values mean nothing; give other"
+                " weights or use FS NO.")}},
       // A warning found before the error that stops the run is listed before its message.
       {"a warning, then an error", "MO DR NI 1 NE FI new.par OL DI 1 0 0 XX BY\n",
        {{"new.par", lines(dr, 2)}}, 1,

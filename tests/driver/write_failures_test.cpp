@@ -86,8 +86,8 @@ long long fixedClock() { return 1000000000LL; }
 
 const std::string kControl =
     "MO DR NI 2 NE DI 1 0 0.2 1.2 0.5 0.1 OL DI 1 0.1 0.2 1.1 0.4 0.1 "
-    "LM 1 0 / 3 0.5 0.001 FI run.his FO run.fin BY\n";
-const std::vector<std::string> kOutputs = {"run.inp.out", "run.his", "run.fin"};
+    "LM 1 0 / 3 0.5 0.001 FI run.his FO run.fin JK run.jk BY\n";
+const std::vector<std::string> kOutputs = {"run.inp.out", "run.his", "run.fin", "run.jk"};
 
 TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles) {
   struct Case {
@@ -108,6 +108,9 @@ TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles)
       {"run.fin", FailAt::Write, 0, EFBIG},
       {"run.fin", FailAt::Close, 0, EIO},
       {"run.fin", FailAt::Rename, 0, EROFS},
+      {"run.jk", FailAt::Write, 0, ENOSPC},
+      {"run.jk", FailAt::Close, 0, EIO},
+      {"run.jk", FailAt::Rename, 0, EACCES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(static_cast<int>(c.at)) + " " +
@@ -128,8 +131,10 @@ TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles)
     EXPECT_EQ(console.text().find("Outputs are saved"), std::string::npos);
     // The failed file and the other output files of the failed run keep their content;
     // the listing, unless it failed, holds the run up to the failure. Files are renamed
-    // in the order listing, history, final: those before a failed rename are renamed.
-    const std::vector<std::string> starts = {"      /****", "===[History", "===[Final Summary"};
+    // in the order listing, history, final, jackknife table: those before a failed rename
+    // are renamed.
+    const std::vector<std::string> starts = {"      /****", "===[History", "===[Final Summary",
+                                             "item\t"};
     for (std::size_t i = 0; i < kOutputs.size(); ++i) {
       const std::string& name = kOutputs[i];
       const bool renamedBefore =
@@ -143,7 +148,7 @@ TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles)
       }
     }
     EXPECT_EQ(folderNames(folder),
-              (std::vector<std::string>{"run.fin", "run.his", "run.inp", "run.inp.out"}));
+              (std::vector<std::string>{"run.fin", "run.his", "run.inp", "run.inp.out", "run.jk"}));
   }
 }
 
@@ -162,7 +167,9 @@ TEST(WriteFailuresTest, InMemoryFilesFailAsTold) {
     ASSERT_GE(console.text().size(), message.size());
     EXPECT_EQ(console.text().substr(console.text().size() - message.size()), message);
     EXPECT_EQ(files.files().count("run.inp.out"), name == "run.inp.out" ? 0u : 1u);
-    EXPECT_EQ(files.files().count("run.his") + files.files().count("run.fin"), 0u);
+    EXPECT_EQ(files.files().count("run.his") + files.files().count("run.fin") +
+                  files.files().count("run.jk"),
+              0u);
   }
 }
 

@@ -238,6 +238,8 @@ TEST(ErrorReportTest, OptionSection) {
        kDataError + "The file name after LM FI has more than 499 characters.", lmEcho + " FI"},
       {kDrItems + "FO " + std::string(500, 'f') + " BY",
        kDataError + "The file name after FO has more than 499 characters.", "\nFO"},
+      {kDrItems + "JK " + std::string(500, 'j') + " BY",
+       kDataError + "The file name after JK has more than 499 characters.", "\nJK"},
   });
 }
 
@@ -259,6 +261,12 @@ TEST(ErrorReportTest, OutputFilesMustNotReplaceOtherFiles) {
       // A file named for the history and only afterwards as an ability-point file: the
       // check waits for the end of the section.
       {lm + "grid.txt OD 1 SE FI grid.txt BY", kInputOutput, "\nBY", {{"grid.txt", "0 1\n"}}},
+      {kDrItems + "JK run.inp.out BY", kOutputNames, "\nJK run.inp.out"},
+      {kDrItems + "JK ./run.inp BY", kInputOutput, "\nJK ./run.inp"},
+      {kDrItems + "FO out.txt JK out.txt BY", kOutputNames, "\nJK out.txt"},
+      {kDrItems + "JK out.txt FO out.txt BY", kOutputNames, "\nFO out.txt"},
+      {lm + "out.txt JK ./out.txt BY", kOutputNames, "\nJK ./out.txt"},
+      {kDrItems + "JK grid.txt OD 1 SE FI grid.txt BY", kInputOutput, "\nBY", {{"grid.txt", "0 1\n"}}},
       {lm + "nofolder/h.txt BY", "\nCan't open file < nofolder/h.txt >", "\nBY"},
       {kDrItems + "FO nofolder/f.txt BY", "Can't open file < nofolder/f.txt >", "\nBY"},
   });

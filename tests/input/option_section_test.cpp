@@ -38,6 +38,12 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
        "\n\nCW BL 2\n / ( 3 2 ) 1 3 ( 0 1 2 )\n / ( 4 -1 )\nBY", ""},
       {kNrItems, kNrLastItem, "FS NO SY ON SC 2 BY", "\n\nFS NO\nSY ON\nSC 2\nBY", ""},
       {kMcItems, kMcLastItem, "MM SE 2 / 2 3 MM AL BY", "\n\nMM SE 2 / 2 3\nMM AL\nBY", ""},
+      // JK takes a name unless the next word reads as an option keyword or BY and has no
+      // dot or slash.
+      {kDrItems, kDrLastItem, "JK BY", "\n\nJK\nBY", ""},
+      {kDrItems, kDrLastItem, "JK ./sc OP BY", "\n\nJK ./sc\nOP\nBY", ""},
+      {kDrItems, kDrLastItem, "jk items.tsv sc 2 BY", "\n\nJK items.tsv\nSC 2\nBY", ""},
+      {kDrItems, kDrLastItem, "JK OPTION BYE", "\n\nJK\nOP\nBY", ""},
       // Options for other models: the notices, and their data read, echoed and dropped.
       {kDrItems, kDrLastItem, "CW AL ( 0 1 2 ) SC 2 BY", "\n\nCW AL ( 0 1 2 )\nSC 2\nBY", kCwNotice},
       {kDrItems, kDrLastItem, "CW BL 2 / ( 3 2 ) 1 TO 2 ( 0 1 2 ) / ( 2 0 ) ( 0 1 ) BY",
@@ -164,6 +170,17 @@ TEST(OptionSectionTest, TwelveOptionsEndTheSectionAndRepeatsApplyInTurn) {
   ReaderFixture ended(kDrItems + options + "SC 2 SC 3 BY");
   ASSERT_EQ(ended.readControl(), "");
   EXPECT_EQ(ended.console(), "");
+}
+
+TEST(OptionSectionTest, JackknifeDoesNotCountTowardTheTwelve) {
+  std::string options;
+  for (int i = 0; i < 11; ++i) options += "OP ";
+  ReaderFixture fixture(kDrItems + options + "JK t.tsv JK SC 3 BY");
+  ASSERT_EQ(fixture.readControl(), "");
+  EXPECT_TRUE(fixture.options.given.jackknife);
+  EXPECT_EQ(fixture.options.jackknifeFileName, "t.tsv");  // the second JK names none
+  EXPECT_EQ(fixture.problem.scaleConstant, 3.0f);
+  EXPECT_EQ(fixture.console(), "");  // twelve options and BY: nothing left unread
 }
 
 // Items 1 and 3 have 3 categories, item 2 has 4; weights are item-major, 4 columns.

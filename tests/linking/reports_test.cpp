@@ -134,6 +134,31 @@ TEST(ListOptions, GradedRunWithEveryOptionGiven) {
             "\n12. FO: ** Final solutions are saved in a file: < final.txt > **");
 }
 
+TEST(ListOptions, JackknifeLineOnlyWhenGiven) {
+  const std::string finalLine = "\n12. FO: [DEFAULT] NONE ";
+  const std::string jackknife =
+      "\n13. JK: ** Jackknife over the common items after the final summary **";
+  struct Case {
+    bool given;
+    std::string name;
+    std::string end;
+  };
+  const Case cases[] = {
+      {false, "", finalLine},
+      {true, "", finalLine + jackknife},
+      {true, "items.tsv", finalLine + jackknife + "\n        per-item table in a file: < items.tsv >"},
+  };
+  for (const Case& c : cases) {
+    ReportRun r;
+    r.problem.model = ModelKind::DR;
+    r.options.given.jackknife = c.given;
+    r.options.jackknifeFileName = c.name;
+    r.listOptions();
+    ASSERT_GE(r.text().size(), c.end.size());
+    EXPECT_EQ(r.text().substr(r.text().size() - c.end.size()), c.end) << c.name;
+  }
+}
+
 TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
   struct Case {
     ModelKind model;

@@ -28,9 +28,12 @@ std::vector<float> readBack(const std::string& text) {
 // Distinct values for every parameter the model holds.
 void fillNewForm(LinkingProblem& problem) {
   FormParameters& form = problem.newForm;
-  for (std::size_t i = 0; i < form.a.size(); ++i) form.a[i] = 0.7f + 0.113f * static_cast<float>(i);
-  for (std::size_t i = 0; i < form.b.size(); ++i) form.b[i] = -1.3f + 0.271f * static_cast<float>(i);
-  for (std::size_t i = 0; i < form.c.size(); ++i) form.c[i] = 0.05f + 0.017f * static_cast<float>(i);
+  auto fill = [](std::vector<float>& values, float first, float step) {
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = first + step * static_cast<float>(i);
+  };
+  fill(form.a, 0.7f, 0.113f);
+  fill(form.b, -1.3f, 0.271f);
+  fill(form.c, 0.05f, 0.017f);
 }
 
 // The values in NE's order, transformed by the rules of the guide: slopes a / A;
@@ -52,7 +55,9 @@ std::vector<double> expectedValues(const LinkingProblem& p, double A, double B) 
         v.push_back(f.a[j] / A);
         if (p.newLayoutLC) {
           v.push_back(A * f.b[row] + B);
-          for (int k = 1; k < K; ++k) v.push_back(A * (static_cast<double>(f.b[row]) - f.b[row + k]));
+          for (int k = 1; k < K; ++k) {
+            v.push_back(A * (static_cast<double>(f.b[row]) - f.b[row + k]));
+          }
         } else {
           for (int k = 1; k < K; ++k) v.push_back(A * f.b[row + k] + B);
         }
@@ -112,13 +117,15 @@ TEST(TransformedParametersTest, TheIdentityGivesBackEveryFloatUnchanged) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(modelFacts(c.model).keyword) + (c.layoutLC ? " LC" : ""));
     const LinkingProblem problem = problemFor(c);
-    const std::vector<float> values = readBack(transformedParameterText(problem, LinkingSolution{1.0, 0.0}));
+    const std::vector<float> values =
+        readBack(transformedParameterText(problem, LinkingSolution{1.0, 0.0}));
     const std::vector<double> original = expectedValues(problem, 1.0, 0.0);
     ASSERT_EQ(values.size(), original.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
       // Every value is a float as stored, except the LC category values, which are the
       // differences of two stored floats.
-      EXPECT_EQ(static_cast<double>(values[i]), static_cast<double>(static_cast<float>(original[i])))
+      EXPECT_EQ(static_cast<double>(values[i]),
+                static_cast<double>(static_cast<float>(original[i])))
           << "value " << i;
     }
   }
