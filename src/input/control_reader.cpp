@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/checked_allocation.h"
 #include "core/run_error.h"
 
 namespace varnik {
@@ -47,12 +46,27 @@ int takeByte(InputReader& reader) {
   return c;
 }
 
-// Reads one word and returns the character that ended it (white space or EOF).
+[[noreturn]] void failLongWhiteSpace(InputReader& reader) {
+  failDataReading("The white space between two words of " + reader.sourceText() +
+                  " has more than " + std::to_string(kMaxLineLength) + " characters.");
+}
+
+// Skips white space, at most kMaxLineLength characters of it; returns the byte after it.
+int skipWhiteSpace(InputReader& reader, int c) {
+  for (std::size_t blanks = 1; isWhiteSpace(c); ++blanks) {
+    if (blanks > kMaxLineLength) failLongWhiteSpace(reader);
+    c = takeByte(reader);
+  }
+  return c;
+}
+
+// Reads one word and returns the character that ended it (white space or EOF). A source
+// without end (a device) meets a limit instead: a word, or the white space before it,
+// that goes on too long.
 int readWordKeepingEnd(InputReader& reader, std::string& word) {
   SourcePosition& position = reader.position();
   word.clear();
-  int c = takeByte(reader);
-  while (isWhiteSpace(c)) c = takeByte(reader);
+  int c = skipWhiteSpace(reader, takeByte(reader));
   if (c == EOF) return c;
   position.wordLine = position.line;
   position.wordColumn = position.column;
@@ -60,6 +74,10 @@ int readWordKeepingEnd(InputReader& reader, std::string& word) {
   ++position.wordsOnLine;
   ++position.words;
   while (c != EOF && !isWhiteSpace(c)) {
+    if (word.size() == kMaxWordLength) {
+      failDataReading("A word of " + reader.sourceText() + " has more than " +
+                      std::to_string(kMaxWordLength) + " characters.");
+    }
     word.push_back(static_cast<char>(c));
     c = takeByte(reader);
   }
@@ -179,11 +197,12 @@ std::string nextListWord(InputReader& reader, const char* expected) {
 }
 
 // Item lists (minimum 1) and category lists (minimum 0) share everything but the
-// smallest number and the refusal of a word without a number.
-void readIntegerList(InputReader& reader, std::vector<int>& list, int n, int minimum,
-                     const char* expected) {
-  std::vector<int> scratch = allocateInts(reader.allocationLimit(), n > 0 ? static_cast<std::size_t>(n) : 0);
-  int count = 0;
+// smallest number and the refusal of a word without a number. The numbers are kept
+// as ranges, one per word: a count or a TO range costs nothing beyond its words.
+std::vector<NumberRange> readIntegerRanges(InputReader& reader, int n, int minimum,
+                                           const char* expected) {
+  std::vector<NumberRange> ranges;
+  long long count = 0;
   int index = 0;
   std::string previous = " ";
   int previousValue = 0;
@@ -214,17 +233,27 @@ void readIntegerList(InputReader& reader, std::vector<int>& list, int n, int min
       if (value < minimum) failRun(kSyntaxError);
       if (previous == "TO") {
         if (value < start) failDescending(startWord, word);
-        if (static_cast<long long>(count) + (value - start) > n) failPastEnd(startWord, word, n);
-        for (int v = start + 1; v <= value; ++v) scratch[count++] = v;
+        if (count + (static_cast<long long>(value) - start) > n) failPastEnd(startWord, word, n);
+        if (value > start) ranges.push_back(NumberRange{start + 1, value});
+        count += static_cast<long long>(value) - start;
       } else {
-        scratch[count++] = value;
+        ranges.push_back(NumberRange{value, value});
+        ++count;
       }
       previousValue = value;
     }
     previous = word;
     ++index;
   }
-  list = scratch;
+  return ranges;
+}
+
+std::vector<int> expanded(const std::vector<NumberRange>& ranges) {
+  std::vector<int> list;
+  for (const NumberRange& range : ranges) {
+    for (long long v = range.first; v <= range.last; ++v) list.push_back(static_cast<int>(v));
+  }
+  return list;
 }
 
 }  // namespace
@@ -248,8 +277,7 @@ void readHeading(InputReader& reader) {
   skipByteOrderMark(reader);
   // Only the first word's start is looked at, and handed back unless it is "/*"
   // alone: a control file on a pipe cannot be rewound.
-  int c = takeByte(reader);
-  while (isWhiteSpace(c)) c = takeByte(reader);
+  int c = skipWhiteSpace(reader, takeByte(reader));
   const SourcePosition wordStart = reader.position();
   std::string seen;
   for (char opening : {'/', '*'}) {
@@ -273,6 +301,10 @@ void readHeading(InputReader& reader) {
   // The search for "*/" starts after the word "/*", so its own "*" never closes it.
   int previous = 0;
   while (c != EOF) {
+    if (reader.position().column > static_cast<long long>(kMaxLineLength)) {
+      failDataReading("A line of " + reader.sourceText() + " has more than " +
+                      std::to_string(kMaxLineLength) + " characters.");
+    }
     char character = static_cast<char>(c);
     listing.write(&character, 1);
     if (previous == '*' && c == '/') break;
@@ -348,16 +380,25 @@ void reportDelimiterError(char expected) {
   failDataReading(text);
 }
 
+std::vector<NumberRange> readItemRanges(InputReader& reader, int n) {
+  return readIntegerRanges(reader, n, 1, "an item number");
+}
+
+std::vector<NumberRange> readCategoryRanges(InputReader& reader, int n) {
+  return readIntegerRanges(reader, n, 0, "a category number");
+}
+
 void readItemList(InputReader& reader, std::vector<int>& list, int n) {
-  readIntegerList(reader, list, n, 1, "an item number");
+  list = expanded(readItemRanges(reader, n));
 }
 
 void readCategoryList(InputReader& reader, std::vector<int>& list, int n) {
-  readIntegerList(reader, list, n, 0, "a category number");
+  list = expanded(readCategoryRanges(reader, n));
 }
 
 void readRealList(InputReader& reader, std::vector<float>& list, int n) {
-  std::vector<float> scratch = allocateFloats(reader.allocationLimit(), n > 0 ? static_cast<std::size_t>(n) : 0);
+  // Grows as the numbers come: the count alone reserves nothing.
+  std::vector<float> scratch;
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -389,9 +430,10 @@ void readRealList(InputReader& reader, std::vector<float>& list, int n) {
           failPastEnd(startWord, word, n);
         }
         int steps = static_cast<int>(span);
-        for (int i = 1; i <= steps; ++i) scratch[count++] = start + static_cast<float>(i);
+        for (int i = 1; i <= steps; ++i, ++count) scratch.push_back(start + static_cast<float>(i));
       } else {
-        scratch[count++] = stored;
+        scratch.push_back(stored);
+        ++count;
       }
       previousValue = stored;
     }

@@ -3,6 +3,7 @@
 // Everything reads from the reader's source; errors end the run through RunError.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,24 @@ void expectKeyword(const std::string& word, const char* expected);
 char readDelimiter(InputReader& reader, char expected);
 [[noreturn]] void reportDelimiterError(char expected);
 
-// n item numbers (>= 1), category numbers (>= 0) or reals, with TO ranges; every word
-// is echoed with " %s". list receives exactly n entries.
+// Words have at most this many characters: a file without white space (a device)
+// ends the run with a message instead of filling the memory. The white space between
+// two words, and the lines of the heading, have at most kMaxLineLength characters.
+constexpr std::size_t kMaxWordLength = 1000;
+
+// Numbers first ... last of a list, in the list's order.
+struct NumberRange {
+  int first;
+  int last;
+};
+
+// n item numbers (>= 1) or category numbers (>= 0), with TO ranges; every word is
+// echoed with " %s". The ranges hold exactly n numbers, one range for each number
+// word and for each TO range, so a list costs what its words cost.
+std::vector<NumberRange> readItemRanges(InputReader& reader, int n);
+std::vector<NumberRange> readCategoryRanges(InputReader& reader, int n);
+// The same lists as numbers, and n reals (TO ranges step by 1); list receives exactly
+// n entries.
 void readItemList(InputReader& reader, std::vector<int>& list, int n);
 void readCategoryList(InputReader& reader, std::vector<int>& list, int n);
 void readRealList(InputReader& reader, std::vector<float>& list, int n);

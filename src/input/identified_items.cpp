@@ -116,6 +116,10 @@ void readItemLines(TextInput& input, IdentifiedFile& file, ModelKind model, bool
   int lineNumber = 0;
   while (input.readLine(line)) {
     ++lineNumber;
+    if (line.size() > kMaxLineLength) {
+      failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(file.name) +
+                      " has more than " + std::to_string(kMaxLineLength) + " characters.");
+    }
     if (std::all_of(line.begin(), line.end(), isWhiteSpace)) continue;
     IdentifiedItem item = readItemLine(line, lineNumber, file.name, model, layoutLC);
     auto [found, inserted] = lineOf.emplace(item.identifier, lineNumber);
@@ -309,6 +313,8 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   if (linked != static_cast<std::size_t>(problem.itemCount)) {
     failItemCount(identified, problem.itemCount, excluded.size(), linked);
   }
+  // NI items are there now: the store takes their counts.
+  reader.categoryCounts().extend(problem.categoryCount, problem.itemCount);
   for (std::size_t j = 0; j < linked; ++j) {
     const int number = static_cast<int>(j) + 1;
     checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],

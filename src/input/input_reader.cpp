@@ -43,7 +43,7 @@ void InputReader::read(LinkingProblem& problem, RunOptions& options, CriteriaOpt
   std::string message;
   try {
     readModelSection(*this, problem);
-    allocateItemStore(problem, options, io_.allocationLimit);
+    allocateItemStore(problem, io_.allocationLimit);
     readItemParameters(*this, problem);
     readOptionSection(*this, problem, options, criteria);
   } catch (const RunError& error) {

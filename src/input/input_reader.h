@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/category_counts.h"
 #include "core/identified_items.h"
 #include "core/io_context.h"
 #include "core/linking_problem.h"
@@ -62,6 +63,8 @@ public:
   std::size_t allocationLimit() const { return io_.allocationLimit; }
   // The files of ID blocks, kept from the NE and OL blocks to the end of the options.
   IdentifiedItems& identified() { return identified_; }
+  // NC's counts as read, until the store holds one for each item.
+  CategoryCounts& categoryCounts() { return categoryCounts_; }
 
   // Opens name as written or, failing that, relative to the control file's folder (ending
   // the run with failText and the folders tried when neither opens), records it as an
@@ -104,6 +107,7 @@ private:
   SourcePosition controlPosition_;
   std::vector<DataFile> dataFiles_;
   IdentifiedItems identified_;
+  CategoryCounts categoryCounts_;
   // The last word read: its source's text, that source's position, whether it met the end.
   std::string placeSource_;
   SourcePosition place_;

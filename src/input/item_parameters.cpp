@@ -11,6 +11,7 @@
 #include "input/control_reader.h"
 #include "input/data_file.h"
 #include "input/identified_items.h"
+#include "input/model_section.h"
 
 namespace varnik {
 
@@ -113,6 +114,13 @@ private:
 
 std::string indexed(const char* name, int k) { return name + std::to_string(k); }
 
+// Stores a value of the store, which grows as the values are read (its room was taken
+// before, so nothing moves); entries skipped over are 0.
+void put(std::vector<float>& values, std::size_t index, float value) {
+  if (index >= values.size()) values.resize(index + 1);
+  values[index] = value;
+}
+
 // "Q17 on line 5 of the item-parameter file new.par".
 std::string identifiedPlace(const IdentifiedItem& item, const std::string& fileName) {
   return item.identifier + " on line " + std::to_string(item.line) + " of the item-parameter file " +
@@ -152,32 +160,33 @@ std::string asSentence(std::string hint) {
 
 // What one form's block takes, for the warning about values left in its file:
 // "the form takes 15 items x 3 values (a, b, c)".
-std::string valuesTaken(const LinkingProblem& problem, bool layoutLC) {
+// The counts are NC's (the store may hold the first items' only).
+std::string valuesTaken(const LinkingProblem& problem, const CategoryCounts& counts, bool layoutLC) {
   const int items = problem.itemCount;
   const ModelKind model = problem.model;
   bool uniform = true;
-  for (int count : problem.categoryCount) uniform = uniform && count == problem.categoryCount[0];
+  int first = -1;
   long long total = 0;
-  for (int j = 0; j < items; ++j) {
-    const long long k = model == ModelKind::DR ? 0 : problem.categoryCount[j];
+  counts.forEachRun(items, [&](int count, int length) {
+    if (first < 0) first = count;
+    uniform = uniform && count == first;
+    const long long k = model == ModelKind::DR ? 0 : count;
+    long long each = 0;
     switch (model) {
-      case ModelKind::DR: total += 3; break;
+      case ModelKind::DR: each = 3; break;
       case ModelKind::GR:
-      case ModelKind::PC: total += layoutLC ? k + 1 : k; break;
-      case ModelKind::NR: total += 2 * k; break;
-      case ModelKind::MC: total += 3 * k + 2; break;
+      case ModelKind::PC: each = layoutLC ? k + 1 : k; break;
+      case ModelKind::NR: each = 2 * k; break;
+      case ModelKind::MC: each = 3 * k + 2; break;
       case ModelKind::None: break;
     }
-  }
-  const std::string k = uniform && model != ModelKind::DR
-                            ? std::to_string(problem.categoryCount[0])
-                            : std::string("K_j");
-  const std::string kLess1 = uniform && model != ModelKind::DR
-                                 ? std::to_string(problem.categoryCount[0] - 1)
-                                 : std::string("K_j - 1");
-  const std::string kMore1 = uniform && model != ModelKind::DR
-                                 ? std::to_string(problem.categoryCount[0] + 1)
-                                 : std::string("K_j + 1");
+    total += each * length;
+  });
+  const std::string k = uniform && model != ModelKind::DR ? std::to_string(first) : std::string("K_j");
+  const std::string kLess1 =
+      uniform && model != ModelKind::DR ? std::to_string(first - 1) : std::string("K_j - 1");
+  const std::string kMore1 =
+      uniform && model != ModelKind::DR ? std::to_string(first + 1) : std::string("K_j + 1");
   std::string parts;
   switch (model) {
     case ModelKind::DR: parts = "a, b, c"; break;
@@ -255,7 +264,7 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
       std::string file = reader.sourceText();
       file[0] = 'T';
       text += "\n" + file + " holds " + std::to_string(reader.position().words) +
-              " values, but " + valuesTaken(problem, layoutLC) + ".";
+              " values, but " + valuesTaken(problem, reader.categoryCounts(), layoutLC) + ".";
     }
     const std::string hint = layoutHint(starts);
     if (!hint.empty()) text += "\n" + hint;
@@ -265,7 +274,7 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
   const std::string hint = layoutHint(starts);
   const bool dichotomous = problem.model == ModelKind::DR;
   file.finish(std::string("of the ") + block.formName + " (" + block.keyword + ")",
-              valuesTaken(problem, layoutLC),
+              valuesTaken(problem, reader.categoryCounts(), layoutLC),
               std::string(dichotomous ? "check NI and the columns of the file"
                                       : "check NI, NC and the columns of the file") +
                   (hint.empty() ? "" : ". " + asSentence(hint)));
@@ -284,19 +293,23 @@ void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
   for (const FormBlock& block : blocks) {
     readFormBlock(reader, problem, block, hasLayout,
                   [&](ItemReader& values, int j, bool layoutLC) {
+                    // The counts, like the values, come item by item.
+                    if (block.isNew) reader.categoryCounts().extend(problem.categoryCount, j + 1);
                     readItem(problem, reader.echo(), block.form, values, j, layoutLC);
                   });
+    // ID blocks reach the store when their items are linked.
+    if (!reader.identified().used) padForm(problem, block.form);
     if (&block == &blocks[0]) reader.echo().put("\n");
   }
 }
 
 void readItemDR(const LinkingProblem&, TextOutput& listing, FormParameters& form,
                 ItemReader& values, int j, bool) {
-  form.a[j] = values.next("a");
+  put(form.a, j, values.next("a"));
   listing.print("%8.3f", form.a[j]);
-  form.b[j] = values.next("b");
+  put(form.b, j, values.next("b"));
   listing.print("%8.3f", form.b[j]);
-  form.c[j] = values.next("c");
+  put(form.c, j, values.next("c"));
   listing.print("%8.3f", form.c[j]);
 }
 
@@ -307,16 +320,16 @@ void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParame
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
   RowEcho echo(listing, values.rowBreak(), layoutLC ? categories + 1 : categories);
-  form.a[j] = values.next("a");
+  put(form.a, j, values.next("a"));
   echo.value(form.a[j]);
   if (!layoutLC) {
     for (int k = 1; k < categories; ++k) {
-      form.b[row + k] = values.next(indexed("b", k));
+      put(form.b, row + k, values.next(indexed("b", k)));
       echo.value(form.b[row + k]);
     }
     return;
   }
-  form.b[row] = values.next("b");
+  put(form.b, row, values.next("b"));
   echo.value(form.b[row]);
   for (int k = 1; k < categories; ++k) {
     float categoryValue = values.next(indexed("c", k));
@@ -326,7 +339,7 @@ void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParame
     if (std::fabs(difference) > std::numeric_limits<float>::max()) {
       values.failBeyondFloat("b - " + indexed("c", k));
     }
-    form.b[row + k] = static_cast<float>(difference);
+    put(form.b, row + k, static_cast<float>(difference));
   }
 }
 
@@ -336,13 +349,13 @@ void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParamete
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
   RowEcho slopes(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
-    form.a[row + k] = values.next(indexed("a", k + 1));
+    put(form.a, row + k, values.next(indexed("a", k + 1)));
     slopes.value(form.a[row + k]);
   }
   listing.put(values.rowBreak());
   RowEcho intercepts(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
-    form.b[row + k] = values.next(indexed("b", k + 1));
+    put(form.b, row + k, values.next(indexed("b", k + 1)));
     intercepts.value(form.b[row + k]);
   }
 }
@@ -355,20 +368,20 @@ void readItemMC(const LinkingProblem& problem, TextOutput& listing, FormParamete
   const std::size_t row = static_cast<std::size_t>(j) * (problem.maxCategories + 1);
   RowEcho slopes(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
-    form.a[row + k] = values.next(indexed("a", k));
+    put(form.a, row + k, values.next(indexed("a", k)));
     slopes.value(form.a[row + k]);
   }
   listing.put(values.rowBreak());
   RowEcho intercepts(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
-    form.b[row + k] = values.next(indexed("b", k));
+    put(form.b, row + k, values.next(indexed("b", k)));
     intercepts.value(form.b[row + k]);
   }
   listing.put(values.rowBreak());
   listing.put("        ");
   RowEcho lowers(listing, values.rowBreak(), categories + 1, 2);
   for (int k = 1; k <= categories; ++k) {
-    form.c[row + k] = values.next(indexed("d", k));
+    put(form.c, row + k, values.next(indexed("d", k)));
     lowers.value(form.c[row + k]);
   }
 }
@@ -412,6 +425,7 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
     values.setPlace(identifiedPlace(item, file.name));
     readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
   }
+  padForm(problem, block.form);
 }
 
 void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {

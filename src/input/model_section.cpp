@@ -1,6 +1,8 @@
 #include "input/model_section.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
@@ -19,9 +21,20 @@ void requireCategories(int categories, const std::string& where) {
                   std::to_string(categories) + ".");
 }
 
-// NC BL m, then m blocks / ( K N ) item-list; later blocks overwrite earlier ones.
+// A block names no more items than there are: a larger N promises what no list can
+// hold but by naming items twice.
+[[noreturn]] void failBlockSize(const std::string& where, int items, int itemCount) {
+  failDataReading("The number of items of " + where + " must be at most " +
+                  std::to_string(itemCount) + ", the number of items, but it is " +
+                  std::to_string(items) + ".");
+}
+
+// NC BL m, then m blocks / ( K N ) item-list; later blocks overwrite earlier ones, and
+// the first block without a list (N = 0) gives its K to every item without one.
 void readCategoryBlocks(InputReader& reader, LinkingProblem& problem) {
   TextOutput& listing = reader.echo();
+  const int itemCount = problem.itemCount;
+  CategoryCounts& counts = reader.categoryCounts();
   int blocks = readInteger(reader, "the number of blocks (NC BL)");
   listing.print(" %d", blocks);
   for (int block = 1; block <= blocks; ++block) {
@@ -36,28 +49,25 @@ void readCategoryBlocks(InputReader& reader, LinkingProblem& problem) {
         readLeadingInteger(reader, "the number of items of " + blockText(block), itemsWord);
     listing.print(" %s", itemsWord.c_str());
     listing.print(" %c", readDelimiter(reader, ')'));
+    if (items > itemCount) failBlockSize(blockText(block), items, itemCount);
     if (items >= 1) {
-      std::vector<int> list;
-      readItemList(reader, list, items);
-      for (int item : list) {
-        if (item > problem.itemCount) {
-          failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
-                          " is above the number of items, " + std::to_string(problem.itemCount) +
-                          ".");
+      const std::vector<NumberRange> list = readItemRanges(reader, items);
+      for (const NumberRange& range : list) {
+        if (range.last > itemCount) {
+          failDataReading("Item " + std::to_string(std::max(range.first, itemCount + 1)) + " of " +
+                          blockText(block) + " is above the number of items, " +
+                          std::to_string(itemCount) + ".");
         }
-        problem.categoryCount[item - 1] = categories;
       }
+      for (const NumberRange& range : list) counts.assign(range.first, range.last, categories);
     } else if (items == 0) {
-      for (int& count : problem.categoryCount) {
-        if (count == 0) count = categories;
-      }
+      counts.assignRest(categories);
     }
   }
-  for (int j = 0; j < problem.itemCount; ++j) {
-    if (problem.categoryCount[j] == 0) {
-      failDataReading("Item " + std::to_string(j + 1) +
-                      " has no number of categories: no block of NC BL names it.");
-    }
+  const int missing = counts.firstUncounted(itemCount);
+  if (missing != 0) {
+    failDataReading("Item " + std::to_string(missing) +
+                    " has no number of categories: no block of NC BL names it.");
   }
 }
 
@@ -88,7 +98,8 @@ void readModelSection(InputReader& reader, LinkingProblem& problem) {
     failDataReading("The number of items after NI must be at least 1, but it is " +
                     std::to_string(problem.itemCount) + ".");
   }
-  problem.categoryCount = allocateInts(reader.allocationLimit(), static_cast<std::size_t>(problem.itemCount));
+  // The smallest store NI asks for must fit before anything else is read.
+  requireStorage(reader.allocationLimit(), itemStoreSize(problem, 1));
   if (!modelFacts(problem.model).readsCategoryCounts) return;
 
   keyword = readKeyword(reader);
@@ -102,34 +113,73 @@ void readModelSection(InputReader& reader, LinkingProblem& problem) {
     listing.print(" %d", categories);
     requireCategories(categories, "NC AL");
     problem.maxCategories = categories;
-    for (int& count : problem.categoryCount) count = categories;
+    reader.categoryCounts().assignRest(categories);
   } else {
     readCategoryBlocks(reader, problem);
   }
 }
 
-void allocateItemStore(LinkingProblem& problem, RunOptions& options, std::size_t allocationLimit) {
+std::size_t itemStoreSize(const LinkingProblem& problem, int maxCategories) {
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
+  const std::size_t stride = rowStride(problem.model, maxCategories);
+  const std::size_t rowSize = checkedProduct(n, stride);
+  const std::size_t slopeSize = facts.slopesPerCategory ? rowSize : n;
+  const std::size_t thirdSize = facts.hasThirdParameter ? rowSize : 0;
+  // The weights, and the marks of the items CW BL names.
+  const std::size_t weightSize = facts.hasCategoryWeights ? checkedSum(rowSize, n) : 0;
+  const std::size_t selectionSize = facts.hasMomentSelection ? stride : 0;
+  const std::size_t formSize = checkedSum(checkedSum(slopeSize, rowSize), thirdSize);
+  return checkedSum(checkedSum(checkedSum(n, checkedProduct(formSize, 2)), weightSize), selectionSize);
+}
+
+namespace {
+
+// Entries of each array of one form.
+struct FormSizes {
+  std::size_t a, b, c;
+};
+
+FormSizes formSizes(const LinkingProblem& problem) {
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
+  const std::size_t rowSize = checkedProduct(n, rowStride(problem.model, problem.maxCategories));
+  return FormSizes{facts.slopesPerCategory ? rowSize : n, rowSize, facts.hasThirdParameter ? rowSize : 0};
+}
+
+}  // namespace
+
+void padForm(const LinkingProblem& problem, FormParameters& form) {
+  const FormSizes sizes = formSizes(problem);
+  form.a.resize(sizes.a);
+  form.b.resize(sizes.b);
+  form.c.resize(sizes.c);
+}
+
+void allocateItemStore(LinkingProblem& problem, std::size_t allocationLimit) {
   if (problem.model == ModelKind::None) return;
   const ModelFacts& facts = modelFacts(problem.model);
   if (!facts.readsCategoryCounts) problem.maxCategories = 1;
-  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
-  const std::size_t rowSize = checkedProduct(n, rowStride(problem.model, problem.maxCategories));
-  const std::size_t slopeSize = facts.slopesPerCategory ? rowSize : n;
-  const std::size_t thirdSize = facts.hasThirdParameter ? rowSize : 0;
-  const std::size_t weightSize = facts.hasCategoryWeights ? rowSize : 0;
-  // Each array may fit the allocation limit while the store as a whole (with the
-  // category counts) does not; refuse it before any of it is filled.
-  const std::size_t formSize = checkedSum(checkedSum(slopeSize, rowSize), thirdSize);
-  requireStorage(allocationLimit, checkedSum(checkedSum(n, checkedProduct(formSize, 2)), weightSize));
+  // Each array may fit the allocation limit while the store as a whole does not;
+  // refuse it before any of it is taken.
+  requireStorage(allocationLimit, itemStoreSize(problem, problem.maxCategories));
+  // Room only: the entries are added as the values are read.
+  reserveInts(allocationLimit, problem.categoryCount, static_cast<std::size_t>(problem.itemCount));
+  const FormSizes sizes = formSizes(problem);
   for (FormParameters* form : {&problem.newForm, &problem.oldForm}) {
-    form->a = allocateFloats(allocationLimit, slopeSize);
-    form->b = allocateFloats(allocationLimit, rowSize);
-    if (facts.hasThirdParameter) form->c = allocateFloats(allocationLimit, thirdSize);
+    reserveFloats(allocationLimit, form->a, sizes.a);
+    reserveFloats(allocationLimit, form->b, sizes.b);
+    reserveFloats(allocationLimit, form->c, sizes.c);
   }
+}
+
+void allocateCategoryOptions(LinkingProblem& problem, RunOptions& options, std::size_t allocationLimit) {
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
   if (facts.hasCategoryWeights) {
     // Default weight of category k is k.
     const std::size_t columns = static_cast<std::size_t>(problem.maxCategories);
-    problem.categoryWeights = allocateFloats(allocationLimit, weightSize);
+    problem.categoryWeights = allocateFloats(allocationLimit, checkedProduct(n, columns));
     for (std::size_t j = 0; j < n; ++j) {
       for (std::size_t k = 0; k < columns; ++k) problem.categoryWeights[j * columns + k] = static_cast<float>(k);
     }

@@ -1,5 +1,6 @@
 #include "input/option_section.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "input/control_reader.h"
 #include "input/grid_options.h"
 #include "input/identified_items.h"
+#include "input/model_section.h"
 
 namespace varnik {
 
@@ -61,6 +63,10 @@ public:
     finishReading(reader_);
     // Before any output file is opened: a mismatch of NI ends the run here.
     linkIdentifiedItems(reader_, problem_, options_);
+    // Every item is in the store now: the weights and the selection are made, and CW and
+    // MM given to them in the order they came.
+    allocateCategoryOptions(problem_, options_, io_.allocationLimit);
+    for (const CategoryOption& option : categoryOptions_) applyCategoryOption(option);
     openOutputFiles();
   }
 
@@ -268,46 +274,63 @@ private:
     return "block " + std::to_string(block) + " of option CW";
   }
 
+  // CW and MM are checked as they are read and kept, to be applied when the section
+  // ends: until then the store may not hold every item (ID blocks link them last), and
+  // arrays of NI items are made only once NI items are there.
+  struct WeightBlock {
+    std::size_t firstRange, endRange;  // in ranges_; none for a block without a list
+    std::size_t firstWeight;           // in weights_
+    int categories;
+  };
+  struct CategoryOption {
+    enum class Kind { WeightsForAll, WeightBlocks, SelectAll, SelectList } kind;
+    std::size_t first, end;   // WeightBlocks: in blocks_; SelectList: in ranges_
+    std::size_t firstWeight;  // WeightsForAll: in weights_
+  };
+
   void readCategoryWeights() {
     const int columns = problem_.maxCategories;
+    const int itemCount = problem_.itemCount;
     std::string layout = readKeyword(reader_);
     if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the CW (AL or BL)");
     listing_.print(" %s", layout.c_str());
-    std::vector<float> weights;
     if (layout == "AL") {
-      readWeightList(weights, columns);
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        for (int k = 0; k < columns; ++k) setWeight(j, k, weights[k]);
-      }
+      categoryOptions_.push_back({CategoryOption::Kind::WeightsForAll, 0, 0, weights_.size()});
+      readWeightList(columns);
       return;
     }
     const int blocks = readInteger(reader_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
-    // Items given weights by a block with a list; a block for the rest skips them.
-    std::vector<int> assigned = allocateInts(io_.allocationLimit, static_cast<std::size_t>(problem_.itemCount));
+    CategoryOption option{CategoryOption::Kind::WeightBlocks, blocks_.size(), 0, 0};
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
       if (items >= 1) {
-        std::vector<int> list;
-        readItemList(reader_, list, items);
-        for (int item : list) {
-          if (item > problem_.itemCount) {
-            failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
-                            " is above the number of items, " +
-                            std::to_string(problem_.itemCount) + ".");
-          }
-          if (problem_.categoryCount[item - 1] != categories) {
-            failDataReading("\nThe item  " + std::to_string(item) + " does  not have  " +
+        if (items > itemCount) {
+          failDataReading("The number of items of " + blockText(block) + " must be at most " +
+                          std::to_string(itemCount) + ", the number of items, but it is " +
+                          std::to_string(items) + ".");
+        }
+        const std::vector<NumberRange> list = readItemRanges(reader_, items);
+        for (const NumberRange& range : list) {
+          const int within = std::min(range.last, itemCount);
+          const int other = range.first <= within
+                                ? reader_.categoryCounts().firstOtherThan(range.first, within, categories)
+                                : 0;
+          if (other != 0) {
+            failDataReading("\nThe item  " + std::to_string(other) + " does  not have  " +
                             std::to_string(categories) +
                             " categories!\nCheck the proper number again.");
           }
+          if (range.last > itemCount) {
+            failDataReading("Item " + std::to_string(std::max(range.first, itemCount + 1)) + " of " +
+                            blockText(block) + " is above the number of items, " +
+                            std::to_string(itemCount) + ".");
+          }
         }
-        readWeightList(weights, categories);
-        for (int item : list) {
-          assigned[item - 1] = 1;
-          for (int k = 0; k < categories; ++k) setWeight(item - 1, k, weights[k]);
-        }
+        blocks_.push_back({ranges_.size(), ranges_.size() + list.size(), weights_.size(), categories});
+        ranges_.insert(ranges_.end(), list.begin(), list.end());
+        readWeightList(categories);
       } else if (items == 0) {
         if (categories < 1 || categories > columns) {
           failDataReading("The number of categories of " + blockText(block) +
@@ -315,12 +338,77 @@ private:
                           " (the largest number of categories), but it is " +
                           std::to_string(categories) + ".");
         }
-        readWeightList(weights, categories);
-        for (int j = 0; j < problem_.itemCount; ++j) {
-          if (assigned[j] != 0) continue;
-          for (int k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
+        blocks_.push_back({ranges_.size(), ranges_.size(), weights_.size(), categories});
+        readWeightList(categories);
+      }
+    }
+    option.end = blocks_.size();
+    categoryOptions_.push_back(option);
+  }
+
+  void applyCategoryOption(const CategoryOption& option) {
+    const std::size_t n = static_cast<std::size_t>(problem_.itemCount);
+    const std::size_t columns = static_cast<std::size_t>(problem_.maxCategories);
+    std::vector<int>& selection = options_.momentCategorySelection;
+    switch (option.kind) {
+      case CategoryOption::Kind::WeightsForAll:
+        for (std::size_t j = 0; j < n; ++j) {
+          for (std::size_t k = 0; k < columns; ++k) setWeight(j, k, weights_[option.firstWeight + k]);
+        }
+        break;
+      case CategoryOption::Kind::WeightBlocks: applyWeightBlocks(option); break;
+      case CategoryOption::Kind::SelectAll:
+        for (int& selected : selection) selected = 1;
+        break;
+      case CategoryOption::Kind::SelectList: {
+        // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
+        const int lowest = firstSelectableCategory(problem_.model);
+        for (int& selected : selection) selected = 0;
+        for (std::size_t r = option.first; r < option.end; ++r) {
+          for (long long v = ranges_[r].first; v <= ranges_[r].last; ++v) {
+            selection[static_cast<std::size_t>(v - lowest)] = 1;
+          }
+        }
+        break;
+      }
+    }
+  }
+
+  // The blocks of one CW BL, in one pass. A block with a list sets the weights of its
+  // items; a block without one, those of every item no list has named so far. Such
+  // blocks build a row (its columns set so far), which an item receives when its first
+  // list comes, and at the end when none came: the weights are those of the blocks
+  // applied one after the other, at a cost of the lists and blocks read, not of the
+  // blocks times the items.
+  void applyWeightBlocks(const CategoryOption& option) {
+    const std::size_t n = static_cast<std::size_t>(problem_.itemCount);
+    const std::size_t columns = static_cast<std::size_t>(problem_.maxCategories);
+    std::vector<int> named = allocateInts(io_.allocationLimit, n);
+    std::vector<float> rest = allocateFloats(io_.allocationLimit, columns);
+    std::size_t restColumns = 0;
+    auto giveRest = [&](std::size_t j) {
+      for (std::size_t k = 0; k < restColumns; ++k) setWeight(j, k, rest[k]);
+    };
+    for (std::size_t b = option.first; b < option.end; ++b) {
+      const WeightBlock& block = blocks_[b];
+      const std::size_t categories = static_cast<std::size_t>(block.categories);
+      const float* weights = weights_.data() + block.firstWeight;
+      if (block.firstRange == block.endRange) {
+        for (std::size_t k = 0; k < categories; ++k) rest[k] = weights[k];
+        restColumns = std::max(restColumns, categories);
+        continue;
+      }
+      for (std::size_t r = block.firstRange; r < block.endRange; ++r) {
+        for (long long item = ranges_[r].first; item <= ranges_[r].last; ++item) {
+          const std::size_t j = static_cast<std::size_t>(item - 1);
+          if (named[j] == 0) giveRest(j);
+          named[j] = 1;
+          for (std::size_t k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
         }
       }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if (named[j] == 0) giveRest(j);
     }
   }
 
@@ -337,16 +425,17 @@ private:
     return items;
   }
 
-  // ( w1 ... wcount ), for AL and for each block of BL.
-  void readWeightList(std::vector<float>& weights, int count) {
+  // ( w1 ... wcount ), for AL and for each block of BL, kept in weights_.
+  void readWeightList(int count) {
     listing_.print(" %c", readDelimiter(reader_, '('));
+    std::vector<float> weights;
     readRealList(reader_, weights, count);
+    weights_.insert(weights_.end(), weights.begin(), weights.end());
     listing_.print(" %c", readDelimiter(reader_, ')'));
   }
 
-  void setWeight(int item, int column, float weight) {
-    problem_.categoryWeights[static_cast<std::size_t>(item) * problem_.maxCategories + column] =
-        weight;
+  void setWeight(std::size_t item, std::size_t column, float weight) {
+    problem_.categoryWeights[item * static_cast<std::size_t>(problem_.maxCategories) + column] = weight;
   }
 
   // CW outside GR and PC: its data is read by its grammar, echoed and dropped. A first
@@ -368,10 +457,7 @@ private:
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
-      if (items >= 1) {
-        std::vector<int> list;
-        readItemList(reader_, list, items);
-      }
+      if (items >= 1) readItemRanges(reader_, items);
       if (items >= 0) skipParenthesizedList();
     }
   }
@@ -392,38 +478,44 @@ private:
     std::string choice = readKeyword(reader_);
     if (choice != "AL" && choice != "SE") failDataReading("Check the keyword under the MM (AL or SE)");
     listing_.print(" %s", choice.c_str());
-    std::vector<int>& selection = options_.momentCategorySelection;
     if (choice == "AL") {
-      for (int& selected : selection) selected = 1;
+      categoryOptions_.push_back({CategoryOption::Kind::SelectAll, 0, 0, 0});
       return;
     }
-    std::vector<int> list = readSelectedCategories();
-    // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
+    // NR numbers categories from 1, MC from 0.
     const int lowest = firstSelectableCategory(problem_.model);
     const int highest = problem_.maxCategories;
-    for (int& selected : selection) selected = 0;
-    for (int category : list) {
-      if (category < lowest || category > highest) {
-        failDataReading("Category " + std::to_string(category) +
-                        " after MM SE is not a category of the model (" + std::to_string(lowest) +
-                        " to " + std::to_string(highest) + ").");
-      }
-      selection[category - lowest] = 1;
+    const std::vector<NumberRange> list = readSelectedCategories(highest - lowest + 1);
+    for (const NumberRange& range : list) {
+      if (range.first >= lowest && range.last <= highest) continue;
+      const int outside = range.first < lowest ? range.first : std::max(range.first, highest + 1);
+      failDataReading("Category " + std::to_string(outside) +
+                      " after MM SE is not a category of the model (" + std::to_string(lowest) +
+                      " to " + std::to_string(highest) + ").");
     }
+    categoryOptions_.push_back(
+        {CategoryOption::Kind::SelectList, ranges_.size(), ranges_.size() + list.size(), 0});
+    ranges_.insert(ranges_.end(), list.begin(), list.end());
   }
 
-  // SE c / category-list.
-  std::vector<int> readSelectedCategories() {
+  // SE c / category-list. With most > 0, c must not be above it: the categories of the
+  // model, each named once at most.
+  std::vector<NumberRange> readSelectedCategories(int most = 0) {
     const int count = readInteger(reader_, "the number of categories of option MM");
     listing_.print(" %d", count);
     if (count < 1) {
       failDataReading("The number of categories after MM SE must be at least 1, but it is " +
                       std::to_string(count) + ".");
     }
+    if (most > 0 && count > most) {
+      failDataReading("The number of categories after MM SE must be at most " + std::to_string(most) +
+                      ", the categories of the model (" +
+                      std::to_string(firstSelectableCategory(problem_.model)) + " to " +
+                      std::to_string(problem_.maxCategories) + "), but it is " +
+                      std::to_string(count) + ".");
+    }
     listing_.print(" %c", readDelimiter(reader_, '/'));
-    std::vector<int> list;
-    readCategoryList(reader_, list, count);
-    return list;
+    return readCategoryRanges(reader_, count);
   }
 
   // MM outside NR and MC: read by its grammar, echoed and dropped, as for CW.
@@ -592,6 +684,11 @@ private:
   TextOutput& listing_;
   std::string pending_;
   bool hasPending_ = false;
+  // CW and MM as read, in order; their lists' ranges and weights.
+  std::vector<CategoryOption> categoryOptions_;
+  std::vector<WeightBlock> blocks_;
+  std::vector<NumberRange> ranges_;
+  std::vector<float> weights_;
 };
 
 }  // namespace

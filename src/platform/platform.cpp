@@ -13,6 +13,7 @@ bool TextInput::readLine(std::string& line) {
   if (c == EOF) return false;
   while (c != EOF && c != '\n') {
     line.push_back(static_cast<char>(c));
+    if (line.size() > kMaxLineLength) break;
     c = get();
   }
   return true;

@@ -16,6 +16,10 @@
 
 namespace varnik {
 
+// Lines longer than this are not read whole: a file with no line end (a device
+// that never ends) stops the reader instead of filling the memory.
+constexpr std::size_t kMaxLineLength = 1000000;
+
 // A readable text stream, read one character at a time. Characters handed back
 // with unread() come first, so a reader can look ahead on a pipe, which cannot be
 // rewound.
@@ -31,7 +35,8 @@ public:
   }
   // Hands characters back: the next get() calls return them in their order.
   void unread(const std::string& characters) { unread_.append(characters.rbegin(), characters.rend()); }
-  // One line without its line end; false when the stream is at its end.
+  // One line without its line end; false when the stream is at its end. A line longer
+  // than kMaxLineLength comes as its first kMaxLineLength + 1 characters.
   bool readLine(std::string& line);
 
 protected:

@@ -214,6 +214,65 @@ TEST(FaultsTest, NamesInAVeryDeepFolderAreCompared) {
   EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  all.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// Memory follows what has been read, not what a count promises, and counts that must
+// agree are compared before anything is taken: a few bytes never cost much memory.
+// Block lists cost what they hold. Each run is the real executable; its peak resident
+// memory is the system's account of the ended process.
+TEST(FaultsTest, ResourcesFollowTheInput) {
+  const std::string kData = "\n\nData Reading Error\n\n";
+  const std::string kMemory =
+      "\nNot enough memory !!! \n\nYou may need to terminate other programs being used.\n";
+  const std::string grItems = "NE IS DI 1 0  1 0\nOL IS DI 1 0  1 0.1\n";
+  struct Case {
+    std::string control;  // "" for /dev/zero
+    std::string console;
+  };
+  const std::string line1 = "\nReading stopped at line 1 of the control file.";
+  const std::string atEnd = "\nReading stopped at the end of the control file, after line 1.";
+  const std::vector<Case> cases = {
+      // The smallest store NI asks for passes the limit: refused at once.
+      {"MO DR NI 268435455 NE DI 1 0 0", kMemory + line1.substr(1)},
+      {"MO GR NI 200000000 NC BL 1 / ( 2 200000000 ) 1 TO 200000000", kMemory + line1.substr(1)},
+      // Within the limit, the store takes room but is filled only as far as items come.
+      {"MO DR NI 30000000 NE DI 1 0 0",
+       kData + "Expected a number for value 1 (a) of item 2 of the New Form (NE), but the control file ended" +
+           atEnd},
+      {"MO GR NI 20000000 NC BL 1 / ( 2 20000000 ) 1 TO 20000000 NE IS DI 1 0",
+       kData + "Expected a number for value 1 (a) of item 2 of the New Form (NE), but the control file ended" +
+           atEnd},
+      {"MO MC NI 1 NC AL 30000000 NE DI 1 2",
+       kData + "Expected a number for value 3 (a2) of item 1 of the New Form (NE), but the control file ended" +
+           atEnd},
+      {"MO NR NI 1 NC AL 2 NE DI 1 1 0 0 OL DI 1 1 0 0 MM SE 268435455 / 1 TO 268435455 BY",
+       kData + "The number of categories after MM SE must be at most 2, the categories of the model "
+               "(1 to 2), but it is 268435455." + line1},
+      // A control file without white space or end.
+      {"", kData + "A word of the control file has more than 1000 characters."},
+      // 300,000 blocks without a list, 3 MB: each costs its words, not the items.
+      {"MO GR NI 1000 NC BL 300000" + repeated(" / ( 2 0 )", 300000) + " NE IS DI",
+       kData + "Expected a number for value 1 (a) of item 1 of the New Form (NE), but the control file ended" +
+           atEnd},
+      {"MO GR NI 2 NC AL 2 " + grItems + "CW BL 300000" + repeated(" / ( 2 0 ) ( 1 2 )", 300000) + " BY",
+       "\nOutputs are saved into a file \"run.out\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control.substr(0, 80));
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", c.control);
+    ChildRun run = ChildRun::executable({folder, {c.control.empty() ? "/dev/zero" : "run.inp", "run.out"}});
+    run.finish();
+    EXPECT_EQ(run.console(), c.console);
+    EXPECT_LT(run.peakMemory(), 64LL << 20);
+  }
+}
+
 // Text into a FIFO from another thread, as a pipe delivers it.
 class FifoWriter {
 public:

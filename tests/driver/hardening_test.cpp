@@ -61,8 +61,13 @@ TEST(HardeningTest, HugeCountsAndValuesEndWithTheMemoryMessageOrARefusal) {
       {"MO MC NI 1 NC AL 2147483647 NE DI 1 BY\n", kMemory},
       // Every array of this store fits the limit, the store as a whole does not.
       {"MO GR NI 1000 NC AL 200000 NE IS DI 1 BY\n", kMemory},
-      {"MO GR NI 2 NC BL 1 / ( 3 2000000000 ) 1 TO 2 NE BY\n", kMemory},
-      {"MO NR NI 1 NC AL 2 NE DI 1 1 0 0 OL DI 1 1 0 0 MM SE 2000000000 / 1 BY\n", kMemory},
+      // Counts that must agree are compared before anything is read or allocated.
+      {"MO GR NI 2 NC BL 1 / ( 3 2000000000 ) 1 TO 2 NE BY\n",
+       kDataError + "The number of items of block 1 (NC BL) must be at most 2, the number of items, "
+                    "but it is 2000000000."},
+      {"MO NR NI 1 NC AL 2 NE DI 1 1 0 0 OL DI 1 1 0 0 MM SE 2000000000 / 1 BY\n",
+       kDataError + "The number of categories after MM SE must be at most 2, the categories of the "
+                    "model (1 to 2), but it is 2000000000."},
       {"MO DR NI 99999999999 NE DI BY\n",
        kDataError + "Expected an integer for the number of items (NI), but read \"99999999999\""},
       // A radius this large squares to infinity, so no start point would ever be kept.

@@ -232,11 +232,40 @@ TEST(NumberTest, TheEndOfTheInputIsNamed) {
             kDataError + "Expected a number for the radius, but the control file ended");
 }
 
-TEST(NumberTest, LongWordsAreReadWholeAndShortenedInMessages) {
-  const std::string longWord(10000, '7');
-  ReaderFixture fixture(longWord + "x");
+// Up to the limit a word is read whole (and shortened in messages); one character more
+// ends the run with the limit, as a device without white space would.
+TEST(NumberTest, LongWordsAreReadWholeUpToTheLimit) {
+  const std::string longest(1000, '7');
+  ReaderFixture fixture(longest.substr(1) + "x " + longest + "7");
   std::string error = fixture.errorOf([&] { readInteger(fixture.reader, "n"); });
   EXPECT_EQ(error, kDataError + "Expected an integer for n, but read \"" + std::string(60, '7') + "...\"");
+  error = fixture.errorOf([&] { readInteger(fixture.reader, "n"); });
+  EXPECT_EQ(error, kDataError + "A word of the control file has more than 1000 characters.");
+}
+
+// White space that never ends, or a heading line that is never closed, stops at its
+// limit too; a long line of words is no fault.
+TEST(NumberTest, WhiteSpaceAndHeadingLinesEndAtTheLimit) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {std::string(1000001, ' ') + "MO",
+       kDataError + "The white space between two words of the control file has more than 1000000 characters."},
+      {std::string(1000000, '\n') + "MO", ""},
+      {"/* " + std::string(1000000, 'h'), kDataError + "A line of the control file has more than 1000000 characters."},
+      {"/* " + std::string(999994, 'h') + " */\nMO", ""},
+      {std::string(200000, '\t') + "MO" + std::string(200000, '\t'), ""},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(c.text);
+    EXPECT_EQ(fixture.errorOf([&] {
+      readHeading(fixture.reader);
+      EXPECT_EQ(readKeyword(fixture.reader), "MO");
+    }),
+              c.error);
+  }
 }
 
 TEST(FileNameTest, NamesUpTo499CharactersAreTaken) {

@@ -107,8 +107,23 @@ TEST(ErrorReportTest, ModelSection) {
        " 1 99999999999"},
       {grBlocks + "1 2", kDataError + "Expected an item number in a list, but the control file ended",
        " 1 2"},
+      {"MO GR NI 2 NC BL 1 / ( 3 3 ) 1 2 1",
+       kDataError + "The number of items of block 1 (NC BL) must be at most 2, the number of items, but it is 3.",
+       "\n / ( 3 3 )"},
+      {"MO GR NI 3 NC BL 1 / ( 3 3 ) 2 TO 4",
+       kDataError + "Item 4 of block 1 (NC BL) is above the number of items, 3.", " 2 TO 4"},
+      {"MO GR NI 4 NC BL 2 / ( 3 2 ) 1 TO 2 / ( 2 1 ) 4 NE IS DI",
+       kDataError + "Item 3 has no number of categories: no block of NC BL names it.", " / ( 2 1 ) 4"},
       {"MO DR NI 2000000000", kMemory, "\nNI 2000000000"},
       {"MO GR NI 100000 NC AL 100000 NE", kMemory, "\nNC AL 100000"},
+      // A word or line without end (a device read as control file) stops at its limit.
+      {"MO DR NI 1 NE DI " + std::string(1001, '1'),
+       kDataError + "A word of the control file has more than 1000 characters.", "\nNE DI\n#0001:"},
+      {"MO DR NI 1 NE FI long.par",
+       kDataError + "The white space between two words of the item-parameter file long.par has more "
+                    "than 1000000 characters.",
+       "\nNE FI long.par\n#0001:",
+       {{"long.par", std::string(1000001, ' ')}}},
   });
 }
 
@@ -168,6 +183,17 @@ TEST(ErrorReportTest, OptionSection) {
        "\nCW BL 1\n / ( 3 2 ) 1 2"},
       {kGrItems + "CW BL 1 / ( 3 1 ) 5 ( 0 1 2 ) BY",
        kDataError + "Item 5 of block 1 of option CW is above the number of items, 3.", " / ( 3 1 ) 5"},
+      // Items 1 and 3 have 3 categories, item 2 has 4.
+      {kGrItems + "CW BL 1 / ( 3 3 ) 1 TO 3 ( 0 1 2 ) BY",
+       kDataError + "\nThe item  2 does  not have  3 categories!\nCheck the proper number again.",
+       " / ( 3 3 ) 1 TO 3"},
+      {kGrItems + "CW BL 1 / ( 4 2 ) 2 TO 3 ( 0 1 2 3 ) BY",
+       kDataError + "\nThe item  3 does  not have  4 categories!\nCheck the proper number again.",
+       " / ( 4 2 ) 2 TO 3"},
+      {kGrItems + "CW BL 1 / ( 3 4 ) 1 3 1 3 ( 0 1 2 ) BY",
+       kDataError + "The number of items of block 1 of option CW must be at most 3, the number of "
+                    "items, but it is 4.",
+       " / ( 3 4 )"},
       {kGrItems + "CW BL 1 / ( 5 0 ) ( 0 1 2 3 4 ) BY",
        kDataError + "The number of categories of block 1 of option CW must be from 1 to 4 (the "
                     "largest number of categories), but it is 5.",
@@ -187,6 +213,12 @@ TEST(ErrorReportTest, OptionSection) {
       {kNrItems + "MM XX", kDataError + "Check the keyword under the MM (AL or SE)", "\nMM"},
       {kNrItems + "MM SE 0 / 1 BY",
        kDataError + "The number of categories after MM SE must be at least 1, but it is 0.", "\nMM SE 0"},
+      {kNrItems + "MM SE 5 / 1 TO 4 1 BY",
+       kDataError + "The number of categories after MM SE must be at most 4, the categories of the "
+                    "model (1 to 4), but it is 5.",
+       "\nMM SE 5"},
+      {kMcItems + "MM SE 3 / 3 TO 5 BY",
+       kDataError + "Category 5 after MM SE is not a category of the model (0 to 4).", " / 3 TO 5"},
       {kNrItems + "MM SE 1 / 0 BY",
        kDataError + "Category 0 after MM SE is not a category of the model (1 to 4).", "\nMM SE 1 / 0"},
       {kMcItems + "MM SE 2 / 0 5 BY",

@@ -197,6 +197,15 @@ TEST(CategoryWeightTest, WeightsGoToTheItemsOfEachBlock) {
        {0, 0.5f, 1, 3, 0, 1, 2, 4, 0, 0.5f, 1, 3}},
       {"CW BL 3 / ( 2 0 ) ( 5 6 ) / ( 3 1 ) 1 ( 7 8 9 ) / ( 9 -1 )",
        {7, 8, 9, 3, 5, 6, 2, 3, 5, 6, 2, 3}},
+      // Blocks apply one after the other: item 1 had the first block's weights when its
+      // list came; the last block reaches items 2 and 3 only, in its two columns.
+      {"CW BL 3 / ( 4 0 ) ( 9 9 9 9 ) / ( 3 1 ) 1 ( 7 8 6 ) / ( 2 0 ) ( 5 5 )",
+       {7, 8, 6, 9, 5, 5, 9, 9, 5, 5, 9, 9}},
+      // A second CW starts from the first one's weights.
+      {"CW AL ( 1 1 1 1 ) CW BL 2 / ( 3 2 ) 3 1 ( 2 2 2 ) / ( 2 0 ) ( 0 0 )",
+       {2, 2, 2, 1, 0, 0, 1, 1, 2, 2, 2, 1}},
+      {"CW BL 3 / ( 2 0 ) ( 4 4 ) / ( 3 2 ) 1 TO 1 3 ( 6 6 6 ) / ( 4 1 ) 2 ( 1 2 3 4 )",
+       {6, 6, 6, 3, 1, 2, 3, 4, 6, 6, 6, 3}},
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(kGrItems + c.option + " BY");
@@ -234,6 +243,9 @@ TEST(MomentCategoryTest, SelectionByModel) {
       {kNrItems, "MM SE 2 / 1 3", {1, 0, 1, 0}},
       {kNrItems, "MM SE 1 / 4", {0, 0, 0, 1}},
       {kNrItems, "MM AL", {1, 1, 1, 1}},
+      // The last MM decides.
+      {kNrItems, "MM AL MM SE 1 / 2", {0, 1, 0, 0}},
+      {kNrItems, "MM SE 1 / 2 MM AL", {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.items + c.option + " BY");

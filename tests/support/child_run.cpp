@@ -56,6 +56,13 @@ void prepareChild(const ChildOptions& options, int consoleWrite) {
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  // AddressSanitizer keeps freed memory for a while; the child's peak memory is then
+  // the program's own in a sanitizer build too.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizerOptions =
+      (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : std::string()) +
+      "quarantine_size_mb=0";
+  ::setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
   if (::chdir(options.folder.c_str()) != 0) ::_exit(126);
   if (options.depth == 0) return;
   const std::string name(200, 'd');
@@ -115,7 +122,10 @@ ChildRun ChildRun::inProcess(const ChildOptions& options, long long clock) {
 }
 
 ChildRun::ChildRun(ChildRun&& other) noexcept
-    : pid_(other.pid_), console_fd_(other.console_fd_), console_(std::move(other.console_)) {
+    : pid_(other.pid_),
+      console_fd_(other.console_fd_),
+      console_(std::move(other.console_)),
+      peakMemory_(other.peakMemory_) {
   other.pid_ = -1;
   other.console_fd_ = -1;
 }
@@ -151,7 +161,9 @@ int ChildRun::finish() {
     console_fd_ = -1;
   }
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid_, &status, 0, &usage);
+  peakMemory_ = static_cast<long long>(usage.ru_maxrss) * 1024;
   pid_ = -1;
   return status;
 }

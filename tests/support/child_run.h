@@ -41,12 +41,15 @@ public:
   // Reads the console to its end and returns the wait status of the process.
   int finish();
   const std::string& console() const { return console_; }
+  // The largest resident memory of the ended process, in bytes.
+  long long peakMemory() const { return peakMemory_; }
 
 private:
   ChildRun() = default;
   int pid_ = -1;
   int console_fd_ = -1;
   std::string console_;
+  long long peakMemory_ = 0;
 };
 
 // The names in folder, hidden ones included, sorted.

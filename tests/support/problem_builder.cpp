@@ -22,8 +22,14 @@ LinkingProblem makeProblem(ModelKind model, int itemCount,
     problem.categoryCount = categoryCounts;
     problem.maxCategories = *std::max_element(categoryCounts.begin(), categoryCounts.end());
   }
+  // The store as the reader leaves it once the items are read: forms of full size,
+  // default category weights.
+  const std::size_t limit = IoContext{}.allocationLimit;
+  allocateItemStore(problem, limit);
+  padForm(problem, problem.newForm);
+  padForm(problem, problem.oldForm);
   RunOptions options;
-  allocateItemStore(problem, options, IoContext{}.allocationLimit);
+  allocateCategoryOptions(problem, options, limit);
   return problem;
 }
 
