@@ -15,12 +15,15 @@ namespace varnik {
 namespace {
 
 // The folder of the control file when a relative name can be tried there as a second
-// place; "" when the name is a full path or the control file lies in the current folder.
-std::string secondFolder(const std::string& controlFileName, const std::string& name) {
+// place; "" when the name is a full path or the control file lies in the current folder,
+// by whatever name (a full path, "../here"): the folders are compared as files.
+std::string secondFolder(FileSystem& files, const std::string& controlFileName,
+                         const std::string& name) {
   namespace fs = std::filesystem;
   if (fs::path(name).is_absolute()) return "";
   const fs::path folder = fs::path(controlFileName).parent_path().lexically_normal();
   if (folder.empty() || folder == ".") return "";
+  if (files.sameFile(folder.string(), ".")) return "";
   return folder.string();
 }
 
@@ -72,7 +75,7 @@ void InputReader::openDataFile(const std::string& name, const std::string& kind,
                                const std::string& failText) {
   std::string path = name;
   std::unique_ptr<TextInput> file = io_.files->openRead(name);
-  const std::string folder = secondFolder(io_.controlFileName, name);
+  const std::string folder = secondFolder(*io_.files, io_.controlFileName, name);
   if (!file && !folder.empty()) {
     const std::string beside = (std::filesystem::path(folder) / name).string();
     file = io_.files->openRead(beside);

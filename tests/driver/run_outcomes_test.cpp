@@ -446,7 +446,8 @@ TEST(RunOutcomes, ByteOrderMarksAreSkipped) {
 }
 
 // Names in the control file are tried as written, then beside the control file; the echo
-// keeps them as written, and a name found in neither place names both folders.
+// keeps them as written, and a name found in neither place names both folders, or one
+// when the control file's folder is the current one.
 TEST(RunOutcomes, NamesAreTriedBesideTheControlFile) {
   const std::string folder = makeTempFolder();
   std::filesystem::create_directories(folder + "/sub");
@@ -473,6 +474,17 @@ TEST(RunOutcomes, NamesAreTriedBesideTheControlFile) {
             "Can't open input file none.par\nCheck the file name or its path"
             "\nFolders tried: the current folder, then sub (the control file's folder)."
             "\nReading stopped at line 1 of the control file.");
+  // The current folder named otherwise is still one folder.
+  const std::string names[] = {folder + "/sub/missing.inp", "../sub/missing.inp"};
+  for (const std::string& control : names) {
+    run = runProgramIn(folder + "/sub", {control});
+    EXPECT_EQ(run.status, 1) << control;
+    EXPECT_EQ(run.console,
+              "Can't open input file none.par\nCheck the file name or its path"
+              "\nFolder tried: the current folder, which holds the control file."
+              "\nReading stopped at line 1 of the control file.")
+        << control;
+  }
   writeFile(folder + "/sub/full.inp", "MO DR NI 2 NE FI /no/such/none.par BY\n");
   run = runProgramIn(folder, {"sub/full.inp"});
   EXPECT_EQ(run.console,
