@@ -184,16 +184,28 @@ private:
       file.open(name, "ability-point file",
                 "Can't open input file " + name + "\nFile must be in the folder where this program is.");
     }
-    for (int i = 0; i < grid_.count; ++i) {
-      const std::string place = std::to_string(i + 1) + " of " + optionText();
-      grid_.theta[i] = readFloat(reader_, "point " + place);
-      listing_.print("%14.5E", grid_.theta[i]);
-      grid_.weight[i] = readFloat(reader_, "weight " + place);
-      listing_.print("     %14.5E\n", grid_.weight[i]);
+    const std::string taken = "the grid takes " + std::to_string(grid_.count) +
+                              (grid_.count == 1 ? " point" : " points") +
+                              " x 2 values (point, weight)";
+    try {
+      for (int i = 0; i < grid_.count; ++i) {
+        const std::string place = std::to_string(i + 1) + " of " + optionText();
+        grid_.theta[i] = readFloat(reader_, "point " + place);
+        listing_.print("%14.5E", grid_.theta[i]);
+        grid_.weight[i] = readFloat(reader_, "weight " + place);
+        listing_.print("     %14.5E\n", grid_.weight[i]);
+      }
+    } catch (const RunError& error) {
+      // A file that ends early says how much it holds against what the grid takes, as an
+      // item-parameter file does.
+      if (source != "FI" || !reader_.lastReadMetTheEnd()) throw;
+      std::string fileText = reader_.sourceText();
+      fileText[0] = 'T';
+      const long long held = reader_.position().words;
+      throw RunError{error.consoleText + "\n" + fileText + " holds " + std::to_string(held) +
+                     (held == 1 ? " value, but " : " values, but ") + taken + "."};
     }
-    file.finish("of option " + keyword_ + " SE FI",
-                "the grid takes " + std::to_string(grid_.count) +
-                    (grid_.count == 1 ? " point" : " points") + " x 2 values (point, weight)",
+    file.finish("of option " + keyword_ + " SE FI", taken,
                 "check the count of option " + keyword_ + " against the file");
   }
 

@@ -263,8 +263,10 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
     if (source == "FI" && reader.lastReadMetTheEnd()) {
       std::string file = reader.sourceText();
       file[0] = 'T';
-      text += "\n" + file + " holds " + std::to_string(reader.position().words) +
-              " values, but " + valuesTaken(problem, reader.categoryCounts(), layoutLC) + ".";
+      const long long held = reader.position().words;
+      text += "\n" + file + " holds " + std::to_string(held) +
+              (held == 1 ? " value, but " : " values, but ") +
+              valuesTaken(problem, reader.categoryCounts(), layoutLC) + ".";
     }
     const std::string hint = layoutHint(starts);
     if (!hint.empty()) text += "\n" + hint;

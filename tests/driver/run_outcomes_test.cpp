@@ -306,6 +306,27 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
                     " proportions).",
        "Reading stopped at the end of the item-parameter file new.par, after line 1.", {},
        "\n#0002:"},
+      {"an item file of one value", "MO DR NI 1 NE FI new.par\n", {{"new.par", "1.0\n"}}, 1,
+       kDataError + "Expected a number for value 2 (b) of item 1 of the New Form (NE), but the"
+                    " item-parameter file new.par ended\nThe item-parameter file new.par holds 1"
+                    " value, but the form takes 1 item x 3 values (a, b, c).",
+       "Reading stopped at the end of the item-parameter file new.par, after line 1.", {},
+       "\n#0001:   1.000"},
+      // A grid file read after SE FI says as much: the third pair lacks its weight.
+      {"a grid file that ends early", drForms + "OD 3 SE FI grid.txt BY\n",
+       {{"grid.txt", "-1 1\n0 1\n1\n"}}, 1,
+       kDataError + "Expected a number for weight 3 of option OD, but the ability-point file"
+                    " grid.txt ended\nThe ability-point file grid.txt holds 5 values, but the"
+                    " grid takes 3 points x 2 values (point, weight).",
+       "Reading stopped at the end of the ability-point file grid.txt, after line 3.", {},
+       "\nOD 3 SE FI grid.txt\n  -1.00000E+00        1.00000E+00\n   0.00000E+00       "
+       " 1.00000E+00\n   1.00000E+00"},
+      {"an empty grid file", drForms + "ND 1 SE FI grid.txt BY\n", {{"grid.txt", "\n"}}, 1,
+       kDataError + "Expected a number for point 1 of option ND, but the ability-point file"
+                    " grid.txt ended\nThe ability-point file grid.txt holds 0 values, but the"
+                    " grid takes 1 point x 2 values (point, weight).",
+       "Reading stopped at the end of the ability-point file grid.txt, which holds no word.", {},
+       "\nND 1 SE FI grid.txt\n"},
       // A value missing in item 3 shifts the rest; the run stops at item 5.
       {"a value missing in the middle",
        "MO DR NI 5\nNE DI\n" + lines(dr, 2) + "1.0 -0.5\n" + lines(dr, 2) + "OL DI\n" + lines(dr, 5) +
