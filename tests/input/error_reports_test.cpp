@@ -303,7 +303,9 @@ TEST(ErrorReportTest, AbilityDistributionOptions) {
            kOnlyFolder,
        "\nOD 3 SE FI nogrid.txt\n"},
       {kDrItems + "OD 2 SE FI g.txt BY",
-       kDataError + "Expected a number for weight 2 of option OD, but the ability-point file g.txt ended",
+       kDataError + "Expected a number for weight 2 of option OD, but the ability-point file g.txt ended"
+                    "\nThe ability-point file g.txt holds 3 values, but the grid takes 2 points x 2"
+                    " values (point, weight).",
        "   0.00000E+00        1.00000E+00\n   5.00000E-01", {{"g.txt", "0 1 0.5"}}},
       {kDrItems + "ND 2 SE DI 0 1 0.5 w BY",
        kDataError + "Expected a number for weight 2 of option ND, but read \"w\"", "   5.00000E-01"},
