@@ -23,6 +23,14 @@ std::string warningParagraph(const std::string& sentences) {
   while (start < sentences.size()) {
     std::size_t end = sentences.find(' ', start);
     if (end == std::string::npos) end = sentences.size();
+    if (sentences.compare(start, end - start, "<") == 0) {
+      // A file name written "< name >" stays on one line with its brackets, blanks and all.
+      const std::size_t close = sentences.find(" >", end);
+      if (close != std::string::npos) {
+        end = sentences.find(' ', close + 2);
+        if (end == std::string::npos) end = sentences.size();
+      }
+    }
     const std::string word = sentences.substr(start, end - start);
     start = end + 1;
     if (word.empty()) continue;

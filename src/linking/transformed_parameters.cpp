@@ -6,6 +6,7 @@
 
 #include "core/model_facts.h"
 #include "core/run_error.h"
+#include "core/warning_log.h"
 #include "platform/whole_file.h"
 
 namespace varnik {
@@ -124,20 +125,21 @@ void writeTransformedParameters(const LinkingProblem& problem, const RunOptions&
     if (name.empty()) continue;
     const std::optional<LinkingSolution> solution =
         finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
+    const std::string writesNoFile =
+        std::string("TP ") + kMethodKeywords[m] + " writes no file < " + name + " >.";
     if (!solution) {
-      io.warnings.print(out,
-                        "\n[Warning] The %s method was not applied, so TP %s writes no"
-                        " file < %s >.",
-                        kMethodNames[m], kMethodKeywords[m], name.c_str());
+      io.warnings.write(out, warningParagraph(std::string("The ") + kMethodNames[m] +
+                                              " method was not applied, so " + writesNoFile));
       continue;
     }
     if (!std::isfinite(solution->slope) || !std::isfinite(solution->intercept) ||
         solution->slope == 0.0) {
-      io.warnings.print(out,
-                        "\n[Warning] The %s solution (slope %g, intercept %g) cannot"
-                        " transform the parameters, so TP %s writes no file < %s >.",
-                        kMethodNames[m], solution->slope, solution->intercept,
-                        kMethodKeywords[m], name.c_str());
+      char opening[160];
+      std::snprintf(opening, sizeof opening,
+                    "The %s solution (slope %g, intercept %g) cannot transform the parameters,"
+                    " so ",
+                    kMethodNames[m], solution->slope, solution->intercept);
+      io.warnings.write(out, warningParagraph(opening + writesNoFile));
       continue;
     }
     const std::string text = transformedParameterText(problem, *solution);

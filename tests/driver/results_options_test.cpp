@@ -703,6 +703,34 @@ TEST(ResultsFileRun, WarningsAreTheRunsOwnAndAMethodNotAppliedWritesNoFile) {
   for (const std::string& warning : warnings) EXPECT_TRUE(contains(shown, warning)) << warning;
 }
 
+// The TP warnings are paragraphs like the others: no line past 90 columns, and a file name
+// in "< >" is never split.
+TEST(ResultsFileRun, TheWarningsOfTpThatWritesNoFileKeepToNinetyColumns) {
+  std::string listing;
+  // Mean/Mean is not applied (Old slopes 0); Haebara stays at the start point (0, 0).
+  const std::string longName = "the_mean_mean_transformed_new_form_parameters.par";
+  const ProgramRun run = runControlText(
+      makeTempFolder(),
+      drControl("TP MM " + longName + " TP HA h.par ST 0 0 IT 0",
+                "MO DR NI 2 NE DI 1 0 0.2 1.2 0.5 0.1 OL DI 0 0.1 0.2 0 0.4 0.1"),
+      &listing);
+  ASSERT_EQ(run.status, 0);
+  const std::size_t section = listing.find("===[Transformed New Form Parameters (option TP)]===");
+  ASSERT_NE(section, std::string::npos);
+  const std::string text =
+      listing.substr(section, listing.find("===[How to Read", section) - section);
+  for (const std::string& line : splitLines(text)) {
+    EXPECT_LE(line.size(), 90u) << line;
+    EXPECT_TRUE(line.empty() || line.back() != '<') << line;
+  }
+  EXPECT_TRUE(contains(unwrapped(text), "\n[Warning] The Mean/Mean method was not applied, so TP"
+                                         " MM writes no file < " + longName + " >.\n"))
+      << text;
+  EXPECT_TRUE(contains(unwrapped(text), "\n[Warning] The Haebara solution (slope 0, intercept 0)"
+                                         " cannot transform the parameters, so TP HA writes no"
+                                         " file < h.par >.\n"))
+      << text;
+}
 
 TEST(ResultsFileRun, TextThatIsNoUtf8IsReplacedNotFatal) {
   // A file name in another encoding: JSON holds Unicode, so its stray byte becomes U+FFFD.

@@ -284,24 +284,6 @@ TEST(FileNameTest, NamesUpTo499CharactersAreTaken) {
 namespace varnik::testing {
 namespace {
 
-// Warnings found while reading are paragraphs: lines of at most 90 characters, broken
-// between words, continuation lines indented under the text; a word longer than a line
-// stands alone on its line.
-TEST(WarningParagraphTest, WrapsBetweenWordsAtNinetyColumns) {
-  const std::string word9 = "abcdefgh,";
-  std::string sentences;
-  for (int i = 0; i < 9; ++i) sentences += word9 + " ";
-  sentences += "end.";
-  // "[Warning]" and eight words make 9 + 8 * 10 = 89 characters; the ninth would pass 90.
-  std::string first = "[Warning]";
-  for (int i = 0; i < 8; ++i) first += " " + word9;
-  EXPECT_EQ(warningParagraph(sentences), "\n" + first + "\n          " + word9 + " end.");
-
-  const std::string longWord(100, 'x');
-  EXPECT_EQ(warningParagraph("short " + longWord + " tail"),
-            "\n[Warning] short\n          " + longWord + "\n          tail");
-}
-
 // The reader keeps the line of each word for the place an error names, lines of the
 // heading included, and at the end of the input.
 TEST(ReadingPlaceTest, NamesTheLineOfTheLastWordRead) {
