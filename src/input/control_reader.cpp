@@ -272,7 +272,7 @@ std::string keywordOf(const std::string& word) {
   return keyword;
 }
 
-void readHeading(InputReader& reader) {
+int readHeading(InputReader& reader) {
   TextInput& input = reader.source();
   skipByteOrderMark(reader);
   // Only the first word's start is looked at, and handed back unless it is "/*"
@@ -294,7 +294,7 @@ void readHeading(InputReader& reader) {
       --reader.position().offset;
       --reader.position().column;
     }
-    return;
+    return 0;
   }
   TextOutput& listing = reader.echo();
   listing.put("/*");
@@ -312,6 +312,7 @@ void readHeading(InputReader& reader) {
     c = takeByte(reader);
   }
   listing.put("\n");
+  return c == EOF ? wordStart.line : 0;
 }
 
 std::string checkedKeywordOf(InputReader& reader, const std::string& word) {

@@ -31,8 +31,9 @@ void finishReading(InputReader& reader);
 long long countWordsLeft(InputReader& reader);
 
 // Drops a byte-order mark, then copies an optional "/*" ... "*/" heading to the listing;
-// without one, reads nothing but white space.
-void readHeading(InputReader& reader);
+// without one, reads nothing but white space. Returns the line of the "/*" of a heading
+// that the input ended before its "*/", else 0.
+int readHeading(InputReader& reader);
 
 // Next word in keyword form ("" at the end of the input).
 std::string readKeyword(InputReader& reader);

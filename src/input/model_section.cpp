@@ -78,10 +78,19 @@ void readModelSection(InputReader& reader, LinkingProblem& problem) {
   listing.put("\n\nTHE FOLLOWINGS WERE READ FROM THE INPUT FILE: ");
   listing.print("\n< %s >", reader.io().controlFileName.c_str());
   listing.put("\n\n");
-  readHeading(reader);
+  const int openHeadingLine = readHeading(reader);
 
   std::string keyword = readKeyword(reader);
-  expectKeyword(keyword, "MO");
+  try {
+    expectKeyword(keyword, "MO");
+  } catch (const RunError& error) {
+    // A heading without its "*/" swallows MO and all after it: the missing keyword is
+    // only the symptom.
+    if (openHeadingLine == 0) throw;
+    throw RunError{error.consoleText + "\nThe heading opened with /* on line " +
+                   std::to_string(openHeadingLine) +
+                   " has no closing */, so the rest of the file was read as the heading."};
+  }
   listing.print("\n%s ", keyword.c_str());
   std::string name = readKeyword(reader);
   const ModelKind model = modelFromKeyword(name);

@@ -327,6 +327,23 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
                     " grid takes 1 point x 2 values (point, weight).",
        "Reading stopped at the end of the ability-point file grid.txt, which holds no word.", {},
        "\nND 1 SE FI grid.txt\n"},
+      // A heading without "*/" runs to the end of the file and takes MO with it.
+      {"a heading without its end", "/* unterminated heading\n" + drForms + "BY\n", {}, 1,
+       "\n\nData Reading Error!!\n\nCheck the data right before the keyword MO and itself"
+       "\nThe heading opened with /* on line 1 has no closing */, so the rest of the file was"
+       " read as the heading.",
+       "Reading stopped at the end of the control file, which holds no word.", {},
+       "\n/* unterminated heading\n" + drForms + "BY\n\n"},
+      {"a heading opened on line 3 at the end of the file", "\n\n  /*", {}, 1,
+       "\n\nData Reading Error!!\n\nCheck the data right before the keyword MO and itself"
+       "\nThe heading opened with /* on line 3 has no closing */, so the rest of the file was"
+       " read as the heading.",
+       "Reading stopped at the end of the control file, which holds no word.", {}, "\n/*\n"},
+      // A closed heading with nothing after it lacks MO, and only that is said.
+      {"a closed heading and nothing else", "/* closed */\n", {}, 1,
+       "\n\nData Reading Error!!\n\nCheck the data right before the keyword MO and itself",
+       "Reading stopped at the end of the control file, which holds no word.", {},
+       "\n/* closed */\n"},
       // A value missing in item 3 shifts the rest; the run stops at item 5.
       {"a value missing in the middle",
        "MO DR NI 5\nNE DI\n" + lines(dr, 2) + "1.0 -0.5\n" + lines(dr, 2) + "OL DI\n" + lines(dr, 5) +
