@@ -20,7 +20,6 @@
 #include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
 #include "platform/thread_count.h"
-#include "platform/whole_file.h"
 
 namespace varnik {
 
@@ -215,7 +214,7 @@ std::unique_ptr<TextInput> settleFiles(RunSettings& settings,
   }
 }
 
-// The listing first, then the history and final-solutions files; an output file not
+// The listing first, then the history, final-solutions and other files; an output file not
 // published by then leaves the previous file of its name. The control file was closed
 // with its reader.
 void closeFiles(RunSettings& settings) {
@@ -224,6 +223,7 @@ void closeFiles(RunSettings& settings) {
   settings.io.historyFile.reset();
   settings.io.finalFile.reset();
   settings.io.resultFiles.clear();
+  settings.io.reservedFiles.clear();
 }
 
 // VARNIK_THREADS when it is set and not empty, else the platform's default. A value
@@ -252,9 +252,9 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
   const std::string& name = options.jackknifeFileName;
   if (name.empty()) return;
-  std::unique_ptr<OutputFile> table =
-      outputFileWith(*settings.io.files, name, jackknifeTable(*settings.results.jackknife));
+  std::unique_ptr<OutputFile> table = settings.io.takeOutputFile(name);
   if (!table) failRun("\nCan't open file < " + name + " >");
+  table->put(jackknifeTable(*settings.results.jackknife));
   settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(table)});
 }
 
@@ -327,13 +327,13 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
     platform.console.put(keepListingAfterError(settings, error.consoleText));
-    closeFiles(settings);
     writeFailedResultsFile(settings.options, settings.io, error.consoleText);
+    closeFiles(settings);
   } catch (const std::bad_alloc&) {
     platform.console.put(kNoMemoryText);
     platform.console.put(keepListingAfterError(settings, kNoMemoryText));
-    closeFiles(settings);
     writeFailedResultsFile(settings.options, settings.io, kNoMemoryText);
+    closeFiles(settings);
   }
   platform.console.flush();
   return status;

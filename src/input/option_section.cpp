@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model_facts.h"
@@ -649,8 +651,9 @@ private:
   }
 
   // Opened only now: a grid file named after LM or FO could otherwise be overwritten
-  // before it is read. The files of RF, TP and JK are written at the end of the run; their
-  // names are checked here against the files read after them.
+  // before it is read. The files of RF, TP and JK are filled at the end of the run, but
+  // opened here too (their names checked against the files read after them), so that a
+  // folder that is missing or refuses new files stops the run before any linking.
   void openOutputFiles() {
     if (options_.given.resultsFile) checkLaterOutputName(options_.resultsFileName);
     for (std::string& name : options_.transformedFileNames) {
@@ -673,6 +676,17 @@ private:
       io_.finalFile = io_.files->openWrite(options_.finalFileName);
       if (!io_.finalFile) failRun("Can't open file < " + options_.finalFileName + " >");
     }
+    for (const std::string& name : options_.transformedFileNames) {
+      if (!name.empty()) reserveOutputFile(name);
+    }
+    if (!options_.jackknifeFileName.empty()) reserveOutputFile(options_.jackknifeFileName);
+    if (options_.given.resultsFile) reserveOutputFile(options_.resultsFileName);
+  }
+
+  void reserveOutputFile(const std::string& name) {
+    std::unique_ptr<OutputFile> file = io_.files->openWrite(name);
+    if (!file) failRun("\nCan't open file < " + name + " >");
+    io_.reservedFiles.push_back(NamedOutputFile{name, std::move(file)});
   }
 
   InputReader& reader_;

@@ -11,7 +11,6 @@
 #include "criteria/criterion.h"
 #include "linking/reports.h"
 #include "linking/transformed_parameters.h"
-#include "platform/whole_file.h"
 
 namespace varnik {
 
@@ -329,12 +328,13 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
 void writeResultsFile(const RunRecordsView& run, IoContext& io) {
   if (!run.options.given.resultsFile) return;
   const std::string& name = run.options.resultsFileName;
-  std::unique_ptr<OutputFile> file = outputFileWith(*io.files, name, resultsText(run, io));
+  std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
   if (!file) failRun("\nCan't open file < " + name + " >");
+  file->put(resultsText(run, io));
   io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
 }
 
-void writeFailedResultsFile(const RunOptions& options, const IoContext& io,
+void writeFailedResultsFile(const RunOptions& options, IoContext& io,
                             const std::string& error) {
   const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
@@ -345,7 +345,12 @@ void writeFailedResultsFile(const RunOptions& options, const IoContext& io,
   for (const std::string& input : io.inputFileNames) {
     if (files.sameFile(name, input)) return;
   }
-  writeWholeFile(files, name, failedResultsText(io, error));
+  // The file reserved when the options ended, if the run got that far: a FIFO's reader
+  // then sees one writer only.
+  std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
+  if (!file) return;
+  file->put(failedResultsText(io, error));
+  if (file->close()) file->publish();
 }
 
 }  // namespace varnik

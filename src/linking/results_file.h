@@ -34,8 +34,9 @@ std::string failedResultsText(const IoContext& io, const std::string& error);
 void writeResultsFile(const RunRecordsView& run, IoContext& io);
 
 // After an error: writes the failed run's file when RF was read and its name was
-// accepted; a failure to write it goes unreported (the run has failed already).
-void writeFailedResultsFile(const RunOptions& options, const IoContext& io,
+// accepted, into the file reserved for it when there is one; a failure to write it goes
+// unreported (the run has failed already).
+void writeFailedResultsFile(const RunOptions& options, IoContext& io,
                             const std::string& error);
 
 }  // namespace varnik

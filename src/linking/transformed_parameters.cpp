@@ -7,7 +7,6 @@
 #include "core/model_facts.h"
 #include "core/run_error.h"
 #include "core/warning_log.h"
-#include "platform/whole_file.h"
 
 namespace varnik {
 
@@ -143,8 +142,9 @@ void writeTransformedParameters(const LinkingProblem& problem, const RunOptions&
       continue;
     }
     const std::string text = transformedParameterText(problem, *solution);
-    std::unique_ptr<OutputFile> file = outputFileWith(*io.files, name, text);
+    std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
     if (!file) failRun("\nCan't open file < " + name + " >");
+    file->put(text);
     io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
     results.transformedWritten[static_cast<std::size_t>(m)] = true;
     out.print("\n%-15s saved in < %s >", kMethodNames[m], name.c_str());

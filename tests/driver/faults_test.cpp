@@ -57,6 +57,10 @@ std::vector<std::string> namesBesideTemporaries(const std::string& folder) {
   return names;
 }
 
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 const std::vector<std::string> kRunFolderNames = {"run.fin", "run.his", "run.inp", "run.inp.out"};
 
 // A search stopped by a signal leaves the listing, history and final-solutions files
@@ -212,6 +216,48 @@ TEST(FaultsTest, NamesInAVeryDeepFolderAreCompared) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(run.console(), withPlace(kSameOutputs, kAtLine1));
   EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// Every output file is created, as its temporary file beside the target, when the
+// option section ends: one in a folder that does not exist stops the run there, before
+// any linking or search, as FO does, and the run leaves no file of its own behind. A
+// results file that can be created gets the failed run's record.
+TEST(FaultsTest, AnOutputFileInAMissingFolderStopsTheRunBeforeAnyLinking) {
+  struct Case {
+    std::string options;
+    std::string missing;
+  };
+  const std::vector<Case> cases = {
+      {"RF nodir/x.json", "nodir/x.json"},
+      {"TP HA nodir/x.par", "nodir/x.par"},
+      {"JK nodir/x.tsv", "nodir/x.tsv"},
+      {"RF run.json TP MM run.par JK nodir/x.tsv", "nodir/x.tsv"},
+  };
+  const std::string search = "LM 1 0 / 5 0.5 0.001 FI run.his FO run.fin ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string folder = makeTempFolder();
+    writePreviousOutputs(folder);
+    std::string listing;
+    ProgramRun run = runControlText(folder, kForms + search + c.options + " BY\n", &listing);
+    const std::string message = "\nCan't open file < " + c.missing + " >";
+    EXPECT_EQ(run.status, 1);
+    // Nothing after the message: no search progress, no place (no word is read after BY).
+    EXPECT_EQ(run.console, message);
+    EXPECT_EQ(listing.find("===["), std::string::npos) << listing;
+    EXPECT_TRUE(endsWith(listing, stoppedListingEnd("\nBY", message))) << listing;
+    EXPECT_EQ(readFile(folder + "/run.his"), "previous run.his\n");
+    EXPECT_EQ(readFile(folder + "/run.fin"), "previous run.fin\n");
+    std::vector<std::string> names = kRunFolderNames;
+    if (c.options.rfind("RF run.json", 0) == 0) {
+      const std::string record = readFile(folder + "/run.json");
+      EXPECT_NE(record.find("\"completed\": false"), std::string::npos) << record;
+      EXPECT_NE(record.find("\"error\": \"Can't open file < nodir/x.tsv >\""), std::string::npos)
+          << record;
+      names.push_back("run.json");
+    }
+    EXPECT_EQ(folderNames(folder), names);
+  }
 }
 
 std::string repeated(const std::string& text, int times) {
