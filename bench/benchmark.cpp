@@ -112,7 +112,8 @@ BENCHMARK_CAPTURE(criterionGradientBenchmark, StockingLordGradient, Method::Stoc
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each),
 // without history rows, from the same seed every time, on a pool of range(0)
 // threads built once outside the timed loop. Wall-clock time, since the work is
-// done on all threads; "speed-up" is the one-thread time over this one.
+// done on all threads, and the CPU time of all threads together; "speed-up" is the
+// one-thread time over this one.
 double oneThreadSearchSeconds = 0.0;
 
 void localMinimaSearch1000(benchmark::State& state) {
@@ -164,6 +165,7 @@ BENCHMARK(localMinimaSearch1000)
     ->Apply(searchThreadCounts)
     ->ArgName("threads")
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 // One run's computation on the form (moments, plug-in values, first solutions), then
@@ -222,6 +224,7 @@ BENCHMARK(jackknife)
     ->Apply(searchThreadCounts)
     ->ArgName("threads")
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
