@@ -61,11 +61,6 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 std::string fileText(const std::string& name) { return "the item-parameter file " + name; }
 
-// "Q17 on line 5 of the item-parameter file new.par", after the word "item".
-std::string itemPlace(const IdentifiedItem& item, const std::string& fileName) {
-  return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
-}
-
 // "3K + 2 values for K categories", "3 values": how many values items of the model have.
 std::string valuesRule(ModelKind model, bool layoutLC) {
   const ModelFacts& facts = modelFacts(model);
@@ -96,14 +91,14 @@ IdentifiedItem readItemLine(const std::string& line, int lineNumber, const std::
     float value = 0.0f;
     if (!parseFloatWord(words[w], value)) {
       failDataReading("Expected a number for value " + std::to_string(w) + " of item " +
-                      itemPlace(item, fileName) + ", but read " + quoted(words[w]));
+                      identifiedItemPlace(item, fileName) + ", but read " + quoted(words[w]));
     }
     item.values.push_back(value);
   }
   const int count = static_cast<int>(item.values.size());
   item.categories = categoriesOfValueCount(model, layoutLC, count);
   if (item.categories == 0) {
-    failDataReading("Item " + itemPlace(item, fileName) + " has " + std::to_string(count) +
+    failDataReading("Item " + identifiedItemPlace(item, fileName) + " has " + std::to_string(count) +
                     (count == 1 ? " value" : " values") + ", but " + valuesRule(model, layoutLC) + ".");
   }
   return item;
@@ -225,7 +220,7 @@ void checkValueCount(const LinkingProblem& problem, const IdentifiedFile& file,
   const int expected = valuesPerItem(problem.model, layoutLC, categories);
   const int count = static_cast<int>(item.values.size());
   if (count == expected) return;
-  failDataReading("Item " + itemPlace(item, file.name) + " has " + std::to_string(count) +
+  failDataReading("Item " + identifiedItemPlace(item, file.name) + " has " + std::to_string(count) +
                   " values, but it is linked item " + std::to_string(linkedNumber) + ", which has " +
                   std::to_string(categories) + " categories by NC, so it takes " +
                   std::to_string(expected) + " values (" + valuesRule(problem.model, layoutLC) +
@@ -233,6 +228,10 @@ void checkValueCount(const LinkingProblem& problem, const IdentifiedFile& file,
 }
 
 }  // namespace
+
+std::string identifiedItemPlace(const IdentifiedItem& item, const std::string& fileName) {
+  return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
+}
 
 void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC) {
   const char* keyword = newForm ? "NE" : "OL";

@@ -4,6 +4,9 @@
 // leaves out, are the items the run links (NI counts them; NC, CW and MM number them).
 #pragma once
 
+#include <string>
+
+#include "core/identified_items.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "input/input_reader.h"
@@ -14,6 +17,10 @@ namespace varnik {
 // checked (identifier, numbers, a count of values some item of the model has, no
 // identifier twice) and kept in the reader's identified items.
 void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC);
+
+// Where an item of a file with identifiers stands, for messages:
+// "Q17 on line 5 of the item-parameter file new.par".
+std::string identifiedItemPlace(const IdentifiedItem& item, const std::string& fileName);
 
 // The data of option EX after its keyword: identifiers up to the delimiter "/", each
 // common to both files, added to options.excludedItems and echoed.

@@ -121,12 +121,6 @@ void put(std::vector<float>& values, std::size_t index, float value) {
   values[index] = value;
 }
 
-// "Q17 on line 5 of the item-parameter file new.par".
-std::string identifiedPlace(const IdentifiedItem& item, const std::string& fileName) {
-  return item.identifier + " on line " + std::to_string(item.line) + " of the item-parameter file " +
-         fileName;
-}
-
 // Items written one to a line show where a value is missing or one too many: the first
 // item that begins inside a line follows the item whose count is wrong, wherever the
 // shifted values end up being noticed. Said only when the items before it, from item 2
@@ -424,7 +418,7 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
     const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
     reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
     ItemReader values(reader, block, j + 1, rowBreak, &item.values);
-    values.setPlace(identifiedPlace(item, file.name));
+    values.setPlace(identifiedItemPlace(item, file.name));
     readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
   }
   padForm(problem, block.form);
@@ -457,7 +451,7 @@ void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, Linki
   for (int j = 0; j < whole.itemCount; ++j) {
     const IdentifiedItem& item = file.items[static_cast<std::size_t>(j)];
     ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
-    values.setPlace(identifiedPlace(item, file.name));
+    values.setPlace(identifiedItemPlace(item, file.name));
     readItem(whole, unseen, whole.newForm, values, j, whole.newLayoutLC);
   }
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "support/listing_parser.h"
+
 namespace varnik {
 namespace {
 
@@ -283,16 +285,7 @@ TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListT
 TEST(ListTermCodeGuide, ExplainsTheFiveCodes) {
   ReportRun r;
   listTermCodeGuide(r.listing);
-  EXPECT_EQ(r.text(),
-            "\n\n===[How to Read a Termcode]===\n"
-            "\nTermcode 1: Successful Execution! Terminated with gradient close to zero."
-            "\n            The solution point is probably optimal."
-            "\nTermcode 2: Probably Successful Execution! Terminated with stepsize small."
-            "\n            The solution point is probably optimal."
-            "\nTermcode 3: Probably Successful Execution! Lower point cannot be found."
-            "\n            The solution point is probably optimal."
-            "\nTermcode 4: Solutions are obtained since iteration limit has been exceeded."
-            "\nTermcode 5: Too many large steps, function may be unbounded.");
+  EXPECT_EQ(r.text(), testing::kTermCodeGuide);
 }
 
 }  // namespace

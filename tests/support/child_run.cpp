@@ -79,7 +79,8 @@ void prepareChild(const ChildOptions& options, int consoleWrite) {
 
 }  // namespace
 
-ChildRun ChildRun::executable(const ChildOptions& options) {
+ChildRun ChildRun::started(const ChildOptions& options,
+                           const std::function<void(int consoleWrite)>& body) {
   int descriptors[2];
   makeConsolePipe(descriptors);
   if (options.consoleClosed) ::close(descriptors[0]);
@@ -87,13 +88,7 @@ ChildRun ChildRun::executable(const ChildOptions& options) {
   run.pid_ = ::fork();
   if (run.pid_ == 0) {
     prepareChild(options, descriptors[1]);
-    std::vector<char*> argv;
-    std::string program = VARNIK_EXECUTABLE;
-    argv.push_back(&program[0]);
-    std::vector<std::string> arguments = options.arguments;
-    for (std::string& argument : arguments) argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    body(descriptors[1]);
     ::_exit(127);
   }
   ::close(descriptors[1]);
@@ -101,24 +96,27 @@ ChildRun ChildRun::executable(const ChildOptions& options) {
   return run;
 }
 
+ChildRun ChildRun::executable(const ChildOptions& options) {
+  return started(options, [&options](int) {
+    std::vector<char*> argv;
+    std::string program = VARNIK_EXECUTABLE;
+    argv.push_back(&program[0]);
+    std::vector<std::string> arguments = options.arguments;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+  });
+}
+
 ChildRun ChildRun::inProcess(const ChildOptions& options, long long clock) {
-  int descriptors[2];
-  makeConsolePipe(descriptors);
-  if (options.consoleClosed) ::close(descriptors[0]);
-  ChildRun run;
-  run.pid_ = ::fork();
-  if (run.pid_ == 0) {
-    prepareChild(options, descriptors[1]);
-    DescriptorOutput console(descriptors[1]);
+  return started(options, [&options, clock](int consoleWrite) {
+    DescriptorOutput console(consoleWrite);
     StringInput input("");
     DiskFileSystem files;
     childClock = clock;
     Platform platform{console, input, files, &fixedChildClock};
     ::_exit(runProgram(options.arguments, platform));
-  }
-  ::close(descriptors[1]);
-  run.console_fd_ = options.consoleClosed ? -1 : descriptors[0];
-  return run;
+  });
 }
 
 ChildRun::ChildRun(ChildRun&& other) noexcept

@@ -5,6 +5,7 @@
 // pipe is full, which holds it in the middle of its work until the test reads on.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
 
 private:
   ChildRun() = default;
+  // Forks; the child, prepared as the options say, runs body with the write end of its
+  // console pipe and ends with 127 if body returns (an exec that failed).
+  static ChildRun started(const ChildOptions& options,
+                          const std::function<void(int consoleWrite)>& body);
   int pid_ = -1;
   int console_fd_ = -1;
   std::string console_;
