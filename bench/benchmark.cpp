@@ -1,6 +1,6 @@
 // Cost of the characteristic-curve criteria against the exponentials they cannot
 // avoid, of whole runs on large graded-response problems, and of the local-minima
-// search on all threads.
+// search and the jackknife on all threads.
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARNIK_BENCHMARK=ON -DVARNIK_TESTS=OFF
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
 //   ./build-bench/varnik_benchmark --write_whole_runs=DIR   writes the whole runs' control files
@@ -25,12 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "core/run_settings.h"
 #include "criteria/criterion.h"
 #include "criteria/target_curves.h"
 #include "driver/program.h"
 #include "linking/curve_solutions.h"
+#include "linking/jackknife.h"
 #include "linking/local_minima.h"
+#include "linking/moment_methods.h"
 #include "numerics/quadrature.h"
 #include "numerics/thread_pool.h"
 #include "platform/memory_file_system.h"
@@ -45,6 +46,7 @@ constexpr int kGridPoints = 41;
 // The Old Form is the New Form placed on the Old scale by these values.
 constexpr double kTrueSlope = 1.1;
 constexpr double kTrueIntercept = -0.3;
+// Where the criteria are evaluated.
 const Vector2 kPoint{1.05, -0.2};
 
 // count points from -4 to 4 with normal weights (as ND count PN 0 1 4).
@@ -341,22 +343,37 @@ BENCHMARK(wholeRun)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// ---- The search ----
+// ---- The search and the jackknife ----
+
+// The records a search reads, as the reader would leave them.
+struct GradedRun {
+  LinkingProblem problem;
+  CriteriaOptions criteria;
+  RunOptions options;
+  RunResults results;
+  IoContext io;
+  RandomSource random;
+};
+
+// The 60-item GR form placed exactly (makeProblem), with the run's default options.
+std::unique_ptr<GradedRun> makeGradedRun() {
+  auto run = std::make_unique<GradedRun>();
+  run->problem = makeProblem(ModelKind::GR, true);
+  return run;
+}
 
 // One whole search of 1000 start points (Haebara and Stocking-Lord from each) on the
-// 60-item GR form placed exactly, without history rows, from the same seed every time, on a pool of
-// range(0) threads built once outside the timed loop. Wall-clock time, since the work
-// is done on all threads; "speed-up" is the one-thread time over this one.
+// form above, without history rows, from the same seed every time, on a pool of range(0)
+// threads built once outside the timed loop. Wall-clock time, since the work is
+// done on all threads, and the CPU time of all threads together; "speed-up" is the
+// one-thread time over this one.
 double oneThreadSearchSeconds = 0.0;
 
 void localMinimaSearch1000(benchmark::State& state) {
-  auto settings = std::make_unique<RunSettings>();
-  settings->problem = makeProblem(ModelKind::GR, true);
-  const TargetCurves targets(settings->problem);
-  settings->targetCurves = &targets;
+  auto run = makeGradedRun();
   StringOutput console;
-  settings->io.console = &console;
-  SearchOptions& search = settings->options.search;
+  run->io.console = &console;
+  SearchOptions& search = run->options.search;
   search.centreSlope = 1.0;
   search.centreIntercept = 0.0;
   search.count = 1000;
@@ -364,18 +381,23 @@ void localMinimaSearch1000(benchmark::State& state) {
   search.tolerance = 0.001;
   search.history = HistoryMode::None;
   StringOutput firstListing;
-  settings->io.listingFile = &firstListing;
-  findFirstSolutions(*settings);
+  run->io.listingFile = &firstListing;
+  // The target curves kept, as a run keeps them.
+  const TargetCurves targets(run->problem);
+  run->results.first =
+      findFirstSolutions(run->problem, run->criteria, run->options, run->results.moments,
+                         firstListing, run->io.warnings, CriterionResources{&targets, nullptr});
   ThreadPool threads(static_cast<int>(state.range(0)));
-  settings->threads = &threads;
   double seconds = 0.0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     StringOutput listing;
-    settings->io.listingFile = &listing;
-    settings->random = RandomSource{RandomStream(), -20240611};
-    runLocalMinimaSearch(*settings);
-    benchmark::DoNotOptimize(settings->results.search);
+    run->io.listingFile = &listing;
+    run->random = RandomSource{RandomStream(), -20240611};
+    run->results.search =
+        runLocalMinimaSearch(run->problem, run->criteria, run->options, run->results, run->io,
+                             run->random, threads, nullptr, &targets);
+    benchmark::DoNotOptimize(run->results.search);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   const double perSearch = seconds / static_cast<double>(state.iterations());
@@ -398,6 +420,66 @@ BENCHMARK(localMinimaSearch1000)
     ->Apply(searchThreadCounts)
     ->ArgName("threads")
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One run's computation on the form (moments, plug-in values, first solutions), then
+// option JK on range(0) threads. "bound" is the target of the jackknife's time, 1.5 x
+// one run's time x items / threads, and "of bound" the measured time over it.
+double oneRunSeconds = 0.0;
+
+void fullRun(benchmark::State& state) {
+  auto run = makeGradedRun();
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    StringOutput listing;
+    run->results.moments = computeMomentSolutions(run->problem, run->options.momentCategorySelection,
+                                                  listing, run->io.warnings);
+    listMomentSolutions(run->problem, run->criteria, run->results.moments, listing, run->io.warnings);
+    run->results.first = findFirstSolutions(run->problem, run->criteria, run->options,
+                                            run->results.moments, listing, run->io.warnings);
+    benchmark::DoNotOptimize(run->results.first);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  oneRunSeconds = seconds / static_cast<double>(state.iterations());
+}
+
+void jackknife(benchmark::State& state) {
+  auto run = makeGradedRun();
+  StringOutput firstListing;
+  run->results.moments = computeMomentSolutions(run->problem, run->options.momentCategorySelection,
+                                                firstListing, run->io.warnings);
+  run->results.first = findFirstSolutions(run->problem, run->criteria, run->options,
+                                          run->results.moments, firstListing, run->io.warnings);
+  ThreadPool threads(static_cast<int>(state.range(0)));
+  const JackknifeInputs inputs{run->problem, run->options.momentCategorySelection, run->criteria,
+                               Vector2{run->options.startSlope, run->options.startIntercept},
+                               run->options.maxIterations};
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    const JackknifeResults results = runJackknife(inputs, run->results, threads);
+    StringOutput listing;
+    listJackknife(results, false, listing);
+    benchmark::DoNotOptimize(listing.text());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  const double perJackknife = seconds / static_cast<double>(state.iterations());
+  state.counters["threads"] = static_cast<double>(threads.threadCount());
+  if (oneRunSeconds > 0.0) {
+    const double bound = 1.5 * oneRunSeconds * kItems / threads.threadCount();
+    state.counters["bound_ms"] = 1000.0 * bound;
+    state.counters["of_bound"] = perJackknife / bound;
+  }
+}
+
+BENCHMARK(fullRun)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(jackknife)
+    ->Apply(searchThreadCounts)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 // ---- Ratios ----

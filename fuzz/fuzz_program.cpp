@@ -4,7 +4,10 @@
 // Input layout: the control file's text, then any number of further files,
 // each introduced by a byte 0x01 followed by its name, a line end and its text.
 // The control file is named "run.inp", so the seed corpus can name item and
-// grid files freely.
+// grid files freely. A name that starts with '!' introduces no file but a write
+// failure: the output file of the rest of the name fails (as on a full disk) once
+// more bytes than the number in the text would be written to it, e.g.
+// "\x01!run.inp.out\n1500" or "\x01!run.his\n0", so the write paths are fuzzed too.
 //
 // Bounded work: the program's work is bounded by its own limits (at most 1000
 // search restarts, grids of at most 1000 points, iteration limits), but a search
@@ -94,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string chunk = text.substr(start + 1, next == std::string::npos ? std::string::npos
                                                                          : next - start - 1);
     std::size_t lineEnd = chunk.find('\n');
-    if (lineEnd != std::string::npos && lineEnd > 0) {
+    if (lineEnd != std::string::npos && lineEnd > 1 && chunk[0] == '!') {
+      const std::string capacity = chunk.substr(lineEnd + 1);
+      files.failWrites(chunk.substr(1, lineEnd - 1), std::strtoul(capacity.c_str(), nullptr, 10));
+    } else if (lineEnd != std::string::npos && lineEnd > 0) {
       files.add(chunk.substr(0, lineEnd), chunk.substr(lineEnd + 1));
     }
     start = next;

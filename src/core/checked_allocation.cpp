@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "core/run_error.h"
 
@@ -21,7 +22,27 @@ std::vector<T> allocateChecked(std::size_t limit, std::size_t count) {
   }
 }
 
+template <typename T>
+void reserveChecked(std::size_t limit, std::vector<T>& values, std::size_t count) {
+  if (count > limit / sizeof(T)) failMemory();
+  try {
+    values.reserve(count);
+  } catch (const std::bad_alloc&) {
+    failMemory();
+  } catch (const std::length_error&) {
+    failMemory();
+  }
+}
+
 }  // namespace
+
+void reserveInts(std::size_t limit, std::vector<int>& values, std::size_t count) {
+  reserveChecked(limit, values, count);
+}
+
+void reserveFloats(std::size_t limit, std::vector<float>& values, std::size_t count) {
+  reserveChecked(limit, values, count);
+}
 
 std::vector<int> allocateInts(std::size_t limit, std::size_t count) {
   return allocateChecked<int>(limit, count);

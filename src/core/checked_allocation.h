@@ -13,6 +13,11 @@ namespace varnik {
 std::vector<int> allocateInts(std::size_t limit, std::size_t count);
 std::vector<float> allocateFloats(std::size_t limit, std::size_t count);
 
+// Room for count entries in values, which stays as it is: the memory is taken but not
+// touched until entries are added. The run ends with the memory message as above.
+void reserveInts(std::size_t limit, std::vector<int>& values, std::size_t count);
+void reserveFloats(std::size_t limit, std::vector<float>& values, std::size_t count);
+
 // count1 * count2 for sizing arrays; ends the run with the memory message on overflow.
 std::size_t checkedProduct(std::size_t count1, std::size_t count2);
 // count1 + count2, likewise.

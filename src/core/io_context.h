@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/warning_log.h"
@@ -16,13 +17,24 @@ namespace varnik {
 // File names hold at most this many characters.
 constexpr std::size_t kMaxFileNameLength = 499;
 
+// An output file with its name as the control file gave it.
+struct NamedOutputFile {
+  std::string name;
+  std::unique_ptr<OutputFile> file;
+};
+
 struct IoContext {
   std::string controlFileName;
   std::string listingFileName;
   std::unique_ptr<TextOutput> listingFileStream;  // owns the listing
-  TextOutput* listingFile = nullptr;  // current listing output (history file during a mode-2 search)
-  std::unique_ptr<TextOutput> historyFile;  // LM ... FI, opened after all input is read
-  std::unique_ptr<TextOutput> finalFile;    // FO, likewise
+  TextOutput* listingFile = nullptr;  // the listing output
+  std::unique_ptr<OutputFile> historyFile;  // LM ... FI, opened after all input is read
+  std::unique_ptr<OutputFile> finalFile;    // FO, likewise
+  // RF, TP and JK: opened when the option section ends, so that a file that cannot be
+  // created stops the run before any linking, and filled at the end of the run.
+  std::vector<NamedOutputFile> reservedFiles;
+  // Those filled by a completed run, published with the others.
+  std::vector<NamedOutputFile> resultFiles;
   // Every item-parameter and ability-point file named after FI, in the order read; the
   // listing, history and final-solutions files must not overwrite any of them.
   std::vector<std::string> inputFileNames;
@@ -31,6 +43,18 @@ struct IoContext {
   FileSystem* files = nullptr;    // opens FI files and the outputs
   WarningLog warnings;            // every warning written, for the results file
   std::size_t allocationLimit = std::size_t(1) << 30;
+
+  // The reserved file of that name, taken out of reservedFiles; without one, a new file
+  // (null when it cannot be created).
+  std::unique_ptr<OutputFile> takeOutputFile(const std::string& name) {
+    for (auto reserved = reservedFiles.begin(); reserved != reservedFiles.end(); ++reserved) {
+      if (reserved->name != name) continue;
+      std::unique_ptr<OutputFile> file = std::move(reserved->file);
+      reservedFiles.erase(reserved);
+      return file;
+    }
+    return files->openWrite(name);
+  }
 };
 
 }  // namespace varnik

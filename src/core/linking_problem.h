@@ -3,6 +3,7 @@
 // problems can be linked side by side (a jackknife replicate is one with an item left out).
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace varnik {
@@ -26,6 +27,16 @@ struct AbilityGrid {
   std::vector<float> weight;
 };
 
+// The grid of a form without ND or OD: 25 points from -3 to 3 in steps of 0.25, weight 1 each.
+inline AbilityGrid defaultAbilityGrid() {
+  AbilityGrid grid;
+  grid.count = 25;
+  grid.theta.resize(25);
+  grid.weight.assign(25, 1.0f);
+  for (int i = 0; i < 25; ++i) grid.theta[i] = static_cast<float>(i * 0.25 - 3.0);
+  return grid;
+}
+
 // Which directions a criterion sums: F = s1 f1 + s2 f2, f1 from New to Old on the
 // Old grid, f2 from Old to New on the New grid. The values are the SY codes' own.
 enum class Symmetry : int { Both = 0, NewToOld = 1, OldToNew = 2 };
@@ -35,18 +46,29 @@ struct CriterionOptions {
   bool standardize = true;  // divide each direction by its terms times its weight sum
 };
 
+// Options FS and SY for both methods, with their defaults: Haebara sums both directions,
+// Stocking-Lord New to Old; both standardize.
+struct CriteriaOptions {
+  CriterionOptions haebara{Symmetry::Both, true};
+  CriterionOptions stockingLord{Symmetry::NewToOld, true};
+  const CriterionOptions& of(Method method) const {
+    return method == Method::Haebara ? haebara : stockingLord;
+  }
+};
+
 struct LinkingProblem {
   ModelKind model = ModelKind::None;
   int itemCount = 0;
   int maxCategories = 0;
   std::vector<int> categoryCount;  // per item
+  std::vector<std::string> itemIdentifiers;  // per item with ID blocks; empty otherwise
   bool newLayoutLC = false;        // PC New Form given as b and b - c (LC) rather than IS
   bool oldLayoutLC = false;
   FormParameters newForm;
   FormParameters oldForm;
   std::vector<float> categoryWeights;  // GR, PC: itemCount * maxCategories
-  AbilityGrid newGrid;
-  AbilityGrid oldGrid;
+  AbilityGrid newGrid = defaultAbilityGrid();  // ND
+  AbilityGrid oldGrid = defaultAbilityGrid();  // OD
   float scaleConstant = 1.7f;  // D
 };
 

@@ -24,6 +24,10 @@ struct ModelFacts {
   // Columns a parameter row holds before the model's own categories: the multiple-choice
   // model's extra category 0.
   int leadingColumns;
+  // The values of one item after DI: valuesPerCategory for each of its K categories plus
+  // valuesBesideCategories (DR counts as one category; the LC layout adds the location).
+  int valuesPerCategory;
+  int valuesBesideCategories;
 };
 
 // The facts of the five models, in the order of their codes (DR first).
@@ -41,6 +45,23 @@ inline std::size_t rowStride(ModelKind model, int maxCategories) {
   const ModelFacts& facts = modelFacts(model);
   if (!facts.readsCategoryCounts) return 1;
   return static_cast<std::size_t>(maxCategories) + static_cast<std::size_t>(facts.leadingColumns);
+}
+
+// The number of values DI takes for an item of the given categories.
+inline int valuesPerItem(ModelKind model, bool layoutLC, int categories) {
+  const ModelFacts& facts = modelFacts(model);
+  return facts.valuesPerCategory * categories + facts.valuesBesideCategories + (layoutLC ? 1 : 0);
+}
+
+// The categories of an item that has count values after DI, or 0 when no item of the
+// model has that many.
+inline int categoriesOfValueCount(ModelKind model, bool layoutLC, int count) {
+  const ModelFacts& facts = modelFacts(model);
+  const int perCategory = count - facts.valuesBesideCategories - (layoutLC ? 1 : 0);
+  if (facts.valuesPerCategory == 0 || perCategory < facts.valuesPerCategory) return 0;
+  if (perCategory % facts.valuesPerCategory != 0) return 0;
+  const int categories = perCategory / facts.valuesPerCategory;
+  return facts.readsCategoryCounts || categories == 1 ? categories : 0;
 }
 
 // The number the listing gives the first moment-selection entry: categories count from

@@ -4,6 +4,7 @@
 // read by the stages after it.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,19 @@ struct GivenOptions {
   bool search = false;           // LM
   bool listOptions = false;      // OP
   bool finalFile = false;        // FO
+  bool excludedItems = false;    // EX (ID blocks only)
+  // RS, RF and TP do not count toward the section's twelve options.
+  bool randomSeed = false;   // RS
+  bool resultsFile = false;  // RF
+  bool transformed = false;  // TP (one method or more)
+  bool jackknife = false;    // JK (does not count either)
 };
+
+// The four linking methods in the order the listing shows them; option TP names one.
+enum class LinkingMethod : int { MeanMean = 0, MeanSigma = 1, Haebara = 2, StockingLord = 3 };
+constexpr int kLinkingMethodCount = 4;
+// The methods' keywords after TP, by LinkingMethod.
+constexpr const char* kMethodKeywords[kLinkingMethodCount] = {"MM", "MS", "HA", "SL"};
 
 struct RunOptions {
   double startSlope = 1.0;  // ST: start point of the first solutions
@@ -48,6 +61,15 @@ struct RunOptions {
   SearchOptions search;
   std::string historyFileName;  // LM ... FI name
   std::string finalFileName;    // FO name
+  std::vector<std::string> excludedItems;  // EX: identifiers of common items left out, as given
+  // The kind after ND and OD (GH, PN, PB, RN, RU, ED or SE); empty for the default grid.
+  std::string newGridKind;
+  std::string oldGridKind;
+  int randomSeed = 0;           // RS: the seed given, 1 ... kMaxRandomSeed
+  std::string resultsFileName;  // RF name
+  // TP method name: by LinkingMethod, empty for a method without TP.
+  std::array<std::string, kLinkingMethodCount> transformedFileNames;
+  std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
   GivenOptions given;
 };
 

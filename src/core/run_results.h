@@ -1,8 +1,12 @@
 // What the linking stages produce: the moment solutions, the first
-// characteristic-curve solutions and, with option LM, the search solutions.
+// characteristic-curve solutions and, with option LM, the search solutions; with JK
+// the jackknife's replicates.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace varnik {
 
@@ -43,10 +47,79 @@ struct SearchSolutions {
   LinkingSolution stockingLord;
 };
 
+// One distinct minimum the search met for a method: a solution with termination
+// code 1 that lies farther than the tolerance from every one met before it.
+struct SearchMinimum {
+  double slope = 0.0;
+  double intercept = 0.0;
+  double criterion = 0.0;  // at its first meeting
+  int hits = 0;            // search runs that ended at it with code 1
+};
+
+// The search's record of one method besides its lowest solution.
+struct SearchDetail {
+  // Entry 0 is the method's first solution, whatever its code; its hits count the
+  // search runs only.
+  std::vector<SearchMinimum> minima;
+  std::array<int, 5> terminationCounts{};  // search runs ending with codes 1 ... 5
+  int notFinite = 0;                       // search runs ending at values not finite
+  int bestNumber = 0;                      // start of the lowest solution; 0: the first solution
+  double bestStartSlope = 0.0;
+  double bestStartIntercept = 0.0;
+  SolutionRecord best;
+};
+
+struct SearchDetails {
+  SearchDetail haebara;
+  SearchDetail stockingLord;
+};
+
+// One method linked without one common item (option JK). A replicate whose method
+// cannot be applied, or whose minimization ends with a code other than 1 or 2 (or off
+// the finite numbers), is left out of the statistics.
+struct Replicate {
+  enum class Status { Used, NotApplied, Excluded };
+  Status status = Status::NotApplied;
+  LinkingSolution solution;
+  int termCode = 0;  // the minimization's code; 0 for a moment method
+};
+
+// The replicates of one method and what follows from them. Undefined values are NaN:
+// means with no replicate used, errors with fewer than two, moves and flags where the
+// method has no solution with all items or the replicate was left out.
+struct MethodJackknife {
+  bool defined = false;                 // Stocking-Lord only where the model has it
+  std::optional<LinkingSolution> full;  // the final summary's solution; empty when not applied
+  std::vector<Replicate> replicates;    // one per item, in item order
+  int used = 0;
+  int leftOut = 0;
+  double meanSlope = 0.0;  // over the used replicates
+  double meanIntercept = 0.0;
+  double errorSlope = 0.0;      // jackknife SE of A
+  double errorIntercept = 0.0;  // of B
+  double errorScale = 0.0;      // of A * theta + B, root mean square over the Old grid
+  std::vector<double> moves;    // per item: distance of the replicate's scale from the full one
+  std::vector<double> typicalMoves;  // per item: typical move of the other removals
+  std::vector<bool> flags;           // per item: the move is more than twice the typical one
+};
+
+struct JackknifeResults {
+  int itemCount = 0;
+  std::vector<std::string> identifiers;  // of the common items (ID blocks); empty otherwise
+  std::array<MethodJackknife, 4> methods;  // by LinkingMethod: MM, MS, HA, SL
+  // Each item's fraction of the Haebara criterion at the full Haebara solution (NaN
+  // when that criterion is 0 or not finite).
+  std::vector<double> haebaraShares;
+};
+
 struct RunResults {
   MomentSolutions moments;
   FirstSolutions first;
   std::optional<SearchSolutions> search;  // set by the search, which runs only with LM
+  SearchDetails searchDetails;            // set with search
+  // Option TP: the methods whose file was written, in the order MM, MS, HA, SL.
+  std::array<bool, 4> transformedWritten{};
+  std::optional<JackknifeResults> jackknife;  // set with JK
 };
 
 }  // namespace varnik

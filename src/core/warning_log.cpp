@@ -13,6 +13,37 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
 
+std::string warningParagraph(const std::string& sentences) {
+  // Lines of at most this many characters, continuation lines under the text.
+  constexpr std::size_t kWidth = 90;
+  const std::string indent = "          ";
+  std::string text;
+  std::string line = "[Warning]";
+  std::size_t start = 0;
+  while (start < sentences.size()) {
+    std::size_t end = sentences.find(' ', start);
+    if (end == std::string::npos) end = sentences.size();
+    if (sentences.compare(start, end - start, "<") == 0) {
+      // A file name written "< name >" stays on one line with its brackets, blanks and all.
+      const std::size_t close = sentences.find(" >", end);
+      if (close != std::string::npos) {
+        end = sentences.find(' ', close + 2);
+        if (end == std::string::npos) end = sentences.size();
+      }
+    }
+    const std::string word = sentences.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (line.size() + 1 + word.size() > kWidth && line.size() > indent.size()) {
+      text += "\n" + line;
+      line = indent + word;
+    } else {
+      line += " " + word;
+    }
+  }
+  return text + "\n" + line;
+}
+
 std::string warningLine(const std::string& text) {
   std::string line;
   std::size_t start = 0;

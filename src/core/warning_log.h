@@ -25,6 +25,10 @@ private:
   std::vector<std::string> lines_;
 };
 
+// "\n[Warning] " and the sentences, wrapped at 90 columns with continuation lines
+// indented under the text.
+std::string warningParagraph(const std::string& sentences);
+
 // A warning as one line: its lines trimmed and joined by one blank, without the
 // "[Warning] " that opens it in the listing.
 std::string warningLine(const std::string& text);

@@ -8,7 +8,8 @@
 #include "driver/program.h"
 
 int main(int argc, char** argv) {
-  varnik::FileOutput console(stdout, false);
+  varnik::installSignalHandling();
+  varnik::FileOutput console(stdout);
   varnik::FileInput consoleInput(stdin, false);
   varnik::DiskFileSystem files;
   varnik::Platform platform{console, consoleInput, files, &varnik::systemClock};

@@ -1,20 +1,24 @@
 #include "driver/program.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
-#include "core/run_settings.h"
+#include "driver/run_settings.h"
 #include "criteria/target_curves.h"
 #include "input/grid_options.h"
-#include "input/item_parameters.h"
-#include "input/model_section.h"
-#include "input/option_section.h"
+#include "input/input_reader.h"
 #include "input/parameter_checks.h"
 #include "linking/curve_solutions.h"
+#include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
 #include "linking/reports.h"
+#include "linking/results_file.h"
+#include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
 #include "platform/thread_count.h"
 
@@ -53,12 +57,13 @@ bool isBlank(const std::string& name) {
 void openListing(RunSettings& settings, const std::string& name, const char* failureFormat) {
   if (name.size() > kMaxFileNameLength) failRun(kTooLong);
   if (settings.io.files->sameFile(settings.io.controlFileName, name)) failRun(kSameInputOutputText);
-  if (!settings.io.files->canWrite(name)) {
+  std::unique_ptr<OutputFile> file = settings.io.files->openWrite(name);
+  if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
     failRun(line);
   }
-  settings.io.listingFileStream = std::make_unique<DeferredListing>(*settings.io.files, name);
+  settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
   settings.io.listingFile = settings.io.listingFileStream.get();
   settings.io.listingFileName = name;
 }
@@ -67,41 +72,99 @@ DeferredListing* deferredListing(RunSettings& settings) {
   return dynamic_cast<DeferredListing*>(settings.io.listingFileStream.get());
 }
 
-// Once every input file has been read, the listing replaces its file.
+std::string writeFailureText(const std::string& name, int error) {
+  return "\nCan't write output file \"" + name + "\": " + std::strerror(error) + "\n";
+}
+
+void requireWritten(TextOutput* file, const std::string& name) {
+  if (file == nullptr) return;
+  file->flush();
+  if (file->error() != 0) failRun(writeFailureText(name, file->error()));
+}
+
+// Every output file has taken all it was given so far; a failed write ends the run.
+void requireWritten(RunSettings& settings) {
+  requireWritten(settings.io.listingFileStream.get(), settings.io.listingFileName);
+  requireWritten(settings.io.historyFile.get(), settings.options.historyFileName);
+  requireWritten(settings.io.finalFile.get(), settings.options.finalFileName);
+}
+
+// Once every input file has been read, the listing goes to its file.
 void commitListing(RunSettings& settings) {
   DeferredListing* listing = deferredListing(settings);
-  if (listing != nullptr && !listing->commit()) {
-    failRun("Can't open output file " + settings.io.listingFileName);
+  if (listing != nullptr) listing->commit();
+  requireWritten(settings);
+}
+
+// A completed run: every output file is closed first, and only when all of them
+// are complete do they take their names.
+void completeOutputFiles(RunSettings& settings) {
+  std::vector<std::pair<OutputFile*, const std::string*>> outputs = {
+      {deferredListing(settings), &settings.io.listingFileName},
+      {settings.io.historyFile.get(), &settings.options.historyFileName},
+      {settings.io.finalFile.get(), &settings.options.finalFileName},
+  };
+  // The transformed-parameter and results files last: a results file that says the
+  // run completed never stands beside a listing that failed.
+  for (NamedOutputFile& output : settings.io.resultFiles) {
+    outputs.emplace_back(output.file.get(), &output.name);
+  }
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->close()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
+  }
+  // A rename fails only where the folder itself refuses (a read-only remount, say);
+  // the files renamed before it keep their new content.
+  for (const auto& output : outputs) {
+    if (output.first != nullptr && !output.first->publish()) {
+      failRun(writeFailureText(*output.second, output.first->error()));
+    }
   }
 }
 
-// After an error the echo so far is written, unless the listing names a file that
-// the run reads: that file is left as it is.
-void keepListingAfterError(RunSettings& settings) {
+// After an error the history, final-solutions, transformed-parameter and results files
+// keep what they held before (the results file then gets the failed run's record);
+// the listing gets the echo so far (with the warnings found while reading) and then the
+// message that ended the run, so it says why it stops where it does; unless it names a
+// file that the run reads (that file is left as it is) or it is the file that failed.
+// Returns the console text of a listing that could not be written.
+std::string keepListingAfterError(RunSettings& settings, const std::string& message) {
+  settings.io.historyFile.reset();
+  settings.io.finalFile.reset();
+  settings.io.resultFiles.clear();
   DeferredListing* listing = deferredListing(settings);
-  if (listing == nullptr || listing->committed()) return;
-  for (const std::string& input : settings.io.inputFileNames) {
-    if (settings.io.files->sameFile(settings.io.listingFileName, input)) return;
+  if (listing == nullptr || listing->error() != 0) return "";
+  if (!listing->committed()) {
+    for (const std::string& input : settings.io.inputFileNames) {
+      if (settings.io.files->sameFile(settings.io.listingFileName, input)) return "";
+    }
   }
-  listing->commit();
+  if (message.empty() || message.front() != '\n') listing->put("\n");
+  listing->put(message);
+  if (message.empty() || message.back() != '\n') listing->put("\n");
+  if (listing->publish()) return "";
+  return writeFailureText(settings.io.listingFileName, listing->error());
 }
 
-void openFromCommandLine(RunSettings& settings, const std::string& control,
-                         const std::string& listing) {
+// Both return the opened control file.
+std::unique_ptr<TextInput> openFromCommandLine(RunSettings& settings, const std::string& control,
+                                               const std::string& listing) {
   if (control.size() > kMaxFileNameLength) {
     failRun(std::string(kTooLong) + "Can't open input file " + control +
             "\nCheck the input file and Try again");
   }
-  settings.controlFileStream = settings.io.files->openRead(control);
-  if (!settings.controlFileStream) {
+  std::unique_ptr<TextInput> controlFile = settings.io.files->openRead(control);
+  if (!controlFile) {
     failRun("Can't open input file " + control + "\nCheck the input file and Try again");
   }
-  settings.controlFile = settings.controlFileStream.get();
   settings.io.controlFileName = control;
   openListing(settings, listing, "Can't open output file %s");
+  return controlFile;
 }
 
-void openFromDialogue(RunSettings& settings, Platform& platform) {
+std::unique_ptr<TextInput> openFromDialogue(RunSettings& settings, Platform& platform) {
+  std::unique_ptr<TextInput> controlFile;
   bool opened = false;
   for (int attempt = 0; attempt < kDialogueAttempts && !opened; ++attempt) {
     platform.console.put("\nFile name missing or blank, Enter input file name: ");
@@ -113,9 +176,8 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
       platform.console.put("\nNot a proper name for input file!");
       platform.console.put(kTooLong);
     } else {
-      settings.controlFileStream = settings.io.files->openRead(name);
-      if (settings.controlFileStream) {
-        settings.controlFile = settings.controlFileStream.get();
+      controlFile = settings.io.files->openRead(name);
+      if (controlFile) {
         settings.io.controlFileName = name;
         opened = true;
         break;
@@ -132,35 +194,37 @@ void openFromDialogue(RunSettings& settings, Platform& platform) {
   if (isBlank(listing)) listing = settings.io.controlFileName + ".out";
   if (listing == settings.io.controlFileName) failRun(kSameInputOutputText);
   openListing(settings, listing, "Can't open output file \"%s\"");
+  return controlFile;
 }
 
-void settleFiles(RunSettings& settings, const std::vector<std::string>& arguments,
-                 Platform& platform) {
+// Opens the control file (returned) and the listing.
+std::unique_ptr<TextInput> settleFiles(RunSettings& settings,
+                                       const std::vector<std::string>& arguments,
+                                       Platform& platform) {
   switch (arguments.size()) {
     case 0:
       platform.console.put(kUsage);
-      openFromDialogue(settings, platform);
-      break;
+      return openFromDialogue(settings, platform);
     case 1:
-      openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
-      break;
+      return openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
     case 2:
       if (arguments[0] == arguments[1]) failRun(kSameInputOutputText);
-      openFromCommandLine(settings, arguments[0], arguments[1]);
-      break;
+      return openFromCommandLine(settings, arguments[0], arguments[1]);
     default:
       failRun(kUsage);
   }
 }
 
-// Control file and listing first, then the history and final-solutions files.
+// The listing first, then the history, final-solutions and other files; an output file not
+// published by then leaves the previous file of its name. The control file was closed
+// with its reader.
 void closeFiles(RunSettings& settings) {
-  settings.controlFile = nullptr;
-  settings.controlFileStream.reset();
   settings.io.listingFile = nullptr;
   settings.io.listingFileStream.reset();
   settings.io.historyFile.reset();
   settings.io.finalFile.reset();
+  settings.io.resultFiles.clear();
+  settings.io.reservedFiles.clear();
 }
 
 // VARNIK_THREADS when it is set and not empty, else the platform's default. A value
@@ -178,43 +242,77 @@ int threadCountFor(const Platform& platform) {
   return count;
 }
 
+// Option JK: the replicates, their section of the listing and, with a name, the
+// per-item table, published with the other output files.
+void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
+  const RunOptions& options = settings.options;
+  const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
+                               Vector2{options.startSlope, options.startIntercept},
+                               options.maxIterations};
+  settings.results.jackknife = runJackknife(inputs, settings.results, threads);
+  listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
+  const std::string& name = options.jackknifeFileName;
+  if (name.empty()) return;
+  std::unique_ptr<OutputFile> table = settings.io.takeOutputFile(name);
+  if (!table) failRun("\nCan't open file < " + name + " >");
+  table->put(jackknifeTable(*settings.results.jackknife));
+  settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(table)});
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
-  settings.threads = &threads;
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
-  // A seed of zero or below makes the random stream initialize itself.
-  settings.random.seed = -static_cast<int>(now % 2147483647LL);
+  settings.random.seedFromClock(now);
 
-  settleFiles(settings, arguments, platform);
+  std::unique_ptr<TextInput> controlFile = settleFiles(settings, arguments, platform);
   for (const char* line : kBanner) settings.io.listingFile->put(line);
 
-  setDefaultSettings(settings);
-  readModelSection(settings);
-  allocateItemStore(settings);
-  readItemParameters(settings);
-  readOptionSection(settings);
+  {
+    InputReader reader(settings.io, settings.random, std::move(controlFile));
+    reader.read(settings.problem, settings.options, settings.criteria);
+    settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
+  }
   commitListing(settings);
-  warnImplausibleParameters(settings);
-  setDefaultAbilityGrids(settings);
-  warnZeroWeightGrids(settings);
+  warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
+  warnGridWeights(settings.problem, settings.criteria, *settings.io.listingFile,
+                  settings.io.warnings);
+  if (settings.options.given.listOptions) {
+    listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
+  }
   // The problem is final from here on: its target curves are computed once.
   const TargetCurves targetCurves(settings.problem, TargetCurves::kMemoryCap, &threads);
-  settings.targetCurves = &targetCurves;
-  if (settings.options.given.listOptions) {
-    listOptions(settings.problem, settings.options, settings.haebaraOptions,
-                settings.stockingLordOptions, *settings.io.listingFile);
-  }
+  const CriterionResources resources{&targetCurves, &threads};
   settings.results.moments = computeMomentSolutions(
       settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
       settings.io.warnings);
-  listMomentSolutions(settings);
-  findFirstSolutions(settings);
-  if (settings.options.given.search) runLocalMinimaSearch(settings);
+  listMomentSolutions(settings.problem, settings.criteria, settings.results.moments,
+                      *settings.io.listingFile, settings.io.warnings, resources);
+  settings.results.first =
+      findFirstSolutions(settings.problem, settings.criteria, settings.options,
+                         settings.results.moments, *settings.io.listingFile, settings.io.warnings,
+                         resources);
+  requireWritten(settings);
+  if (settings.options.given.search) {
+    settings.results.search =
+        runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
+                             settings.results, settings.io, settings.random, threads,
+                             &settings.results.searchDetails, &targetCurves);
+  }
+  requireWritten(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
+  // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
+  const bool identified = settings.wholeNewForm.itemCount > 0;
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
+                             settings.results, settings.io);
+  if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
+  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
+                                  settings.results, settings.random.startSeed},
+                   settings.io);
 
+  completeOutputFiles(settings);
   closeFiles(settings);
   platform.console.print("\nOutputs are saved into a file \"%s\"\n",
                          settings.io.listingFileName.c_str());
@@ -233,11 +331,13 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     status = kStatusCompleted;
   } catch (const RunError& error) {
     platform.console.put(error.consoleText);
-    keepListingAfterError(settings);
+    platform.console.put(keepListingAfterError(settings, error.consoleText));
+    writeFailedResultsFile(settings.options, settings.io, error.consoleText);
     closeFiles(settings);
   } catch (const std::bad_alloc&) {
     platform.console.put(kNoMemoryText);
-    keepListingAfterError(settings);
+    platform.console.put(keepListingAfterError(settings, kNoMemoryText));
+    writeFailedResultsFile(settings.options, settings.io, kNoMemoryText);
     closeFiles(settings);
   }
   platform.console.flush();

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/checked_allocation.h"
 #include "core/run_error.h"
 
 namespace varnik {
@@ -27,17 +26,87 @@ std::string quoted(const std::string& word) {
   return "\"" + word.substr(0, kQuotedWordLength) + "...\"";
 }
 
-// Reads one word and returns the character that ended it (white space or EOF), so
-// that the heading can copy that character too.
-int readWordKeepingEnd(TextInput& input, std::string& word) {
-  word.clear();
-  int c = input.get();
-  while (isWhiteSpace(c)) c = input.get();
-  while (c != EOF && !isWhiteSpace(c)) {
-    word.push_back(static_cast<char>(c));
-    c = input.get();
+// Editors that save "UTF-8 with BOM" put these three bytes first; they mark the encoding
+// and are no part of the text.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The next byte of the source, keeping its position.
+int takeByte(InputReader& reader) {
+  const int c = reader.source().get();
+  if (c == EOF) return c;
+  SourcePosition& position = reader.position();
+  ++position.offset;
+  if (c == '\n') {
+    ++position.line;
+    position.column = 0;
+    position.wordsOnLine = 0;
+  } else {
+    ++position.column;
   }
   return c;
+}
+
+[[noreturn]] void failLongWhiteSpace(InputReader& reader) {
+  failDataReading("The white space between two words of " + reader.sourceText() +
+                  " has more than " + std::to_string(kMaxLineLength) + " characters.");
+}
+
+// Skips white space, at most kMaxLineLength characters of it; returns the byte after it.
+int skipWhiteSpace(InputReader& reader, int c) {
+  for (std::size_t blanks = 1; isWhiteSpace(c); ++blanks) {
+    if (blanks > kMaxLineLength) failLongWhiteSpace(reader);
+    c = takeByte(reader);
+  }
+  return c;
+}
+
+// Reads one word and returns the character that ended it (white space or EOF). A source
+// without end (a device) meets a limit instead: a word, or the white space before it,
+// that goes on too long.
+int readWordKeepingEnd(InputReader& reader, std::string& word) {
+  SourcePosition& position = reader.position();
+  word.clear();
+  int c = skipWhiteSpace(reader, takeByte(reader));
+  if (c == EOF) return c;
+  position.wordLine = position.line;
+  position.wordColumn = position.column;
+  position.wordFirstOnLine = position.wordsOnLine == 0;
+  ++position.wordsOnLine;
+  ++position.words;
+  while (c != EOF && !isWhiteSpace(c)) {
+    if (word.size() == kMaxWordLength) {
+      failDataReading("A word of " + reader.sourceText() + " has more than " +
+                      std::to_string(kMaxWordLength) + " characters.");
+    }
+    word.push_back(static_cast<char>(c));
+    c = takeByte(reader);
+  }
+  return c;
+}
+
+bool isPrintable(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7F;
+}
+
+// The counted part of a word (its first `length` bytes) must be printable ASCII: another
+// encoding, or a stray control character, would otherwise show as an invisible word.
+void requirePrintable(InputReader& reader, const std::string& word, std::size_t length,
+                      const char* what) {
+  const std::size_t end = word.size() < length ? word.size() : length;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (isPrintable(word[i])) continue;
+    const SourcePosition& position = reader.position();
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Line %d, column %d of %s holds the byte 0x%02X where %s belongs; only printable"
+                  " ASCII characters can be read there. Save the file as plain text and check"
+                  " that line.",
+                  position.wordLine, position.wordColumn + static_cast<int>(i),
+                  reader.sourceText().c_str(), static_cast<unsigned char>(word[i]), what);
+    reader.stopNamingPlace();
+    failDataReading(text);
+  }
 }
 
 // [+-]digits, wholly, within int range.
@@ -106,13 +175,14 @@ LeadingNumber leadingIntegerOf(const std::string& word, int& value) {
   return LeadingNumber::Found;
 }
 
-std::string nextListWord(RunSettings& settings, const char* expected) {
+std::string nextListWord(InputReader& reader, const char* expected) {
   std::string word;
-  if (!readWord(settings, word)) {
+  if (!readWord(reader, word)) {
     failDataReading(std::string("Expected ") + expected + " in a list, but " +
-                    currentSourceText(settings) + " ended");
+                    reader.sourceText() + " ended");
   }
-  settings.io.listingFile->print(" %s", word.c_str());
+  requirePrintable(reader, word, word.size(), expected);
+  reader.echo().print(" %s", word.c_str());
   return word;
 }
 
@@ -127,18 +197,19 @@ std::string nextListWord(RunSettings& settings, const char* expected) {
 }
 
 // Item lists (minimum 1) and category lists (minimum 0) share everything but the
-// smallest number and the refusal of a word without a number.
-void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int minimum,
-                     const char* expected) {
-  std::vector<int> scratch = allocateInts(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
-  int count = 0;
+// smallest number and the refusal of a word without a number. The numbers are kept
+// as ranges, one per word: a count or a TO range costs nothing beyond its words.
+std::vector<NumberRange> readIntegerRanges(InputReader& reader, int n, int minimum,
+                                           const char* expected) {
+  std::vector<NumberRange> ranges;
+  long long count = 0;
   int index = 0;
   std::string previous = " ";
   int previousValue = 0;
   int start = 0;
   std::string startWord;
   while (count < n) {
-    std::string word = nextListWord(settings, expected);
+    std::string word = nextListWord(reader, expected);
     if (word == "TO") {
       if (index == 0) failRun("\nYon must not start with 'TO' subkeyword within a block.");
       if (previous == "TO") failRun(kSyntaxError);
@@ -162,23 +233,34 @@ void readIntegerList(RunSettings& settings, std::vector<int>& list, int n, int m
       if (value < minimum) failRun(kSyntaxError);
       if (previous == "TO") {
         if (value < start) failDescending(startWord, word);
-        if (static_cast<long long>(count) + (value - start) > n) failPastEnd(startWord, word, n);
-        for (int v = start + 1; v <= value; ++v) scratch[count++] = v;
+        if (count + (static_cast<long long>(value) - start) > n) failPastEnd(startWord, word, n);
+        if (value > start) ranges.push_back(NumberRange{start + 1, value});
+        count += static_cast<long long>(value) - start;
       } else {
-        scratch[count++] = value;
+        ranges.push_back(NumberRange{value, value});
+        ++count;
       }
       previousValue = value;
     }
     previous = word;
     ++index;
   }
-  list = scratch;
+  return ranges;
+}
+
+std::vector<int> expanded(const std::vector<NumberRange>& ranges) {
+  std::vector<int> list;
+  for (const NumberRange& range : ranges) {
+    for (long long v = range.first; v <= range.last; ++v) list.push_back(static_cast<int>(v));
+  }
+  return list;
 }
 
 }  // namespace
 
-bool readWord(RunSettings& settings, std::string& word) {
-  readWordKeepingEnd(*settings.controlFile, word);
+bool readWord(InputReader& reader, std::string& word) {
+  readWordKeepingEnd(reader, word);
+  reader.notePlace(word.empty());
   return !word.empty();
 }
 
@@ -190,37 +272,88 @@ std::string keywordOf(const std::string& word) {
   return keyword;
 }
 
-std::string currentSourceText(const RunSettings& settings) {
-  if (settings.dataFileDescription.empty()) return "the control file";
-  return "the " + settings.dataFileDescription;
-}
-
-void readHeading(RunSettings& settings) {
-  TextInput& input = *settings.controlFile;
-  std::string word;
-  int c = readWordKeepingEnd(input, word);
-  if (word != "/*") {
-    input.rewind();
-    return;
+int readHeading(InputReader& reader) {
+  TextInput& input = reader.source();
+  skipByteOrderMark(reader);
+  // Only the first word's start is looked at, and handed back unless it is "/*"
+  // alone: a control file on a pipe cannot be rewound.
+  int c = skipWhiteSpace(reader, takeByte(reader));
+  const SourcePosition wordStart = reader.position();
+  std::string seen;
+  for (char opening : {'/', '*'}) {
+    if (c != opening) break;
+    seen.push_back(opening);
+    c = takeByte(reader);
   }
-  TextOutput& listing = *settings.io.listingFile;
+  if (seen != "/*" || !(c == EOF || isWhiteSpace(c))) {
+    if (c != EOF) seen.push_back(static_cast<char>(c));
+    input.unread(seen);
+    // The word's first byte, counted in wordStart, is handed back too.
+    reader.position() = wordStart;
+    if (!seen.empty()) {
+      --reader.position().offset;
+      --reader.position().column;
+    }
+    return 0;
+  }
+  TextOutput& listing = reader.echo();
   listing.put("/*");
   // The search for "*/" starts after the word "/*", so its own "*" never closes it.
   int previous = 0;
   while (c != EOF) {
+    if (reader.position().column > static_cast<long long>(kMaxLineLength)) {
+      failDataReading("A line of " + reader.sourceText() + " has more than " +
+                      std::to_string(kMaxLineLength) + " characters.");
+    }
     char character = static_cast<char>(c);
     listing.write(&character, 1);
     if (previous == '*' && c == '/') break;
     previous = c;
-    c = input.get();
+    c = takeByte(reader);
   }
   listing.put("\n");
+  return c == EOF ? wordStart.line : 0;
 }
 
-std::string readKeyword(RunSettings& settings) {
-  std::string word;
-  readWord(settings, word);
+std::string checkedKeywordOf(InputReader& reader, const std::string& word) {
+  requirePrintable(reader, word, 2, "a keyword");
   return keywordOf(word);
+}
+
+std::string readKeyword(InputReader& reader) {
+  std::string word;
+  readWord(reader, word);
+  return checkedKeywordOf(reader, word);
+}
+
+void skipByteOrderMark(InputReader& reader) {
+  TextInput& input = reader.source();
+  std::string start;
+  for (int i = 0; i < 3; ++i) {
+    const int c = input.get();
+    if (c == EOF) break;
+    start.push_back(static_cast<char>(c));
+    if (start.back() != kByteOrderMark[i]) break;
+  }
+  if (start == kByteOrderMark) {
+    // Its bytes count as columns, so a later column is the editor's byte column.
+    reader.position().offset += 3;
+    reader.position().column += 3;
+    return;
+  }
+  input.unread(start);
+}
+
+void finishReading(InputReader& reader) { reader.stopNamingPlace(); }
+
+long long countWordsLeft(InputReader& reader) {
+  long long count = 0;
+  std::string word;
+  for (;;) {
+    readWordKeepingEnd(reader, word);
+    if (word.empty()) return count;
+    ++count;
+  }
 }
 
 void expectKeyword(const std::string& word, const char* expected) {
@@ -229,12 +362,13 @@ void expectKeyword(const std::string& word, const char* expected) {
           expected + " and itself");
 }
 
-char readDelimiter(RunSettings& settings, char expected) {
+char readDelimiter(InputReader& reader, char expected) {
   std::string word;
-  readWord(settings, word);
+  readWord(reader, word);
   for (std::size_t i = 0; i < word.size() && i < 3; ++i) {
     if (word[i] == expected) return expected;
   }
+  requirePrintable(reader, word, 3, (std::string("the delimiter '") + expected + "'").c_str());
   reportDelimiterError(expected);
 }
 
@@ -247,16 +381,25 @@ void reportDelimiterError(char expected) {
   failDataReading(text);
 }
 
-void readItemList(RunSettings& settings, std::vector<int>& list, int n) {
-  readIntegerList(settings, list, n, 1, "an item number");
+std::vector<NumberRange> readItemRanges(InputReader& reader, int n) {
+  return readIntegerRanges(reader, n, 1, "an item number");
 }
 
-void readCategoryList(RunSettings& settings, std::vector<int>& list, int n) {
-  readIntegerList(settings, list, n, 0, "a category number");
+std::vector<NumberRange> readCategoryRanges(InputReader& reader, int n) {
+  return readIntegerRanges(reader, n, 0, "a category number");
 }
 
-void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
-  std::vector<float> scratch = allocateFloats(settings.io.allocationLimit, n > 0 ? static_cast<std::size_t>(n) : 0);
+void readItemList(InputReader& reader, std::vector<int>& list, int n) {
+  list = expanded(readItemRanges(reader, n));
+}
+
+void readCategoryList(InputReader& reader, std::vector<int>& list, int n) {
+  list = expanded(readCategoryRanges(reader, n));
+}
+
+void readRealList(InputReader& reader, std::vector<float>& list, int n) {
+  // Grows as the numbers come: the count alone reserves nothing.
+  std::vector<float> scratch;
   int count = 0;
   int index = 0;
   std::string previous = " ";
@@ -264,7 +407,7 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
   float start = 0.0f;
   std::string startWord;
   while (count < n) {
-    std::string word = nextListWord(settings, "a number");
+    std::string word = nextListWord(reader, "a number");
     if (word == "TO") {
       if (index == 0) failRun("\nYon must not start with 'TO' within a block.");
       if (previous == "TO") failRun(kSyntaxError);
@@ -288,9 +431,10 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
           failPastEnd(startWord, word, n);
         }
         int steps = static_cast<int>(span);
-        for (int i = 1; i <= steps; ++i) scratch[count++] = start + static_cast<float>(i);
+        for (int i = 1; i <= steps; ++i, ++count) scratch.push_back(start + static_cast<float>(i));
       } else {
-        scratch[count++] = stored;
+        scratch.push_back(stored);
+        ++count;
       }
       previousValue = stored;
     }
@@ -300,12 +444,13 @@ void readRealList(RunSettings& settings, std::vector<float>& list, int n) {
   list = scratch;
 }
 
-int readInteger(RunSettings& settings, const std::string& what) {
+int readInteger(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
+  requirePrintable(reader, word, word.size(), "an integer");
   int value = 0;
   if (!parseWholeInteger(word, value)) {
     failDataReading("Expected an integer for " + what + ", but read " + quoted(word));
@@ -313,26 +458,33 @@ int readInteger(RunSettings& settings, const std::string& what) {
   return value;
 }
 
-float readFloat(RunSettings& settings, const std::string& what) {
+bool parseFloatWord(const std::string& word, float& value) {
+  if (!isRealWord(word)) return false;
+  value = std::strtof(word.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
+float readFloat(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected a number for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
+  requirePrintable(reader, word, word.size(), "a number");
   float value = 0.0f;
-  if (isRealWord(word)) value = std::strtof(word.c_str(), nullptr);
-  if (!isRealWord(word) || !std::isfinite(value)) {
+  if (!parseFloatWord(word, value)) {
     failDataReading("Expected a number for " + what + ", but read " + quoted(word));
   }
   return value;
 }
 
-double readDouble(RunSettings& settings, const std::string& what) {
+double readDouble(InputReader& reader, const std::string& what) {
   std::string word;
-  if (!readWord(settings, word)) {
-    failDataReading("Expected a number for " + what + ", but " + currentSourceText(settings) +
+  if (!readWord(reader, word)) {
+    failDataReading("Expected a number for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
+  requirePrintable(reader, word, word.size(), "a number");
   double value = 0.0;
   if (isRealWord(word)) value = std::strtod(word.c_str(), nullptr);
   if (!isRealWord(word) || !std::isfinite(value)) {
@@ -341,11 +493,11 @@ double readDouble(RunSettings& settings, const std::string& what) {
   return value;
 }
 
-std::string readFileName(RunSettings& settings, const std::string& after) {
+std::string readFileName(InputReader& reader, const std::string& after) {
   std::string name;
-  if (!readWord(settings, name)) {
+  if (!readWord(reader, name)) {
     failDataReading("Expected a file name after " + after + ", but " +
-                    currentSourceText(settings) + " ended");
+                    reader.sourceText() + " ended");
   }
   if (name.size() > kMaxFileNameLength) {
     failDataReading("The file name after " + after + " has more than " +
@@ -354,11 +506,12 @@ std::string readFileName(RunSettings& settings, const std::string& after) {
   return name;
 }
 
-int readLeadingInteger(RunSettings& settings, const std::string& what, std::string& word) {
-  if (!readWord(settings, word)) {
-    failDataReading("Expected an integer for " + what + ", but " + currentSourceText(settings) +
+int readLeadingInteger(InputReader& reader, const std::string& what, std::string& word) {
+  if (!readWord(reader, word)) {
+    failDataReading("Expected an integer for " + what + ", but " + reader.sourceText() +
                     " ended");
   }
+  requirePrintable(reader, word, word.size(), "an integer");
   int value = 0;
   if (leadingIntegerOf(word, value) != LeadingNumber::Found) {
     failDataReading("Expected an integer for " + what + ", but read " + quoted(word));

@@ -1,54 +1,43 @@
 // A file named after FI, read in place of the control file for as long as the scope
-// holds it open; the control file is the read source again after close() or when an
-// error leaves the scope.
+// holds it open; the control file is the read source again after finish() or close(), or
+// when an error leaves the scope.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "core/run_error.h"
-#include "core/run_settings.h"
+#include "input/input_reader.h"
 
 namespace varnik {
 
 class DataFileScope {
 public:
-  DataFileScope() = default;
+  explicit DataFileScope(InputReader& reader) : reader_(reader) {}
   DataFileScope(const DataFileScope&) = delete;
   DataFileScope& operator=(const DataFileScope&) = delete;
   ~DataFileScope() { close(); }
 
-  // Opens name (ending the run with failText when it cannot be opened), records it as
-  // an input file and makes it the read source; kind names it in reading errors.
-  void open(RunSettings& settings, const std::string& name, const std::string& kind,
-            const std::string& failText) {
-    // The listing is written only after every input file is read; one that names
-    // an input file would replace it.
-    if (settings.io.files->sameFile(settings.io.listingFileName, name)) {
-      settings.io.inputFileNames.push_back(name);
-      failRun(kSameInputOutputText);
-    }
-    std::unique_ptr<TextInput> file = settings.io.files->openRead(name);
-    if (!file) failRun(failText);
-    settings.io.inputFileNames.push_back(name);
-    settings_ = &settings;
-    file_ = std::move(file);
-    previous_ = settings.controlFile;
-    settings.controlFile = file_.get();
-    settings.dataFileDescription = kind + " " + name;
+  // See InputReader::openDataFile.
+  void open(const std::string& name, const std::string& kind, const std::string& failText) {
+    reader_.openDataFile(name, kind, failText);
+    open_ = true;
   }
 
+  // Reading is complete. Words left in the file are counted and a warning names the file
+  // (`owner`, e.g. "of the New Form (NE)"), how many values were not read, what was taken
+  // (`taken`, e.g. "the form takes 15 items x 3 values (a, b, c)") and what to check
+  // (`advice`). Then the control file is the read source again.
+  void finish(const std::string& owner, const std::string& taken, const std::string& advice);
+
+  // The control file is the read source again; for a file read to its end by other means.
   void close() {
-    if (!file_) return;
-    settings_->controlFile = previous_;
-    settings_->dataFileDescription.clear();
-    file_.reset();
+    if (!open_) return;
+    reader_.closeDataFile();
+    open_ = false;
   }
 
 private:
-  RunSettings* settings_ = nullptr;
-  std::unique_ptr<TextInput> file_;
-  TextInput* previous_ = nullptr;
+  InputReader& reader_;
+  bool open_ = false;
 };
 
 }  // namespace varnik

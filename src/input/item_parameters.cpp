@@ -1,13 +1,17 @@
 #include "input/item_parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "core/checked_allocation.h"
 #include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/data_file.h"
+#include "input/identified_items.h"
+#include "input/model_section.h"
 
 namespace varnik {
 
@@ -15,67 +19,204 @@ namespace {
 
 // One form's block: NE for the New Form, OL for the Old Form.
 struct FormBlock {
+  bool isNew;
   const char* keyword;
   const char* formName;
   FormParameters& form;
   bool& layoutLC;
 };
 
+// Identifiers pair the items; positions cannot pair one form's items with them.
+[[noreturn]] void failMixedSources(const std::string& oldSource) {
+  if (oldSource == "ID") {
+    failDataReading(
+        "The NE block gives its items by position (DI or FI) and the OL block by identifier (ID):"
+        "\nboth blocks use ID, or neither does.");
+  }
+  failDataReading("The NE block gives its items by identifier (ID) and the OL block by position (" +
+                  oldSource + "):\nboth blocks use ID, or neither does.");
+}
+
 // Echo of one row of an item's values: "%8.3f" each, and a line break with six blanks
 // after every tenth position unless the row's length is itself a multiple of ten.
 class RowEcho {
 public:
-  RowEcho(TextOutput& listing, int length, int firstPosition = 1)
-      : listing_(listing), length_(length), position_(firstPosition) {}
+  RowEcho(TextOutput& listing, const std::string& rowBreak, int length, int firstPosition = 1)
+      : listing_(listing), rowBreak_(rowBreak), length_(length), position_(firstPosition) {}
   void value(float v) {
     listing_.print("%8.3f", v);
-    if (position_ % 10 == 0 && length_ % 10 != 0) listing_.put("\n      ");
+    if (position_ % 10 == 0 && length_ % 10 != 0) listing_.put(rowBreak_);
     ++position_;
   }
 
 private:
   TextOutput& listing_;
+  const std::string& rowBreak_;
   int length_;
   int position_;
 };
 
-// Reads the values of one item in order; names them in messages.
+// Where an item's first value stood: its line, and whether it began that line.
+struct ItemStart {
+  int line = 0;
+  bool beginsLine = false;
+};
+
+// The line end and indent before an item's further rows: six blanks under "#0001:",
+// more when an identifier stands beside the number.
+const std::string kRowBreak = "\n      ";
+
+// Reads the values of one item in order (from the read source, or from a line of an ID
+// file read before); names them in messages, and notes in starts where the item's first
+// value stood in the read source.
 class ItemReader {
 public:
-  ItemReader(RunSettings& settings, const FormBlock& block, int item)
-      : settings_(settings), block_(block), item_(item) {}
+  ItemReader(InputReader& reader, const FormBlock& block, int item,
+             const std::string& rowBreak = kRowBreak, const std::vector<float>* given = nullptr,
+             std::vector<ItemStart>* starts = nullptr)
+      : reader_(reader), block_(block), item_(item), rowBreak_(rowBreak), given_(given),
+        starts_(starts) {}
+  const std::string& rowBreak() const { return rowBreak_; }
+  // A line of an ID file names its item by identifier and line instead of by number.
+  void setPlace(std::string place) { place_ = std::move(place); }
   // Where a value formed from two read values must still be a float.
   [[noreturn]] void failBeyondFloat(const std::string& name) const {
-    failDataReading("The value " + name + " of item " + std::to_string(item_) + " of the " +
-                    block_.formName + " (" + block_.keyword +
-                    ") lies beyond the range of single-precision numbers.");
+    const std::string item = !place_.empty() ? place_
+                                             : std::to_string(item_) + " of the " + block_.formName +
+                                                   " (" + block_.keyword + ")";
+    failDataReading("The value " + name + " of item " + item +
+                    " lies beyond the range of single-precision numbers.");
   }
   float next(const std::string& name) {
     ++valueNumber_;
-    return readFloat(settings_, "value " + std::to_string(valueNumber_) + " (" + name +
-                                    ") of item " + std::to_string(item_) + " of the " +
-                                    block_.formName + " (" + block_.keyword + ")");
+    if (given_ != nullptr) return (*given_)[static_cast<std::size_t>(valueNumber_ - 1)];
+    const float value = readFloat(reader_, "value " + std::to_string(valueNumber_) + " (" +
+                                               name + ") of item " + std::to_string(item_) +
+                                               " of the " + block_.formName + " (" +
+                                               block_.keyword + ")");
+    if (valueNumber_ == 1 && starts_ != nullptr) {
+      const SourcePosition& position = reader_.position();
+      starts_->push_back({position.wordLine, position.wordFirstOnLine});
+    }
+    return value;
   }
 
 private:
-  RunSettings& settings_;
+  InputReader& reader_;
   const FormBlock& block_;
   int item_;
+  const std::string& rowBreak_;
+  const std::vector<float>* given_;
+  std::vector<ItemStart>* starts_;
+  std::string place_;
   int valueNumber_ = 0;
 };
 
 std::string indexed(const char* name, int k) { return name + std::to_string(k); }
 
+// Stores a value of the store, which grows as the values are read (its room was taken
+// before, so nothing moves); entries skipped over are 0.
+void put(std::vector<float>& values, std::size_t index, float value) {
+  if (index >= values.size()) values.resize(index + 1);
+  values[index] = value;
+}
+
+// Items written one to a line show where a value is missing or one too many: the first
+// item that begins inside a line follows the item whose count is wrong, wherever the
+// shifted values end up being noticed. Said only when the items before it, from item 2
+// on, each begin a line (so item 2 is never the one: values may all share one line).
+std::string layoutHint(const std::vector<ItemStart>& starts) {
+  for (std::size_t k = 1; k < starts.size(); ++k) {
+    if (starts[k].beginsLine) continue;
+    if (k < 2) return "";
+    const std::size_t first = starts[0].beginsLine ? 0 : 1;
+    const std::string range = std::to_string(first + 1) + (first + 2 == k ? " and " : " to ") +
+                              std::to_string(k);
+    const std::string before = first + 1 == k
+                                   ? "item " + std::to_string(k) + " begins a line of its own"
+                                   : "items " + range + " each begin a line of their own";
+    return "Item " + std::to_string(k + 1) + " begins inside line " +
+           std::to_string(starts[k].line) + ", while " + before +
+           ":\ncheck the number of values of item " + std::to_string(k) + " (line " +
+           std::to_string(starts[k - 1].line) + ").";
+  }
+  return "";
+}
+
+// The hint inside a warning paragraph: one line, without its full stop.
+std::string asSentence(std::string hint) {
+  for (char& c : hint) {
+    if (c == '\n') c = ' ';
+  }
+  hint.pop_back();
+  return hint;
+}
+
+// What one form's block takes, for the warning about values left in its file:
+// "the form takes 15 items x 3 values (a, b, c)".
+// The counts are NC's (the store may hold the first items' only).
+std::string valuesTaken(const LinkingProblem& problem, const CategoryCounts& counts, bool layoutLC) {
+  const int items = problem.itemCount;
+  const ModelKind model = problem.model;
+  bool uniform = true;
+  int first = -1;
+  long long total = 0;
+  counts.forEachRun(items, [&](int count, int length) {
+    if (first < 0) first = count;
+    uniform = uniform && count == first;
+    const long long k = model == ModelKind::DR ? 0 : count;
+    long long each = 0;
+    switch (model) {
+      case ModelKind::DR: each = 3; break;
+      case ModelKind::GR:
+      case ModelKind::PC: each = layoutLC ? k + 1 : k; break;
+      case ModelKind::NR: each = 2 * k; break;
+      case ModelKind::MC: each = 3 * k + 2; break;
+      case ModelKind::None: break;
+    }
+    total += each * length;
+  });
+  const std::string k = uniform && model != ModelKind::DR ? std::to_string(first) : std::string("K_j");
+  const std::string kLess1 =
+      uniform && model != ModelKind::DR ? std::to_string(first - 1) : std::string("K_j - 1");
+  const std::string kMore1 =
+      uniform && model != ModelKind::DR ? std::to_string(first + 1) : std::string("K_j + 1");
+  std::string parts;
+  switch (model) {
+    case ModelKind::DR: parts = "a, b, c"; break;
+    case ModelKind::GR:
+    case ModelKind::PC:
+      parts = layoutLC ? "a, b and " + kLess1 + " category values"
+                       : "a and " + kLess1 + " category parameters";
+      break;
+    case ModelKind::NR: parts = k + " slopes and " + k + " intercepts"; break;
+    case ModelKind::MC:
+      parts = kMore1 + " slopes, " + kMore1 + " intercepts and " + k + " proportions";
+      break;
+    case ModelKind::None: break;
+  }
+  const std::string itemWord = items == 1 ? " item" : " items";
+  if (uniform || model == ModelKind::DR) {
+    const long long each = items > 0 ? total / items : 0;
+    return "the form takes " + std::to_string(items) + itemWord + " x " + std::to_string(each) +
+           (each == 1 ? " value (" : " values (") + parts + ")";
+  }
+  return "the form takes " + std::to_string(total) + " values for its " + std::to_string(items) +
+         itemWord + " (" + parts + " each, K_j from NC)";
+}
+
+
+
 template <typename ReadItem>
-void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout,
-                   ReadItem readItem) {
-  TextOutput& listing = *settings.io.listingFile;
-  std::string keyword = readKeyword(settings);
+void readFormBlock(InputReader& reader, const LinkingProblem& problem, const FormBlock& block,
+                   bool hasLayout, ReadItem readItem) {
+  TextOutput& listing = reader.echo();
+  std::string keyword = readKeyword(reader);
   expectKeyword(keyword, block.keyword);
   listing.print("\n%s", keyword.c_str());
   bool layoutLC = false;
   if (hasLayout) {
-    std::string layout = readKeyword(settings);
+    std::string layout = readKeyword(reader);
     if (layout != "IS" && layout != "LC") {
       failDataReading(std::string("Check the keyword under the ") + block.keyword + " (IS or LC)");
     }
@@ -83,69 +224,108 @@ void readFormBlock(RunSettings& settings, const FormBlock& block, bool hasLayout
     layoutLC = layout == "LC";
     block.layoutLC = layoutLC;
   }
-  std::string source = readKeyword(settings);
-  if (source != "DI" && source != "FI") {
+  std::string source = readKeyword(reader);
+  if (source != "DI" && source != "FI" && source != "ID") {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
-  DataFileScope file;
+  IdentifiedItems& identified = reader.identified();
+  if (block.isNew) identified.used = source == "ID";
+  if (identified.used != (source == "ID")) failMixedSources(source);
+  if (source == "ID") {
+    readIdentifiedFile(reader, problem.model, block.isNew, layoutLC);
+    return;
+  }
+  DataFileScope file(reader);
   if (source == "FI") {
-    std::string name = readFileName(settings, std::string(block.keyword) + " FI");
+    std::string name = readFileName(reader, std::string(block.keyword) + " FI");
     listing.print(" %s", name.c_str());
-    file.open(settings, name, "item-parameter file",
+    file.open(name, "item-parameter file",
               "Can't open input file " + name + "\nCheck the file name or its path");
   }
-  for (int j = 0; j < settings.problem.itemCount; ++j) {
-    listing.print("\n#%04d:", j + 1);
-    ItemReader values(settings, block, j + 1);
-    readItem(values, j, layoutLC);
+  std::vector<ItemStart> starts;
+  try {
+    for (int j = 0; j < problem.itemCount; ++j) {
+      listing.print("\n#%04d:", j + 1);
+      ItemReader values(reader, block, j + 1, kRowBreak, nullptr, &starts);
+      readItem(values, j, layoutLC);
+    }
+  } catch (const RunError& error) {
+    std::string text = error.consoleText;
+    // A file that ends early says how much it holds against what the form takes.
+    if (source == "FI" && reader.lastReadMetTheEnd()) {
+      std::string file = reader.sourceText();
+      file[0] = 'T';
+      const long long held = reader.position().words;
+      text += "\n" + file + " holds " + std::to_string(held) +
+              (held == 1 ? " value, but " : " values, but ") +
+              valuesTaken(problem, reader.categoryCounts(), layoutLC) + ".";
+    }
+    const std::string hint = layoutHint(starts);
+    if (!hint.empty()) text += "\n" + hint;
+    if (text == error.consoleText) throw;
+    throw RunError{text};
   }
-  file.close();
+  const std::string hint = layoutHint(starts);
+  const bool dichotomous = problem.model == ModelKind::DR;
+  file.finish(std::string("of the ") + block.formName + " (" + block.keyword + ")",
+              valuesTaken(problem, reader.categoryCounts(), layoutLC),
+              std::string(dichotomous ? "check NI and the columns of the file"
+                                      : "check NI, NC and the columns of the file") +
+                  (hint.empty() ? "" : ". " + asSentence(hint)));
 }
 
-using ItemRowReader = void (*)(RunSettings&, FormParameters&, ItemReader&, int, bool);
+// One item's row of a form: the problem gives its counts, the echo goes to the listing.
+using ItemRowReader = void (*)(const LinkingProblem&, TextOutput&, FormParameters&, ItemReader&,
+                               int, bool);
 
-void readBothForms(RunSettings& settings, bool hasLayout, ItemRowReader readItem) {
+void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
+                   ItemRowReader readItem) {
   const FormBlock blocks[] = {
-      {"NE", "New Form", settings.problem.newForm, settings.problem.newLayoutLC},
-      {"OL", "Old Form", settings.problem.oldForm, settings.problem.oldLayoutLC},
+      {true, "NE", "New Form", problem.newForm, problem.newLayoutLC},
+      {false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC},
   };
   for (const FormBlock& block : blocks) {
-    readFormBlock(settings, block, hasLayout, [&](ItemReader& values, int j, bool layoutLC) {
-      readItem(settings, block.form, values, j, layoutLC);
-    });
-    if (&block == &blocks[0]) settings.io.listingFile->put("\n");
+    readFormBlock(reader, problem, block, hasLayout,
+                  [&](ItemReader& values, int j, bool layoutLC) {
+                    // The counts, like the values, come item by item.
+                    if (block.isNew) reader.categoryCounts().extend(problem.categoryCount, j + 1);
+                    readItem(problem, reader.echo(), block.form, values, j, layoutLC);
+                  });
+    // ID blocks reach the store when their items are linked.
+    if (!reader.identified().used) padForm(problem, block.form);
+    if (&block == &blocks[0]) reader.echo().put("\n");
   }
 }
 
-void readItemDR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  TextOutput& listing = *settings.io.listingFile;
-  form.a[j] = values.next("a");
+void readItemDR(const LinkingProblem&, TextOutput& listing, FormParameters& form,
+                ItemReader& values, int j, bool) {
+  put(form.a, j, values.next("a"));
   listing.print("%8.3f", form.a[j]);
-  form.b[j] = values.next("b");
+  put(form.b, j, values.next("b"));
   listing.print("%8.3f", form.b[j]);
-  form.c[j] = values.next("c");
+  put(form.c, j, values.next("c"));
   listing.print("%8.3f", form.c[j]);
 }
 
 // IS: a, then b_j1 ... b_j(K-1) into columns 1 ... K-1. LC: a, the location b_j into
 // column 0, then c_k:j, stored combined as b_j - c_k:j.
-void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& values, int j,
-                  bool layoutLC) {
-  const int categories = settings.problem.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho echo(*settings.io.listingFile, layoutLC ? categories + 1 : categories);
-  form.a[j] = values.next("a");
+void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+                  ItemReader& values, int j, bool layoutLC) {
+  const int categories = problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
+  RowEcho echo(listing, values.rowBreak(), layoutLC ? categories + 1 : categories);
+  put(form.a, j, values.next("a"));
   echo.value(form.a[j]);
   if (!layoutLC) {
     for (int k = 1; k < categories; ++k) {
-      form.b[row + k] = values.next(indexed("b", k));
+      put(form.b, row + k, values.next(indexed("b", k)));
       echo.value(form.b[row + k]);
     }
     return;
   }
-  form.b[row] = values.next("b");
+  put(form.b, row, values.next("b"));
   echo.value(form.b[row]);
   for (int k = 1; k < categories; ++k) {
     float categoryValue = values.next(indexed("c", k));
@@ -155,67 +335,125 @@ void readItemGRPC(RunSettings& settings, FormParameters& form, ItemReader& value
     if (std::fabs(difference) > std::numeric_limits<float>::max()) {
       values.failBeyondFloat("b - " + indexed("c", k));
     }
-    form.b[row + k] = static_cast<float>(difference);
+    put(form.b, row + k, static_cast<float>(difference));
   }
 }
 
-void readItemNR(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  const int categories = settings.problem.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * settings.problem.maxCategories;
-  RowEcho slopes(*settings.io.listingFile, categories);
+void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+                ItemReader& values, int j, bool) {
+  const int categories = problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
+  RowEcho slopes(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
-    form.a[row + k] = values.next(indexed("a", k + 1));
+    put(form.a, row + k, values.next(indexed("a", k + 1)));
     slopes.value(form.a[row + k]);
   }
-  settings.io.listingFile->put("\n      ");
-  RowEcho intercepts(*settings.io.listingFile, categories);
+  listing.put(values.rowBreak());
+  RowEcho intercepts(listing, values.rowBreak(), categories);
   for (int k = 0; k < categories; ++k) {
-    form.b[row + k] = values.next(indexed("b", k + 1));
+    put(form.b, row + k, values.next(indexed("b", k + 1)));
     intercepts.value(form.b[row + k]);
   }
 }
 
 // K + 1 slopes and intercepts (categories 0 ... K), then K values d_j1 ... d_jK; the d
 // row is indented so that d_j1 stands under a_j1.
-void readItemMC(RunSettings& settings, FormParameters& form, ItemReader& values, int j, bool) {
-  const int categories = settings.problem.categoryCount[j];
-  const std::size_t row = static_cast<std::size_t>(j) * (settings.problem.maxCategories + 1);
-  TextOutput& listing = *settings.io.listingFile;
-  RowEcho slopes(listing, categories + 1);
+void readItemMC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+                ItemReader& values, int j, bool) {
+  const int categories = problem.categoryCount[j];
+  const std::size_t row = static_cast<std::size_t>(j) * (problem.maxCategories + 1);
+  RowEcho slopes(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
-    form.a[row + k] = values.next(indexed("a", k));
+    put(form.a, row + k, values.next(indexed("a", k)));
     slopes.value(form.a[row + k]);
   }
-  listing.put("\n      ");
-  RowEcho intercepts(listing, categories + 1);
+  listing.put(values.rowBreak());
+  RowEcho intercepts(listing, values.rowBreak(), categories + 1);
   for (int k = 0; k <= categories; ++k) {
-    form.b[row + k] = values.next(indexed("b", k));
+    put(form.b, row + k, values.next(indexed("b", k)));
     intercepts.value(form.b[row + k]);
   }
-  listing.put("\n      ");
+  listing.put(values.rowBreak());
   listing.put("        ");
-  RowEcho lowers(listing, categories + 1, 2);
+  RowEcho lowers(listing, values.rowBreak(), categories + 1, 2);
   for (int k = 1; k <= categories; ++k) {
-    form.c[row + k] = values.next(indexed("d", k));
+    put(form.c, row + k, values.next(indexed("d", k)));
     lowers.value(form.c[row + k]);
   }
 }
 
+// How one item's row is read is the model's own; everything around it is shared.
+ItemRowReader rowReaderFor(ModelKind model) {
+  switch (model) {
+    case ModelKind::DR: return readItemDR;
+    case ModelKind::GR:
+    case ModelKind::PC: return readItemGRPC;
+    case ModelKind::NR: return readItemNR;
+    case ModelKind::MC: return readItemMC;
+    case ModelKind::None: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-void readItemParameters(RunSettings& settings) {
-  const ModelKind model = settings.problem.model;
-  // How one item's row is read is the model's own; everything around it is shared.
-  ItemRowReader readItem = nullptr;
-  switch (model) {
-    case ModelKind::DR: readItem = readItemDR; break;
-    case ModelKind::GR:
-    case ModelKind::PC: readItem = readItemGRPC; break;
-    case ModelKind::NR: readItem = readItemNR; break;
-    case ModelKind::MC: readItem = readItemMC; break;
-    case ModelKind::None: return;
+void readItemParameters(InputReader& reader, LinkingProblem& problem) {
+  const ModelKind model = problem.model;
+  ItemRowReader readItem = rowReaderFor(model);
+  if (readItem == nullptr) return;
+  readBothForms(reader, problem, modelFacts(model).hasParameterLayout, readItem);
+}
+
+void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
+                         std::size_t width) {
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newLayoutLC}
+                                  : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC};
+  const IdentifiedItems& identified = reader.identified();
+  const IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
+  const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
+  ItemRowReader readItem = rowReaderFor(problem.model);
+  // Further rows start under the first value, past "#0001: " and the identifier.
+  const std::string rowBreak = "\n" + std::string(7 + width, ' ');
+  for (int j = 0; j < problem.itemCount; ++j) {
+    const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
+    reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
+    ItemReader values(reader, block, j + 1, rowBreak, &item.values);
+    values.setPlace(identifiedItemPlace(item, file.name));
+    readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
   }
-  readBothForms(settings, modelFacts(model).hasParameterLayout, readItem);
+  padForm(problem, block.form);
+}
+
+void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {
+  const IdentifiedFile& file = reader.identified().newFile;
+  const ModelKind model = problem.model;
+  const ModelFacts& facts = modelFacts(model);
+  whole = LinkingProblem{};
+  whole.model = model;
+  whole.newLayoutLC = problem.newLayoutLC;
+  whole.itemCount = static_cast<int>(file.items.size());
+  whole.maxCategories = 1;
+  for (const IdentifiedItem& item : file.items) {
+    whole.categoryCount.push_back(facts.readsCategoryCounts ? item.categories : 0);
+    whole.maxCategories = std::max(whole.maxCategories, item.categories);
+    whole.itemIdentifiers.push_back(item.identifier);
+  }
+  // The arrays as the item store lays them out (allocateItemStore), the New Form's only.
+  const std::size_t limit = reader.allocationLimit();
+  const std::size_t n = file.items.size();
+  const std::size_t rowSize = checkedProduct(n, rowStride(model, whole.maxCategories));
+  whole.newForm.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
+  whole.newForm.b = allocateFloats(limit, rowSize);
+  if (facts.hasThirdParameter) whole.newForm.c = allocateFloats(limit, rowSize);
+  const FormBlock block{true, "NE", "New Form", whole.newForm, whole.newLayoutLC};
+  ItemRowReader readItem = rowReaderFor(model);
+  StringOutput unseen;  // the echo shows the linked items only
+  for (int j = 0; j < whole.itemCount; ++j) {
+    const IdentifiedItem& item = file.items[static_cast<std::size_t>(j)];
+    ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
+    values.setPlace(identifiedItemPlace(item, file.name));
+    readItem(whole, unseen, whole.newForm, values, j, whole.newLayoutLC);
+  }
 }
 
 }  // namespace varnik

@@ -1,11 +1,26 @@
-// The NE and OL blocks: both forms' item parameters, given directly (DI) or in a file (FI).
+// The NE and OL blocks: both forms' item parameters, given directly (DI), in a file
+// (FI), or in a file that names every item (ID, see identified_items.h).
 #pragma once
 
-#include "core/run_settings.h"
+#include <cstddef>
+
+#include "core/linking_problem.h"
+#include "input/input_reader.h"
 
 namespace varnik {
 
-// Both forms' blocks, NE then OL, each item's row as the model lays it out.
-void readItemParameters(RunSettings& settings);
+// Both forms' blocks, NE then OL, each item's row as the model lays it out. ID blocks
+// only have their files read here; their items reach the store after the options.
+void readItemParameters(InputReader& reader, LinkingProblem& problem);
+
+// The linked items of one form's ID file into the store, in the store's order, each
+// echoed as DI echoes it with its identifier (padded to width) beside its number.
+void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
+                         std::size_t width);
+
+// Every item of the New Form's ID file, in the file's order, into whole as the store holds
+// items (each with the categories its line implies, the layout of problem's NE block), with
+// its identifier; nothing is echoed. What option TP transforms in a run with ID blocks.
+void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole);
 
 }  // namespace varnik

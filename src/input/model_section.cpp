@@ -1,6 +1,8 @@
 #include "input/model_section.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
@@ -19,118 +21,174 @@ void requireCategories(int categories, const std::string& where) {
                   std::to_string(categories) + ".");
 }
 
-// NC BL m, then m blocks / ( K N ) item-list; later blocks overwrite earlier ones.
-void readCategoryBlocks(RunSettings& settings) {
-  TextOutput& listing = *settings.io.listingFile;
-  int blocks = readInteger(settings, "the number of blocks (NC BL)");
+// A block names no more items than there are: a larger N promises what no list can
+// hold but by naming items twice.
+[[noreturn]] void failBlockSize(const std::string& where, int items, int itemCount) {
+  failDataReading("The number of items of " + where + " must be at most " +
+                  std::to_string(itemCount) + ", the number of items, but it is " +
+                  std::to_string(items) + ".");
+}
+
+// NC BL m, then m blocks / ( K N ) item-list; later blocks overwrite earlier ones, and
+// the first block without a list (N = 0) gives its K to every item without one.
+void readCategoryBlocks(InputReader& reader, LinkingProblem& problem) {
+  TextOutput& listing = reader.echo();
+  const int itemCount = problem.itemCount;
+  CategoryCounts& counts = reader.categoryCounts();
+  int blocks = readInteger(reader, "the number of blocks (NC BL)");
   listing.print(" %d", blocks);
   for (int block = 1; block <= blocks; ++block) {
-    listing.print("\n %c ", readDelimiter(settings, '/'));
-    listing.print("%c ", readDelimiter(settings, '('));
-    int categories = readInteger(settings, "the number of categories of " + blockText(block));
+    listing.print("\n %c ", readDelimiter(reader, '/'));
+    listing.print("%c ", readDelimiter(reader, '('));
+    int categories = readInteger(reader, "the number of categories of " + blockText(block));
     listing.print("%d", categories);
     requireCategories(categories, blockText(block));
-    if (categories > settings.problem.maxCategories) settings.problem.maxCategories = categories;
+    if (categories > problem.maxCategories) problem.maxCategories = categories;
     std::string itemsWord;
     int items =
-        readLeadingInteger(settings, "the number of items of " + blockText(block), itemsWord);
+        readLeadingInteger(reader, "the number of items of " + blockText(block), itemsWord);
     listing.print(" %s", itemsWord.c_str());
-    listing.print(" %c", readDelimiter(settings, ')'));
+    listing.print(" %c", readDelimiter(reader, ')'));
+    if (items > itemCount) failBlockSize(blockText(block), items, itemCount);
     if (items >= 1) {
-      std::vector<int> list;
-      readItemList(settings, list, items);
-      for (int item : list) {
-        if (item > settings.problem.itemCount) {
-          failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
-                          " is above the number of items, " + std::to_string(settings.problem.itemCount) +
-                          ".");
+      const std::vector<NumberRange> list = readItemRanges(reader, items);
+      for (const NumberRange& range : list) {
+        if (range.last > itemCount) {
+          failDataReading("Item " + std::to_string(std::max(range.first, itemCount + 1)) + " of " +
+                          blockText(block) + " is above the number of items, " +
+                          std::to_string(itemCount) + ".");
         }
-        settings.problem.categoryCount[item - 1] = categories;
       }
+      for (const NumberRange& range : list) counts.assign(range.first, range.last, categories);
     } else if (items == 0) {
-      for (int& count : settings.problem.categoryCount) {
-        if (count == 0) count = categories;
-      }
+      counts.assignRest(categories);
     }
   }
-  for (int j = 0; j < settings.problem.itemCount; ++j) {
-    if (settings.problem.categoryCount[j] == 0) {
-      failDataReading("Item " + std::to_string(j + 1) +
-                      " has no number of categories: no block of NC BL names it.");
-    }
+  const int missing = counts.firstUncounted(itemCount);
+  if (missing != 0) {
+    failDataReading("Item " + std::to_string(missing) +
+                    " has no number of categories: no block of NC BL names it.");
   }
 }
 
 }  // namespace
 
-void readModelSection(RunSettings& settings) {
-  TextOutput& listing = *settings.io.listingFile;
+void readModelSection(InputReader& reader, LinkingProblem& problem) {
+  TextOutput& listing = reader.echo();
   listing.put("\n\nTHE FOLLOWINGS WERE READ FROM THE INPUT FILE: ");
-  listing.print("\n< %s >", settings.io.controlFileName.c_str());
+  listing.print("\n< %s >", reader.io().controlFileName.c_str());
   listing.put("\n\n");
-  readHeading(settings);
+  const int openHeadingLine = readHeading(reader);
 
-  std::string keyword = readKeyword(settings);
-  expectKeyword(keyword, "MO");
+  std::string keyword = readKeyword(reader);
+  try {
+    expectKeyword(keyword, "MO");
+  } catch (const RunError& error) {
+    // A heading without its "*/" swallows MO and all after it: the missing keyword is
+    // only the symptom.
+    if (openHeadingLine == 0) throw;
+    throw RunError{error.consoleText + "\nThe heading opened with /* on line " +
+                   std::to_string(openHeadingLine) +
+                   " has no closing */, so the rest of the file was read as the heading."};
+  }
   listing.print("\n%s ", keyword.c_str());
-  std::string name = readKeyword(settings);
+  std::string name = readKeyword(reader);
   const ModelKind model = modelFromKeyword(name);
   if (model == ModelKind::None) failDataReading("Check the keyword for the MODEL (DR, GR, PC, NR, MC)");
   listing.print("%s", name.c_str());
-  settings.problem.model = model;
+  problem.model = model;
 
-  keyword = readKeyword(settings);
+  keyword = readKeyword(reader);
   expectKeyword(keyword, "NI");
   listing.print("\n%s ", keyword.c_str());
-  settings.problem.itemCount = readInteger(settings, "the number of items (NI)");
-  listing.print("%d", settings.problem.itemCount);
-  if (settings.problem.itemCount < 1) {
+  problem.itemCount = readInteger(reader, "the number of items (NI)");
+  listing.print("%d", problem.itemCount);
+  if (problem.itemCount < 1) {
     failDataReading("The number of items after NI must be at least 1, but it is " +
-                    std::to_string(settings.problem.itemCount) + ".");
+                    std::to_string(problem.itemCount) + ".");
   }
-  settings.problem.categoryCount = allocateInts(settings.io.allocationLimit, static_cast<std::size_t>(settings.problem.itemCount));
-  if (!modelFacts(settings.problem.model).readsCategoryCounts) return;
+  // The smallest store NI asks for must fit before anything else is read.
+  requireStorage(reader.allocationLimit(), itemStoreSize(problem, 1));
+  if (!modelFacts(problem.model).readsCategoryCounts) return;
 
-  keyword = readKeyword(settings);
+  keyword = readKeyword(reader);
   expectKeyword(keyword, "NC");
   listing.print("\n%s", keyword.c_str());
-  std::string layout = readKeyword(settings);
+  std::string layout = readKeyword(reader);
   if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the NC (AL or BL)");
   listing.print(" %s", layout.c_str());
   if (layout == "AL") {
-    int categories = readInteger(settings, "the number of categories (NC AL)");
+    int categories = readInteger(reader, "the number of categories (NC AL)");
     listing.print(" %d", categories);
     requireCategories(categories, "NC AL");
-    settings.problem.maxCategories = categories;
-    for (int& count : settings.problem.categoryCount) count = categories;
+    problem.maxCategories = categories;
+    reader.categoryCounts().assignRest(categories);
   } else {
-    readCategoryBlocks(settings);
+    readCategoryBlocks(reader, problem);
   }
 }
 
-void allocateItemStore(RunSettings& settings) {
-  LinkingProblem& problem = settings.problem;
+std::size_t itemStoreSize(const LinkingProblem& problem, int maxCategories) {
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
+  const std::size_t stride = rowStride(problem.model, maxCategories);
+  const std::size_t rowSize = checkedProduct(n, stride);
+  const std::size_t slopeSize = facts.slopesPerCategory ? rowSize : n;
+  const std::size_t thirdSize = facts.hasThirdParameter ? rowSize : 0;
+  // The weights, and the marks of the items CW BL names.
+  const std::size_t weightSize = facts.hasCategoryWeights ? checkedSum(rowSize, n) : 0;
+  const std::size_t selectionSize = facts.hasMomentSelection ? stride : 0;
+  const std::size_t formSize = checkedSum(checkedSum(slopeSize, rowSize), thirdSize);
+  return checkedSum(checkedSum(checkedSum(n, checkedProduct(formSize, 2)), weightSize), selectionSize);
+}
+
+namespace {
+
+// Entries of each array of one form.
+struct FormSizes {
+  std::size_t a, b, c;
+};
+
+FormSizes formSizes(const LinkingProblem& problem) {
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
+  const std::size_t rowSize = checkedProduct(n, rowStride(problem.model, problem.maxCategories));
+  return FormSizes{facts.slopesPerCategory ? rowSize : n, rowSize, facts.hasThirdParameter ? rowSize : 0};
+}
+
+}  // namespace
+
+void padForm(const LinkingProblem& problem, FormParameters& form) {
+  const FormSizes sizes = formSizes(problem);
+  form.a.resize(sizes.a);
+  form.b.resize(sizes.b);
+  form.c.resize(sizes.c);
+}
+
+void allocateItemStore(LinkingProblem& problem, std::size_t allocationLimit) {
   if (problem.model == ModelKind::None) return;
   const ModelFacts& facts = modelFacts(problem.model);
   if (!facts.readsCategoryCounts) problem.maxCategories = 1;
-  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
-  const std::size_t rowSize = checkedProduct(n, rowStride(problem.model, problem.maxCategories));
-  const std::size_t slopeSize = facts.slopesPerCategory ? rowSize : n;
-  const std::size_t thirdSize = facts.hasThirdParameter ? rowSize : 0;
-  const std::size_t weightSize = facts.hasCategoryWeights ? rowSize : 0;
-  // Each array may fit the allocation limit while the store as a whole (with the
-  // category counts) does not; refuse it before any of it is filled.
-  const std::size_t formSize = checkedSum(checkedSum(slopeSize, rowSize), thirdSize);
-  requireStorage(settings.io.allocationLimit, checkedSum(checkedSum(n, checkedProduct(formSize, 2)), weightSize));
+  // Each array may fit the allocation limit while the store as a whole does not;
+  // refuse it before any of it is taken.
+  requireStorage(allocationLimit, itemStoreSize(problem, problem.maxCategories));
+  // Room only: the entries are added as the values are read.
+  reserveInts(allocationLimit, problem.categoryCount, static_cast<std::size_t>(problem.itemCount));
+  const FormSizes sizes = formSizes(problem);
   for (FormParameters* form : {&problem.newForm, &problem.oldForm}) {
-    form->a = allocateFloats(settings.io.allocationLimit, slopeSize);
-    form->b = allocateFloats(settings.io.allocationLimit, rowSize);
-    if (facts.hasThirdParameter) form->c = allocateFloats(settings.io.allocationLimit, thirdSize);
+    reserveFloats(allocationLimit, form->a, sizes.a);
+    reserveFloats(allocationLimit, form->b, sizes.b);
+    reserveFloats(allocationLimit, form->c, sizes.c);
   }
+}
+
+void allocateCategoryOptions(LinkingProblem& problem, RunOptions& options, std::size_t allocationLimit) {
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t n = static_cast<std::size_t>(problem.itemCount);
   if (facts.hasCategoryWeights) {
     // Default weight of category k is k.
     const std::size_t columns = static_cast<std::size_t>(problem.maxCategories);
-    problem.categoryWeights = allocateFloats(settings.io.allocationLimit, weightSize);
+    problem.categoryWeights = allocateFloats(allocationLimit, checkedProduct(n, columns));
     for (std::size_t j = 0; j < n; ++j) {
       for (std::size_t k = 0; k < columns; ++k) problem.categoryWeights[j * columns + k] = static_cast<float>(k);
     }
@@ -138,8 +196,8 @@ void allocateItemStore(RunSettings& settings) {
   if (facts.hasMomentSelection) {
     // Category 1 alone enters the moments unless MM says otherwise.
     const std::size_t entries = rowStride(problem.model, problem.maxCategories);
-    settings.options.momentCategorySelection = allocateInts(settings.io.allocationLimit, entries);
-    settings.options.momentCategorySelection[static_cast<std::size_t>(1 - firstSelectableCategory(problem.model))] = 1;
+    options.momentCategorySelection = allocateInts(allocationLimit, entries);
+    options.momentCategorySelection[static_cast<std::size_t>(1 - firstSelectableCategory(problem.model))] = 1;
   }
 }
 

@@ -1,13 +1,19 @@
 #include "input/option_section.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
+#include "input/identified_items.h"
+#include "input/model_section.h"
 
 namespace varnik {
 
@@ -23,17 +29,29 @@ constexpr const char* kSameOutputs = "\nThis file name must be different from ot
 
 class OptionReader {
 public:
-  explicit OptionReader(RunSettings& settings)
-      : settings_(settings), facts_(modelFacts(settings.problem.model)), listing_(*settings.io.listingFile) {}
+  OptionReader(InputReader& reader, LinkingProblem& problem, RunOptions& options,
+               CriteriaOptions& criteria)
+      : reader_(reader),
+        io_(reader.io()),
+        problem_(problem),
+        options_(options),
+        criteria_(criteria),
+        facts_(modelFacts(problem.model)),
+        listing_(reader.echo()) {}
 
   void readSection() {
     listing_.put("\n");
-    for (int option = 0; option < kMaxOptions; ++option) {
-      std::string keyword = keywordOf(nextWord());
+    int option = 0;
+    while (option < kMaxOptions) {
+      std::string keyword = checkedKeywordOf(reader_, nextWord());
       if (keyword == "BY") {
         listing_.print("\n%s", keyword.c_str());
         break;
       }
+      // RS, RF, TP, EX and JK do not count: a section of twelve other options reads as it
+      // always did, and these still fit before its end.
+      if (readLaterOption(keyword)) continue;
+      ++option;
       if (!readOption(keyword)) {
         failRun(
             "\n\nData Reading Error!!\n\n"
@@ -43,10 +61,37 @@ public:
             "\nOr, Check the finish keyword BY");
       }
     }
+    if (option == kMaxOptions) warnUnreadOptions();
+    finishReading(reader_);
+    // Before any output file is opened: a mismatch of NI ends the run here.
+    linkIdentifiedItems(reader_, problem_, options_);
+    // Every item is in the store now: the weights and the selection are made, and CW and
+    // MM given to them in the order they came.
+    allocateCategoryOptions(problem_, options_, io_.allocationLimit);
+    for (const CategoryOption& option : categoryOptions_) applyCategoryOption(option);
     openOutputFiles();
   }
 
 private:
+  // The section ends after twelve options; BY may follow, but anything else would be
+  // dropped without a word.
+  void warnUnreadOptions() {
+    const std::string word = nextWord();
+    if (word.empty() || keywordOf(word) == "BY") return;
+    const long long after = countWordsLeft(reader_);
+    const std::string keyword = keywordOf(word);
+    const std::string shown =
+        isOptionKeyword(keyword) || isLaterOptionKeyword(keyword) ? keyword : word;
+    const std::string others = after == 0   ? ""
+                               : after == 1 ? " and the word after it"
+                                            : " and the " + std::to_string(after) +
+                                                  " words after it";
+    reader_.warn("The option section ends after twelve options, so " + shown + others +
+                 (after == 0 ? " was" : " were") +
+                 " not read. Give at most twelve options, counting each repeat; options left"
+                 " at their defaults can be left out.");
+  }
+
   // The option loop's words; a word an ignored option did not take comes back here.
   std::string nextWord() {
     std::string word;
@@ -54,7 +99,7 @@ private:
       hasPending_ = false;
       word.swap(pending_);
     } else {
-      readWord(settings_, word);
+      readWord(reader_, word);
     }
     return word;
   }
@@ -64,71 +109,164 @@ private:
     hasPending_ = true;
   }
 
-  // False for a keyword that names no option.
-  bool readOption(const std::string& keyword) {
+  static bool isOptionKeyword(const std::string& keyword) {
     static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
                                                "MM", "FS", "SY", "LM", "OP", "FO"};
     bool known = false;
     for (const char* option : kOptions) known = known || keyword == option;
-    if (!known) return false;
+    return known;
+  }
+
+  static bool isLaterOptionKeyword(const std::string& keyword) {
+    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
+           keyword == "JK";
+  }
+
+  // False for a keyword that is none of RS, RF, TP, EX and JK.
+  bool readLaterOption(const std::string& keyword) {
+    if (!isLaterOptionKeyword(keyword)) return false;
+    listing_.print("\n%s", keyword.c_str());
+    if (keyword == "RS") {
+      readRandomSeed();
+    } else if (keyword == "JK") {
+      readJackknifeOption();
+    } else if (keyword == "EX") {
+      options_.given.excludedItems = true;
+      readExcludedItems(reader_, options_);
+    } else if (keyword == "RF") {
+      options_.resultsFileName = readFileName(reader_, "RF");
+      listing_.print(" %s", options_.resultsFileName.c_str());
+      options_.given.resultsFile = true;
+      checkLaterOutputName(options_.resultsFileName);
+    } else {
+      readTransformedOption();
+    }
+    return true;
+  }
+
+  void readRandomSeed() {
+    const int seed = readInteger(reader_, "the seed of option RS");
+    listing_.print(" %d", seed);
+    if (seed < 1 || seed > kMaxRandomSeed) {
+      failDataReading("The seed after RS must be from 1 to " + std::to_string(kMaxRandomSeed) +
+                      ", but it is " + std::to_string(seed) + ".");
+    }
+    // The grids draw while they are read; a seed given after a draw would repeat nothing.
+    if (reader_.random().started()) {
+      failDataReading("RS must come before the ND or OD option that draws a random grid"
+                      " (RN or RU), but such a grid was drawn above it.");
+    }
+    reader_.random().setSeed(seed);
+    options_.randomSeed = seed;
+    options_.given.randomSeed = true;
+  }
+
+  // True when the word reads as an option keyword or BY and has no dot or slash, which
+  // only file names have (items.tsv names a file; IT and OPTION begin options).
+  static bool beginsOption(const std::string& word) {
+    if (word.find_first_of("./\\") != std::string::npos) return false;
+    const std::string keyword = keywordOf(word);
+    return keyword == "BY" || isOptionKeyword(keyword) || isLaterOptionKeyword(keyword);
+  }
+
+  // JK, or JK name: a word that does not begin the next option names the per-item table.
+  // JK without a name leaves a name given before.
+  void readJackknifeOption() {
+    options_.given.jackknife = true;
+    std::string word = nextWord();
+    if (word.empty() || beginsOption(word)) {
+      pushBack(std::move(word));
+      return;
+    }
+    if (word.size() > kMaxFileNameLength) {
+      failDataReading("The file name after JK has more than " +
+                      std::to_string(kMaxFileNameLength) + " characters.");
+    }
+    options_.jackknifeFileName = word;
+    listing_.print(" %s", word.c_str());
+    checkLaterOutputName(options_.jackknifeFileName);
+  }
+
+  void readTransformedOption() {
+    const std::string method = readKeyword(reader_);
+    int index = -1;
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      if (method == kMethodKeywords[m]) index = m;
+    }
+    if (index < 0) failDataReading("Check the keyword under the TP (MM, MS, HA or SL)");
+    listing_.print(" %s", method.c_str());
+    if (index == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord) {
+      failDataReading(std::string("The ") + facts_.keyword +
+                      " model has no Stocking-Lord method; give TP with MM, MS or HA.");
+    }
+    std::string& name = options_.transformedFileNames[static_cast<std::size_t>(index)];
+    name = readFileName(reader_, "TP " + method);
+    listing_.print(" %s", name.c_str());
+    options_.given.transformed = true;
+    checkLaterOutputName(name);
+  }
+
+  // False for a keyword that names no option.
+  bool readOption(const std::string& keyword) {
+    if (!isOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
     if (keyword == "SC") {
-      settings_.options.given.scaleConstant = true;
-      settings_.problem.scaleConstant = readFloat(settings_, "the scaling constant of option SC");
-      listing_.print(" %g", static_cast<double>(settings_.problem.scaleConstant));
+      options_.given.scaleConstant = true;
+      problem_.scaleConstant = readFloat(reader_, "the scaling constant of option SC");
+      listing_.print(" %g", static_cast<double>(problem_.scaleConstant));
     } else if (keyword == "ST") {
-      settings_.options.given.start = true;
-      settings_.options.startSlope = readDouble(settings_, "the start slope of option ST");
-      listing_.print(" %g", settings_.options.startSlope);
-      settings_.options.startIntercept = readDouble(settings_, "the start intercept of option ST");
-      listing_.print(" %g", settings_.options.startIntercept);
+      options_.given.start = true;
+      options_.startSlope = readDouble(reader_, "the start slope of option ST");
+      listing_.print(" %g", options_.startSlope);
+      options_.startIntercept = readDouble(reader_, "the start intercept of option ST");
+      listing_.print(" %g", options_.startIntercept);
     } else if (keyword == "IT") {
-      settings_.options.given.iterationLimit = true;
-      settings_.options.maxIterations = readInteger(settings_, "the iteration limit of option IT");
-      listing_.print(" %d", settings_.options.maxIterations);
+      options_.given.iterationLimit = true;
+      options_.maxIterations = readInteger(reader_, "the iteration limit of option IT");
+      listing_.print(" %d", options_.maxIterations);
     } else if (keyword == "ND") {
-      settings_.options.given.newGrid = true;
-      readNewGridOption(settings_);
+      options_.given.newGrid = true;
+      options_.newGridKind = readGridOption(reader_, "ND", problem_.newGrid);
     } else if (keyword == "OD") {
-      settings_.options.given.oldGrid = true;
-      readOldGridOption(settings_);
+      options_.given.oldGrid = true;
+      options_.oldGridKind = readGridOption(reader_, "OD", problem_.oldGrid);
     } else if (keyword == "CW") {
       if (facts_.hasCategoryWeights) {
-        settings_.options.given.categoryWeights = true;
+        options_.given.categoryWeights = true;
         readCategoryWeights();
       } else {
-        settings_.io.warnings.write(*settings_.io.console,
-                                 "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
+        io_.warnings.write(*io_.console,
+                           "\nCW is used only for GR and PC models.\n\nThis option is ignored.\n");
         skipCategoryWeights();
       }
     } else if (keyword == "MM") {
       if (facts_.hasMomentSelection) {
-        settings_.options.given.momentSelection = true;
+        options_.given.momentSelection = true;
         readMomentCategories();
       } else {
-        settings_.io.warnings.write(*settings_.io.console,
-                                 "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
+        io_.warnings.write(*io_.console,
+                           "\nMM is used only for NR and MC models.\n\nThis option is ignored.\n");
         skipMomentCategories();
       }
     } else if (keyword == "FS") {
-      settings_.options.given.standardization = true;
-      settings_.haebaraOptions.standardize = readStandardization();
+      options_.given.standardization = true;
+      criteria_.haebara.standardize = readStandardization();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.standardize = readStandardization();
+        criteria_.stockingLord.standardize = readStandardization();
       }
     } else if (keyword == "SY") {
-      settings_.options.given.symmetry = true;
-      settings_.haebaraOptions.symmetry = readSymmetry();
+      options_.given.symmetry = true;
+      criteria_.haebara.symmetry = readSymmetry();
       if (facts_.hasStockingLord) {
-        settings_.stockingLordOptions.symmetry = readSymmetry();
+        criteria_.stockingLord.symmetry = readSymmetry();
       }
     } else if (keyword == "LM") {
-      settings_.options.given.search = true;
+      options_.given.search = true;
       readSearchOption();
     } else if (keyword == "OP") {
-      settings_.options.given.listOptions = true;
+      options_.given.listOptions = true;
     } else {
-      settings_.options.given.finalFile = true;
+      options_.given.finalFile = true;
       readFinalFileOption();
     }
     return true;
@@ -138,46 +276,63 @@ private:
     return "block " + std::to_string(block) + " of option CW";
   }
 
+  // CW and MM are checked as they are read and kept, to be applied when the section
+  // ends: until then the store may not hold every item (ID blocks link them last), and
+  // arrays of NI items are made only once NI items are there.
+  struct WeightBlock {
+    std::size_t firstRange, endRange;  // in ranges_; none for a block without a list
+    std::size_t firstWeight;           // in weights_
+    int categories;
+  };
+  struct CategoryOption {
+    enum class Kind { WeightsForAll, WeightBlocks, SelectAll, SelectList } kind;
+    std::size_t first, end;   // WeightBlocks: in blocks_; SelectList: in ranges_
+    std::size_t firstWeight;  // WeightsForAll: in weights_
+  };
+
   void readCategoryWeights() {
-    const int columns = settings_.problem.maxCategories;
-    std::string layout = readKeyword(settings_);
+    const int columns = problem_.maxCategories;
+    const int itemCount = problem_.itemCount;
+    std::string layout = readKeyword(reader_);
     if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the CW (AL or BL)");
     listing_.print(" %s", layout.c_str());
-    std::vector<float> weights;
     if (layout == "AL") {
-      readWeightList(weights, columns);
-      for (int j = 0; j < settings_.problem.itemCount; ++j) {
-        for (int k = 0; k < columns; ++k) setWeight(j, k, weights[k]);
-      }
+      categoryOptions_.push_back({CategoryOption::Kind::WeightsForAll, 0, 0, weights_.size()});
+      readWeightList(columns);
       return;
     }
-    const int blocks = readInteger(settings_, "the number of blocks of option CW");
+    const int blocks = readInteger(reader_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
-    // Items given weights by a block with a list; a block for the rest skips them.
-    std::vector<int> assigned = allocateInts(settings_.io.allocationLimit, static_cast<std::size_t>(settings_.problem.itemCount));
+    CategoryOption option{CategoryOption::Kind::WeightBlocks, blocks_.size(), 0, 0};
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
       if (items >= 1) {
-        std::vector<int> list;
-        readItemList(settings_, list, items);
-        for (int item : list) {
-          if (item > settings_.problem.itemCount) {
-            failDataReading("Item " + std::to_string(item) + " of " + blockText(block) +
-                            " is above the number of items, " +
-                            std::to_string(settings_.problem.itemCount) + ".");
-          }
-          if (settings_.problem.categoryCount[item - 1] != categories) {
-            failDataReading("\nThe item  " + std::to_string(item) + " does  not have  " +
+        if (items > itemCount) {
+          failDataReading("The number of items of " + blockText(block) + " must be at most " +
+                          std::to_string(itemCount) + ", the number of items, but it is " +
+                          std::to_string(items) + ".");
+        }
+        const std::vector<NumberRange> list = readItemRanges(reader_, items);
+        for (const NumberRange& range : list) {
+          const int within = std::min(range.last, itemCount);
+          const int other = range.first <= within
+                                ? reader_.categoryCounts().firstOtherThan(range.first, within, categories)
+                                : 0;
+          if (other != 0) {
+            failDataReading("\nThe item  " + std::to_string(other) + " does  not have  " +
                             std::to_string(categories) +
                             " categories!\nCheck the proper number again.");
           }
+          if (range.last > itemCount) {
+            failDataReading("Item " + std::to_string(std::max(range.first, itemCount + 1)) + " of " +
+                            blockText(block) + " is above the number of items, " +
+                            std::to_string(itemCount) + ".");
+          }
         }
-        readWeightList(weights, categories);
-        for (int item : list) {
-          assigned[item - 1] = 1;
-          for (int k = 0; k < categories; ++k) setWeight(item - 1, k, weights[k]);
-        }
+        blocks_.push_back({ranges_.size(), ranges_.size() + list.size(), weights_.size(), categories});
+        ranges_.insert(ranges_.end(), list.begin(), list.end());
+        readWeightList(categories);
       } else if (items == 0) {
         if (categories < 1 || categories > columns) {
           failDataReading("The number of categories of " + blockText(block) +
@@ -185,38 +340,104 @@ private:
                           " (the largest number of categories), but it is " +
                           std::to_string(categories) + ".");
         }
-        readWeightList(weights, categories);
-        for (int j = 0; j < settings_.problem.itemCount; ++j) {
-          if (assigned[j] != 0) continue;
-          for (int k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
+        blocks_.push_back({ranges_.size(), ranges_.size(), weights_.size(), categories});
+        readWeightList(categories);
+      }
+    }
+    option.end = blocks_.size();
+    categoryOptions_.push_back(option);
+  }
+
+  void applyCategoryOption(const CategoryOption& option) {
+    const std::size_t n = static_cast<std::size_t>(problem_.itemCount);
+    const std::size_t columns = static_cast<std::size_t>(problem_.maxCategories);
+    std::vector<int>& selection = options_.momentCategorySelection;
+    switch (option.kind) {
+      case CategoryOption::Kind::WeightsForAll:
+        for (std::size_t j = 0; j < n; ++j) {
+          for (std::size_t k = 0; k < columns; ++k) setWeight(j, k, weights_[option.firstWeight + k]);
+        }
+        break;
+      case CategoryOption::Kind::WeightBlocks: applyWeightBlocks(option); break;
+      case CategoryOption::Kind::SelectAll:
+        for (int& selected : selection) selected = 1;
+        break;
+      case CategoryOption::Kind::SelectList: {
+        // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
+        const int lowest = firstSelectableCategory(problem_.model);
+        for (int& selected : selection) selected = 0;
+        for (std::size_t r = option.first; r < option.end; ++r) {
+          for (long long v = ranges_[r].first; v <= ranges_[r].last; ++v) {
+            selection[static_cast<std::size_t>(v - lowest)] = 1;
+          }
+        }
+        break;
+      }
+    }
+  }
+
+  // The blocks of one CW BL, in one pass. A block with a list sets the weights of its
+  // items; a block without one, those of every item no list has named so far. Such
+  // blocks build a row (its columns set so far), which an item receives when its first
+  // list comes, and at the end when none came: the weights are those of the blocks
+  // applied one after the other, at a cost of the lists and blocks read, not of the
+  // blocks times the items.
+  void applyWeightBlocks(const CategoryOption& option) {
+    const std::size_t n = static_cast<std::size_t>(problem_.itemCount);
+    const std::size_t columns = static_cast<std::size_t>(problem_.maxCategories);
+    std::vector<int> named = allocateInts(io_.allocationLimit, n);
+    std::vector<float> rest = allocateFloats(io_.allocationLimit, columns);
+    std::size_t restColumns = 0;
+    auto giveRest = [&](std::size_t j) {
+      for (std::size_t k = 0; k < restColumns; ++k) setWeight(j, k, rest[k]);
+    };
+    for (std::size_t b = option.first; b < option.end; ++b) {
+      const WeightBlock& block = blocks_[b];
+      const std::size_t categories = static_cast<std::size_t>(block.categories);
+      const float* weights = weights_.data() + block.firstWeight;
+      if (block.firstRange == block.endRange) {
+        for (std::size_t k = 0; k < categories; ++k) rest[k] = weights[k];
+        restColumns = std::max(restColumns, categories);
+        continue;
+      }
+      for (std::size_t r = block.firstRange; r < block.endRange; ++r) {
+        for (long long item = ranges_[r].first; item <= ranges_[r].last; ++item) {
+          const std::size_t j = static_cast<std::size_t>(item - 1);
+          if (named[j] == 0) giveRest(j);
+          named[j] = 1;
+          for (std::size_t k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
         }
       }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if (named[j] == 0) giveRest(j);
     }
   }
 
   // / ( K N ): returns N and gives K.
   int readBlockHeading(int block, int& categories) {
-    listing_.print("\n %c ", readDelimiter(settings_, '/'));
-    listing_.print("%c", readDelimiter(settings_, '('));
-    categories = readInteger(settings_, "the number of categories of " + blockText(block));
+    listing_.print("\n %c ", readDelimiter(reader_, '/'));
+    listing_.print("%c", readDelimiter(reader_, '('));
+    categories = readInteger(reader_, "the number of categories of " + blockText(block));
     listing_.print(" %d", categories);
     std::string itemsWord;
-    int items = readLeadingInteger(settings_, "the number of items of " + blockText(block), itemsWord);
+    int items = readLeadingInteger(reader_, "the number of items of " + blockText(block), itemsWord);
     listing_.print(" %s", itemsWord.c_str());
-    listing_.print(" %c", readDelimiter(settings_, ')'));
+    listing_.print(" %c", readDelimiter(reader_, ')'));
     return items;
   }
 
-  // ( w1 ... wcount ), for AL and for each block of BL.
-  void readWeightList(std::vector<float>& weights, int count) {
-    listing_.print(" %c", readDelimiter(settings_, '('));
-    readRealList(settings_, weights, count);
-    listing_.print(" %c", readDelimiter(settings_, ')'));
+  // ( w1 ... wcount ), for AL and for each block of BL, kept in weights_.
+  void readWeightList(int count) {
+    listing_.print(" %c", readDelimiter(reader_, '('));
+    std::vector<float> weights;
+    readRealList(reader_, weights, count);
+    weights_.insert(weights_.end(), weights.begin(), weights.end());
+    listing_.print(" %c", readDelimiter(reader_, ')'));
   }
 
-  void setWeight(int item, int column, float weight) {
-    settings_.problem.categoryWeights[static_cast<std::size_t>(item) * settings_.problem.maxCategories + column] =
-        weight;
+  void setWeight(std::size_t item, std::size_t column, float weight) {
+    problem_.categoryWeights[item * static_cast<std::size_t>(problem_.maxCategories) + column] = weight;
   }
 
   // CW outside GR and PC: its data is read by its grammar, echoed and dropped. A first
@@ -233,25 +454,22 @@ private:
       skipParenthesizedList();
       return;
     }
-    const int blocks = readInteger(settings_, "the number of blocks of option CW");
+    const int blocks = readInteger(reader_, "the number of blocks of option CW");
     listing_.print(" %d", blocks);
     for (int block = 1; block <= blocks; ++block) {
       int categories = 0;
       int items = readBlockHeading(block, categories);
-      if (items >= 1) {
-        std::vector<int> list;
-        readItemList(settings_, list, items);
-      }
+      if (items >= 1) readItemRanges(reader_, items);
       if (items >= 0) skipParenthesizedList();
     }
   }
 
   // ( words ... ): the weights of a model without weights have no length to count by.
   void skipParenthesizedList() {
-    listing_.print(" %c", readDelimiter(settings_, '('));
+    listing_.print(" %c", readDelimiter(reader_, '('));
     for (;;) {
       std::string word;
-      if (!readWord(settings_, word)) reportDelimiterError(')');
+      if (!readWord(reader_, word)) reportDelimiterError(')');
       if (word.find(')') < 3) break;
       listing_.print(" %s", word.c_str());
     }
@@ -259,41 +477,47 @@ private:
   }
 
   void readMomentCategories() {
-    std::string choice = readKeyword(settings_);
+    std::string choice = readKeyword(reader_);
     if (choice != "AL" && choice != "SE") failDataReading("Check the keyword under the MM (AL or SE)");
     listing_.print(" %s", choice.c_str());
-    std::vector<int>& selection = settings_.options.momentCategorySelection;
     if (choice == "AL") {
-      for (int& selected : selection) selected = 1;
+      categoryOptions_.push_back({CategoryOption::Kind::SelectAll, 0, 0, 0});
       return;
     }
-    std::vector<int> list = readSelectedCategories();
-    // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
-    const int lowest = firstSelectableCategory(settings_.problem.model);
-    const int highest = settings_.problem.maxCategories;
-    for (int& selected : selection) selected = 0;
-    for (int category : list) {
-      if (category < lowest || category > highest) {
-        failDataReading("Category " + std::to_string(category) +
-                        " after MM SE is not a category of the model (" + std::to_string(lowest) +
-                        " to " + std::to_string(highest) + ").");
-      }
-      selection[category - lowest] = 1;
+    // NR numbers categories from 1, MC from 0.
+    const int lowest = firstSelectableCategory(problem_.model);
+    const int highest = problem_.maxCategories;
+    const std::vector<NumberRange> list = readSelectedCategories(highest - lowest + 1);
+    for (const NumberRange& range : list) {
+      if (range.first >= lowest && range.last <= highest) continue;
+      const int outside = range.first < lowest ? range.first : std::max(range.first, highest + 1);
+      failDataReading("Category " + std::to_string(outside) +
+                      " after MM SE is not a category of the model (" + std::to_string(lowest) +
+                      " to " + std::to_string(highest) + ").");
     }
+    categoryOptions_.push_back(
+        {CategoryOption::Kind::SelectList, ranges_.size(), ranges_.size() + list.size(), 0});
+    ranges_.insert(ranges_.end(), list.begin(), list.end());
   }
 
-  // SE c / category-list.
-  std::vector<int> readSelectedCategories() {
-    const int count = readInteger(settings_, "the number of categories of option MM");
+  // SE c / category-list. With most > 0, c must not be above it: the categories of the
+  // model, each named once at most.
+  std::vector<NumberRange> readSelectedCategories(int most = 0) {
+    const int count = readInteger(reader_, "the number of categories of option MM");
     listing_.print(" %d", count);
     if (count < 1) {
       failDataReading("The number of categories after MM SE must be at least 1, but it is " +
                       std::to_string(count) + ".");
     }
-    listing_.print(" %c", readDelimiter(settings_, '/'));
-    std::vector<int> list;
-    readCategoryList(settings_, list, count);
-    return list;
+    if (most > 0 && count > most) {
+      failDataReading("The number of categories after MM SE must be at most " + std::to_string(most) +
+                      ", the categories of the model (" +
+                      std::to_string(firstSelectableCategory(problem_.model)) + " to " +
+                      std::to_string(problem_.maxCategories) + "), but it is " +
+                      std::to_string(count) + ".");
+    }
+    listing_.print(" %c", readDelimiter(reader_, '/'));
+    return readCategoryRanges(reader_, count);
   }
 
   // MM outside NR and MC: read by its grammar, echoed and dropped, as for CW.
@@ -309,14 +533,14 @@ private:
   }
 
   bool readStandardization() {
-    std::string word = readKeyword(settings_);
+    std::string word = readKeyword(reader_);
     if (word != "DO" && word != "NO") failDataReading("Check the keyword under the FS (DO or NO)");
     listing_.print(" %s", word.c_str());
     return word == "DO";
   }
 
   Symmetry readSymmetry() {
-    std::string word = readKeyword(settings_);
+    std::string word = readKeyword(reader_);
     if (word != "BI" && word != "NO" && word != "ON") {
       failDataReading("Check the keyword under the SY (BI, NO or ON)");
     }
@@ -325,112 +549,167 @@ private:
   }
 
   void readSearchOption() {
-    settings_.options.search.centreSlope = readDouble(settings_, "the centre slope of option LM");
-    listing_.print(" %-8.4f", settings_.options.search.centreSlope);
-    settings_.options.search.centreIntercept = readDouble(settings_, "the centre intercept of option LM");
-    listing_.print(" %-8.4f", settings_.options.search.centreIntercept);
-    listing_.print(" %c", readDelimiter(settings_, '/'));
-    int count = readInteger(settings_, "the count of option LM");
+    options_.search.centreSlope = readDouble(reader_, "the centre slope of option LM");
+    listing_.print(" %-8.4f", options_.search.centreSlope);
+    options_.search.centreIntercept = readDouble(reader_, "the centre intercept of option LM");
+    listing_.print(" %-8.4f", options_.search.centreIntercept);
+    listing_.print(" %c", readDelimiter(reader_, '/'));
+    int count = readInteger(reader_, "the count of option LM");
     listing_.print(" %d", count);
-    if (count < 0) count = 0;
-    if (count > kMaxSearchCount) count = kMaxSearchCount;
-    settings_.options.search.count = count;
-    settings_.options.search.radius = readDouble(settings_, "the radius of option LM");
-    listing_.print(" %g", settings_.options.search.radius);
-    settings_.options.search.tolerance = readDouble(settings_, "the tolerance of option LM");
-    listing_.print(" %g", settings_.options.search.tolerance);
-    if (settings_.options.search.radius < 0.0) {
+    if (count < 0 || count > kMaxSearchCount) {
+      const int used = count < 0 ? 0 : kMaxSearchCount;
+      reader_.warn("Option LM asks for " + std::to_string(count) + " start points, but " +
+                   (count < 0 ? std::string("a count below 0 is taken as 0")
+                              : "a search takes at most " + std::to_string(kMaxSearchCount)) +
+                   ", so " + std::to_string(used) + " are used.");
+      count = used;
+    }
+    options_.search.count = count;
+    options_.search.radius = readDouble(reader_, "the radius of option LM");
+    listing_.print(" %g", options_.search.radius);
+    options_.search.tolerance = readDouble(reader_, "the tolerance of option LM");
+    listing_.print(" %g", options_.search.tolerance);
+    if (options_.search.radius < 0.0) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The radius of the search after LM must not be negative, but it is %g.",
-                    settings_.options.search.radius);
+                    options_.search.radius);
       failDataReading(text);
     }
     // Start points are kept when their squared distance from the centre is within the
     // squared radius; beyond this size the squares overflow, no point is ever kept and
     // the drawing would never end.
-    if (settings_.options.search.radius > kMaxSearchRadius) {
+    if (options_.search.radius > kMaxSearchRadius) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The radius of the search after LM must not be above %g, but it is %g.",
-                    kMaxSearchRadius, settings_.options.search.radius);
+                    kMaxSearchRadius, options_.search.radius);
       failDataReading(text);
     }
     // Every restart would count as another minimum, however close to one found before.
-    if (settings_.options.search.tolerance < 0.0) {
+    if (options_.search.tolerance < 0.0) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "The tolerance of the search after LM must not be negative, but it is %g.",
-                    settings_.options.search.tolerance);
+                    options_.search.tolerance);
       failDataReading(text);
     }
-    std::string history = readKeyword(settings_);
+    std::string history = readKeyword(reader_);
     if (history != "NO" && history != "IN" && history != "FI") {
       failDataReading("Check the keyword under the LM (NO, IN or FI)");
     }
     listing_.print(" %s", history.c_str());
-    settings_.options.search.history = history == "NO"   ? HistoryMode::None
+    options_.search.history = history == "NO"   ? HistoryMode::None
                                         : history == "IN" ? HistoryMode::InListing
                                                           : HistoryMode::InFile;
     if (history != "FI") return;
-    settings_.options.historyFileName = readFileName(settings_, "LM FI");
-    listing_.print(" %s", settings_.options.historyFileName.c_str());
-    checkOutputName(settings_.options.historyFileName, settings_.options.finalFileName);
+    options_.historyFileName = readFileName(reader_, "LM FI");
+    listing_.print(" %s", options_.historyFileName.c_str());
+    checkOutputName(options_.historyFileName, options_.finalFileName);
   }
 
   void readFinalFileOption() {
-    settings_.options.finalFileName = readFileName(settings_, "FO");
-    listing_.print(" %s", settings_.options.finalFileName.c_str());
-    checkOutputName(settings_.options.finalFileName, settings_.options.historyFileName);
+    options_.finalFileName = readFileName(reader_, "FO");
+    listing_.print(" %s", options_.finalFileName.c_str());
+    checkOutputName(options_.finalFileName, options_.historyFileName);
   }
 
   bool sameName(const std::string& first, const std::string& second) const {
     if (first.empty() || second.empty()) return false;
-    return first == second || settings_.io.files->sameFile(first, second);
+    return first == second || io_.files->sameFile(first, second);
   }
 
-  // An output file must not replace the listing, the other output file, the control
-  // file or any file read after FI.
-  void checkOutputName(const std::string& name, const std::string& otherOutput) const {
-    if (sameName(name, settings_.io.listingFileName) || sameName(name, otherOutput)) {
+  // An output file must not replace the listing, the other output file, the files of RF
+  // and TP (but self, the one being checked), the control file or any file read after FI.
+  void checkOutputName(const std::string& name, const std::string& otherOutput,
+                       const std::string* self = nullptr) const {
+    if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    if (sameName(name, settings_.io.controlFileName)) failRun(kSameInputOutputText);
-    for (const std::string& input : settings_.io.inputFileNames) {
+    std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName};
+    for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
+    for (const std::string* other : later) {
+      if (other != self && sameName(name, *other)) failRun(kSameOutputs);
+    }
+    if (sameName(name, io_.controlFileName)) failRun(kSameInputOutputText);
+    for (const std::string& input : io_.inputFileNames) {
       if (sameName(name, input)) failRun(kSameInputOutputText);
     }
   }
 
-  // Opened only now: a grid file named after LM or FO could otherwise be overwritten
-  // before it is read.
-  void openOutputFiles() {
-    const bool history = settings_.options.search.history == HistoryMode::InFile;
-    const bool final = settings_.options.given.finalFile;
-    if (history) {
-      checkOutputName(settings_.options.historyFileName, final ? settings_.options.finalFileName : "");
-    }
-    if (final) {
-      checkOutputName(settings_.options.finalFileName, history ? settings_.options.historyFileName : "");
-    }
-    if (history) {
-      settings_.io.historyFile = settings_.io.files->openWrite(settings_.options.historyFileName);
-      if (!settings_.io.historyFile) failRun("\nCan't open file < " + settings_.options.historyFileName + " >");
-    }
-    if (final) {
-      settings_.io.finalFile = settings_.io.files->openWrite(settings_.options.finalFileName);
-      if (!settings_.io.finalFile) failRun("Can't open file < " + settings_.options.finalFileName + " >");
+  // The file of RF, a TP method or JK (name is its place in the options). A name refused
+  // for RF is forgotten, so that the error does not write a results file there.
+  void checkLaterOutputName(std::string& name) {
+    const bool history = options_.search.history == HistoryMode::InFile;
+    try {
+      checkOutputName(name, history ? options_.historyFileName : "", &name);
+      if (options_.given.finalFile && sameName(name, options_.finalFileName)) failRun(kSameOutputs);
+    } catch (const RunError&) {
+      if (&name == &options_.resultsFileName) name.clear();
+      throw;
     }
   }
 
-  RunSettings& settings_;
+  // Opened only now: a grid file named after LM or FO could otherwise be overwritten
+  // before it is read. The files of RF, TP and JK are filled at the end of the run, but
+  // opened here too (their names checked against the files read after them), so that a
+  // folder that is missing or refuses new files stops the run before any linking.
+  void openOutputFiles() {
+    if (options_.given.resultsFile) checkLaterOutputName(options_.resultsFileName);
+    for (std::string& name : options_.transformedFileNames) {
+      if (!name.empty()) checkLaterOutputName(name);
+    }
+    if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
+    const bool history = options_.search.history == HistoryMode::InFile;
+    const bool final = options_.given.finalFile;
+    if (history) {
+      checkOutputName(options_.historyFileName, final ? options_.finalFileName : "");
+    }
+    if (final) {
+      checkOutputName(options_.finalFileName, history ? options_.historyFileName : "");
+    }
+    if (history) {
+      io_.historyFile = io_.files->openWrite(options_.historyFileName);
+      if (!io_.historyFile) failRun("\nCan't open file < " + options_.historyFileName + " >");
+    }
+    if (final) {
+      io_.finalFile = io_.files->openWrite(options_.finalFileName);
+      if (!io_.finalFile) failRun("Can't open file < " + options_.finalFileName + " >");
+    }
+    for (const std::string& name : options_.transformedFileNames) {
+      if (!name.empty()) reserveOutputFile(name);
+    }
+    if (!options_.jackknifeFileName.empty()) reserveOutputFile(options_.jackknifeFileName);
+    if (options_.given.resultsFile) reserveOutputFile(options_.resultsFileName);
+  }
+
+  void reserveOutputFile(const std::string& name) {
+    std::unique_ptr<OutputFile> file = io_.files->openWrite(name);
+    if (!file) failRun("\nCan't open file < " + name + " >");
+    io_.reservedFiles.push_back(NamedOutputFile{name, std::move(file)});
+  }
+
+  InputReader& reader_;
+  IoContext& io_;
+  LinkingProblem& problem_;
+  RunOptions& options_;
+  CriteriaOptions& criteria_;
   const ModelFacts& facts_;
   TextOutput& listing_;
   std::string pending_;
   bool hasPending_ = false;
+  // CW and MM as read, in order; their lists' ranges and weights.
+  std::vector<CategoryOption> categoryOptions_;
+  std::vector<WeightBlock> blocks_;
+  std::vector<NumberRange> ranges_;
+  std::vector<float> weights_;
 };
 
 }  // namespace
 
-void readOptionSection(RunSettings& settings) { OptionReader(settings).readSection(); }
+void readOptionSection(InputReader& reader, LinkingProblem& problem, RunOptions& options,
+                       CriteriaOptions& criteria) {
+  OptionReader(reader, problem, options, criteria).readSection();
+}
 
 }  // namespace varnik

@@ -1,9 +1,11 @@
 #include "input/parameter_checks.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/model_facts.h"
+#include "input/control_reader.h"
 
 namespace varnik {
 
@@ -58,8 +60,8 @@ void putWarning(WarningLog& warnings, TextOutput& out, const std::string& what,
 
 }  // namespace
 
-void warnImplausibleParameters(RunSettings& settings) {
-  const LinkingProblem& problem = settings.problem;
+void warnImplausibleParameters(const LinkingProblem& problem, TextOutput& out,
+                               WarningLog& warnings) {
   const ModelKind model = problem.model;
   // DR, GR and PC carry one discrimination a_j per item; NR and MC slopes are per
   // category and may take any sign.
@@ -89,18 +91,32 @@ void warnImplausibleParameters(RunSettings& settings) {
       }
     }
   }
-  TextOutput& out = *settings.io.listingFile;
-  putWarning(settings.io.warnings, out, "Slopes a_j not above 0", slopes,
+  putWarning(warnings, out, "Slopes a_j not above 0", slopes,
              "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
              "\n          rises; check these values in the echo above (a minus sign typed by"
              " mistake?).");
-  putWarning(settings.io.warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
+  putWarning(warnings, out, "Lower asymptotes c_j outside [0, 1)", asymptotes,
              "\n          c_j is the probability of a correct response at the lowest abilities;"
              "\n          check these values in the echo above (the order a, b, c of each item?).");
-  putWarning(settings.io.warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
+  putWarning(warnings, out, "Category boundaries b_jk that decrease within the item", boundaries,
              "\n          A boundary below the one before it gives a category a negative"
              "\n          probability; check the order of these values in the echo above (in the"
              "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).");
+  // D multiplies every logit: at 0 every curve is flat, so no (A, B) fits better than
+  // another; below 0 every curve falls as ability rises.
+  if (modelFacts(model).usesScaleConstant && !(problem.scaleConstant > 0.0f)) {
+    char sentences[400];
+    const bool flat = problem.scaleConstant == 0.0f;
+    std::snprintf(sentences, sizeof sentences,
+                  "The scaling constant D of option SC is %g%s: it makes every item curve %s."
+                  " Give the D of the calibration (1.0 for the logistic metric, 1.7 or 1.702"
+                  " for the normal-ogive metric).",
+                  flat ? 0.0 : static_cast<double>(problem.scaleConstant), flat ? "" : ", below 0",
+                  flat ? "flat, so the Haebara and Stocking-Lord criteria cannot tell one A and"
+                         " B from another"
+                       : "fall as ability rises, which no calibration gives");
+    warnings.write(out, warningParagraph(sentences));
+  }
 }
 
 }  // namespace varnik

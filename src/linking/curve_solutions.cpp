@@ -47,22 +47,23 @@ void warnIfNotFinite(WarningLog& warnings, TextOutput& out, const PlugInCell& ce
 // absolute margin keeps an exact fit, where both values are near 0, quiet.
 constexpr double kPlugInRelativeMargin = 0.01;
 constexpr double kPlugInAbsoluteMargin = 1e-10;
-// A slope not above this maps the whole New Form scale onto almost one point.
+// A slope within this of 0 maps the whole New Form scale onto almost one point.
 constexpr double kSmallestSlope = 1e-6;
 
 // The lower finite criterion value at an applied moment solution; false when there is none.
-bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
-                  const char*& methodName) {
+bool lowestPlugIn(const LinkingProblem& problem, const CriterionOptions& options,
+                  const MomentSolutions& solutions, Method method,
+                  const CriterionResources& resources, double& value, const char*& methodName) {
   const struct {
     const std::optional<LinkingSolution>& solution;
     const char* name;
-  } moments[] = {{settings.results.moments.meanMean, "Mean/Mean"},
-                 {settings.results.moments.meanSigma, "Mean/Sigma"}};
+  } moments[] = {{solutions.meanMean, "Mean/Mean"}, {solutions.meanSigma, "Mean/Sigma"}};
   bool found = false;
   for (const auto& moment : moments) {
     if (!moment.solution) continue;
-    const double plugIn = runCriterionValue(
-        settings, method, Vector2{moment.solution->slope, moment.solution->intercept});
+    const double plugIn =
+        criterionValue(problem, options, method,
+                       Vector2{moment.solution->slope, moment.solution->intercept}, resources);
     if (!std::isfinite(plugIn) || (found && !(plugIn < value))) continue;
     value = plugIn;
     methodName = moment.name;
@@ -73,9 +74,10 @@ bool lowestPlugIn(const RunSettings& settings, Method method, double& value,
 
 }  // namespace
 
-std::string noMinimumWarning(const RunSettings& settings, Method method,
+std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                             const MomentSolutions& moments, Method method,
                              const char* criterionName, bool fromSearch,
-                             const SolutionRecord& record) {
+                             const SolutionRecord& record, const CriterionResources& resources) {
   // A solution that is not finite has had its own warning.
   if (!isFinite(record)) return "";
   const char* subject = fromSearch ? "The lowest %s solution of the search" : "The %s solution";
@@ -87,6 +89,25 @@ std::string noMinimumWarning(const RunSettings& settings, Method method,
                  : "\n          Try another start point (option ST), for example a moment solution,"
                    "\n          or a search for other minima (option LM).";
   StringOutput out;
+  if (record.criterionAtSolution < 0.0) {
+    // A sum of squares under weights of 0 or above is never below 0, not even by rounding:
+    // only a negative grid weight takes it there, and then the lowest value means nothing.
+    char sentences[500];
+    std::snprintf(sentences, sizeof sentences,
+                  "%s is no minimum: its criterion value %.10f is below 0, which a sum of"
+                  " squared differences reaches only through a grid weight below 0 (options ND"
+                  " and OD), so its minimum means nothing. Give grid weights of 0 or above.",
+                  opening, record.criterionAtSolution);
+    return warningParagraph(sentences);
+  }
+  if (record.slope < -kSmallestSlope) {
+    // A clearly negative slope does not shrink the scale: it turns it around.
+    out.print("\n[Warning] %s has slope %g, below 0:"
+              "\n          it turns the New Form scale around (higher abilities become lower"
+              "\n          ones), which links nothing.%s",
+              opening, record.slope, advice);
+    return out.text();
+  }
   if (!(record.slope > kSmallestSlope)) {
     out.print("\n[Warning] %s has slope %g, not above %g:"
               "\n          it maps the whole New Form scale onto almost one point, which links"
@@ -96,7 +117,9 @@ std::string noMinimumWarning(const RunSettings& settings, Method method,
   }
   double plugIn = 0.0;
   const char* momentName = "";
-  if (!lowestPlugIn(settings, method, plugIn, momentName)) return "";
+  if (!lowestPlugIn(problem, criteria.of(method), moments, method, resources, plugIn, momentName)) {
+    return "";
+  }
   const double excess = record.criterionAtSolution - plugIn;
   if (!(excess > kPlugInRelativeMargin * std::fabs(plugIn) && excess > kPlugInAbsoluteMargin)) {
     return "";
@@ -125,18 +148,10 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
             record.gradientIntercept, record.criterionAtSolution);
 }
 
-const CriterionOptions& criterionOptions(const RunSettings& settings, Method method) {
-  return method == Method::Haebara ? settings.haebaraOptions : settings.stockingLordOptions;
-}
-
-double runCriterionValue(const RunSettings& settings, Method method, const Vector2& x) {
-  return criterionValue(settings.problem, criterionOptions(settings, method), method, x,
-                        CriterionResources{settings.targetCurves, settings.threads});
-}
-
-void listMomentSolutions(RunSettings& settings) {
-  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  const MomentSolutions& moments = settings.results.moments;
+void listMomentSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                         const MomentSolutions& moments, TextOutput& out,
+                         WarningLog& warnings, const CriterionResources& resources) {
+  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
   // A method that was not applied is listed at (0, 0).
   const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
   const LinkingSolution meanSigmaSolution = moments.meanSigma.value_or(LinkingSolution{});
@@ -147,8 +162,8 @@ void listMomentSolutions(RunSettings& settings) {
 
   // A method that was not applied sits at A = 0, where the criteria divide by
   // zero: its columns say so instead of showing a value.
-  const auto plugIn = [&settings](Method method, const Vector2& x) {
-    return runCriterionValue(settings, method, x);
+  const auto plugIn = [&](Method method, const Vector2& x) {
+    return criterionValue(problem, criteria.of(method), method, x, resources);
   };
   PlugInCell mmHA, mmSL, msHA, msSL;
   if (meanMeanApplied) mmHA.value = plugIn(Method::Haebara, meanMean);
@@ -161,30 +176,33 @@ void listMomentSolutions(RunSettings& settings) {
   if (!meanSigmaApplied) msHA.marker = msSL.marker = kNotApplied;
   if (!stockingLord) mmSL.marker = msSL.marker = kNotDefined;
 
-  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[Solutions for Moment Methods]===");
   out.put("\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL");
   putPlugInRow(out, "MM", meanMeanSolution, mmHA, mmSL);
   putPlugInRow(out, "MS", meanSigmaSolution, msHA, msSL);
-  warnIfNotFinite(settings.io.warnings, out, mmHA, "Haebara", "Mean/Mean");
-  warnIfNotFinite(settings.io.warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
-  warnIfNotFinite(settings.io.warnings, out, msHA, "Haebara", "Mean/Sigma");
-  warnIfNotFinite(settings.io.warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
+  warnIfNotFinite(warnings, out, mmHA, "Haebara", "Mean/Mean");
+  warnIfNotFinite(warnings, out, mmSL, "Stocking-Lord", "Mean/Mean");
+  warnIfNotFinite(warnings, out, msHA, "Haebara", "Mean/Sigma");
+  warnIfNotFinite(warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
-void findFirstSolutions(RunSettings& settings) {
-  const bool stockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  const Vector2 x0{settings.options.startSlope, settings.options.startIntercept};
+FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                  const RunOptions& options, const MomentSolutions& moments,
+                                  TextOutput& out, WarningLog& warnings,
+                                  const CriterionResources& resources) {
+  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const Vector2 x0{options.startSlope, options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);
 
-  FirstSolutions& first = settings.results.first;
-  first.haebara = minimizeFromStart(settings, Method::Haebara, x0, maxStepLength);
+  FirstSolutions first;
+  first.haebara = minimizeFromStart(problem, criteria, Method::Haebara, options.maxIterations, x0,
+                                    maxStepLength, resources);
   if (stockingLord) {
-    first.stockingLord = minimizeFromStart(settings, Method::StockingLord, x0, maxStepLength);
+    first.stockingLord = minimizeFromStart(problem, criteria, Method::StockingLord,
+                                           options.maxIterations, x0, maxStepLength, resources);
   }
 
-  TextOutput& out = *settings.io.listingFile;
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
@@ -194,29 +212,30 @@ void findFirstSolutions(RunSettings& settings) {
     putSolutionColumns(out, x0, first.stockingLord);
   }
   if (!isFinite(first.haebara)) {
-    settings.io.warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
-                                 " solution; check option ST.");
+    warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"
+                        " solution; check option ST.");
   }
   if (stockingLord && !isFinite(first.stockingLord)) {
-    settings.io.warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
-                                 " first solution; check option ST.");
+    warnings.write(out, "\n[Warning] The Stocking-Lord criterion is not finite at its"
+                        " first solution; check option ST.");
   }
-  std::string warning =
-      noMinimumWarning(settings, Method::Haebara, "Haebara", false, first.haebara);
-  if (!warning.empty()) settings.io.warnings.write(out, warning);
+  std::string warning = noMinimumWarning(problem, criteria, moments, Method::Haebara, "Haebara",
+                                         false, first.haebara, resources);
+  if (!warning.empty()) warnings.write(out, warning);
   if (stockingLord) {
-    warning = noMinimumWarning(settings, Method::StockingLord, "Stocking-Lord", false,
-                               first.stockingLord);
-    if (!warning.empty()) settings.io.warnings.write(out, warning);
+    warning = noMinimumWarning(problem, criteria, moments, Method::StockingLord, "Stocking-Lord",
+                               false, first.stockingLord, resources);
+    if (!warning.empty()) warnings.write(out, warning);
   }
+  return first;
 }
 
-SolutionRecord minimizeFromStart(const RunSettings& settings, Method method, const Vector2& x0,
-                                 double maxStepLength) {
-  const CriterionObjective objective(settings.problem, criterionOptions(settings, method), method,
-                                     CriterionResources{settings.targetCurves, settings.threads});
+SolutionRecord minimizeFromStart(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                 Method method, int maxIterations, const Vector2& x0,
+                                 double maxStepLength, const CriterionResources& resources) {
+  const CriterionObjective objective(problem, criteria.of(method), method, resources);
   MinimizerOptions options;
-  options.maxIterations = settings.options.maxIterations;
+  options.maxIterations = maxIterations;
   options.maxStepLength = maxStepLength;
   const MinimizerResult result = minimizeCriterion(objective, x0, options);
   SolutionRecord record;

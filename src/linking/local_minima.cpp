@@ -25,13 +25,15 @@ struct MethodTrack {
   // Distinct successful solutions; entry 0 is the method's first solution.
   std::vector<double> slopes;
   std::vector<double> intercepts;
+  std::vector<double> values;  // criterion at each distinct solution
+  std::vector<int> hits;       // search runs that ended at each with code 1
   int count = 0;
   int frequency[kTermCodes] = {};
   // Search runs whose solution, gradient or criterion value is not a finite number.
   int notFinite = 0;
   // Lowest criterion value so far: start-point number (0 for the first solution),
   // start point and outcome.
-  double bestNumber = 0.0;
+  int bestNumber = 0;
   Vector2 bestStart{};
   SolutionRecord best;
 
@@ -41,10 +43,30 @@ struct MethodTrack {
         label(searchMethod == SearchMethod::Haebara ? "HA" : "SL"),
         slopes(static_cast<std::size_t>(searches) + 1),
         intercepts(static_cast<std::size_t>(searches) + 1),
+        values(static_cast<std::size_t>(searches) + 1),
+        hits(static_cast<std::size_t>(searches) + 1),
         bestStart(firstStart),
         best(first) {
     slopes[0] = first.slope;
     intercepts[0] = first.intercept;
+    values[0] = first.criterionAtSolution;
+  }
+
+  SearchDetail detail() const {
+    SearchDetail d;
+    for (int i = 0; i <= count; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      d.minima.push_back(SearchMinimum{slopes[at], intercepts[at], values[at], hits[at]});
+    }
+    for (int c = 0; c < kTermCodes; ++c) {
+      d.terminationCounts[static_cast<std::size_t>(c)] = frequency[c];
+    }
+    d.notFinite = notFinite;
+    d.bestNumber = bestNumber;
+    d.bestStartSlope = bestStart[0];
+    d.bestStartIntercept = bestStart[1];
+    d.best = best;
+    return d;
   }
 };
 
@@ -66,12 +88,20 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
   if (!isFinite(outcome)) track.notFinite += 1;
 
   bool isNew = false;
-  if (code == 1 && isNewSolution(track.count, tolerance, track.slopes.data(),
-                                 track.intercepts.data(), outcome.slope, outcome.intercept) == 1) {
-    track.count += 1;
-    track.slopes[track.count] = outcome.slope;
-    track.intercepts[track.count] = outcome.intercept;
-    isNew = true;
+  if (code == 1) {
+    const int match = matchingSolution(track.count, tolerance, track.slopes.data(),
+                                       track.intercepts.data(), outcome.slope, outcome.intercept);
+    if (match < 0) {
+      track.count += 1;
+      const std::size_t at = static_cast<std::size_t>(track.count);
+      track.slopes[at] = outcome.slope;
+      track.intercepts[at] = outcome.intercept;
+      track.values[at] = outcome.criterionAtSolution;
+      track.hits[at] = 1;
+      isNew = true;
+    } else {
+      track.hits[static_cast<std::size_t>(match)] += 1;
+    }
   }
   if (history != nullptr) {
     // Only the Haebara row carries the start-point number.
@@ -91,26 +121,9 @@ void recordOutcome(MethodTrack& track, int number, const Vector2& start,
 }
 
 void printBest(TextOutput& out, const MethodTrack& track) {
-  out.print("\n%04d  %s  ", static_cast<int>(track.bestNumber), track.label);
+  out.print("\n%04d  %s  ", track.bestNumber, track.label);
   putSolutionColumns(out, track.bestStart, track.best);
 }
-
-// Points the listing at the history file for the search and back afterwards,
-// also when the run ends inside the search.
-class ListingRedirect {
-public:
-  ListingRedirect(RunSettings& settings, TextOutput* target)
-      : settings_(settings), saved_(settings.io.listingFile) {
-    settings_.io.listingFile = target;
-  }
-  ~ListingRedirect() { settings_.io.listingFile = saved_; }
-  ListingRedirect(const ListingRedirect&) = delete;
-  ListingRedirect& operator=(const ListingRedirect&) = delete;
-
-private:
-  RunSettings& settings_;
-  TextOutput* saved_;
-};
 
 }  // namespace
 
@@ -134,35 +147,35 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
   return starts;
 }
 
-void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize) {
-  const int searches = settings.options.search.count;
-  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  const Vector2 firstStart{settings.options.startSlope, settings.options.startIntercept};
-  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, settings.results.first.haebara);
-  MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart,
-                           settings.results.first.stockingLord);
+SearchSolutions runSearch(ModelKind model, const RunOptions& options, const FirstSolutions& first,
+                          IoContext& io, ThreadPool& threads, const UniformDraw& draw,
+                          const Minimization& minimize, SearchDetails* details) {
+  const SearchOptions& search = options.search;
+  const int searches = search.count;
+  const bool withStockingLord = modelFacts(model).hasStockingLord;
+  const Vector2 firstStart{options.startSlope, options.startIntercept};
+  MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, first.haebara);
+  MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart, first.stockingLord);
 
-  const std::vector<Vector2> starts = drawStartPoints(
-      searches, settings.options.search.centreSlope, settings.options.search.centreIntercept, settings.options.search.radius,
-      draw);
+  const std::vector<Vector2> starts =
+      drawStartPoints(searches, search.centreSlope, search.centreIntercept, search.radius, draw);
 
-  TextOutput* target = settings.io.listingFile;
-  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) target = settings.io.historyFile.get();
-  ListingRedirect redirect(settings, target);
-  TextOutput& out = *settings.io.listingFile;
-  TextOutput* history = settings.options.search.history != HistoryMode::None ? &out : nullptr;
+  // With LM ... FI everything the search writes goes to the history file.
+  TextOutput& out = search.history == HistoryMode::InFile && io.historyFile ? *io.historyFile
+                                                                             : *io.listingFile;
+  TextOutput* history = search.history != HistoryMode::None ? &out : nullptr;
 
-  if (settings.options.search.history == HistoryMode::InListing) out.put("\n\n");
+  if (search.history == HistoryMode::InListing) out.put("\n\n");
   if (history != nullptr) {
     out.put("===[History of Local Minima Search]===\n");
-    out.print("\nCenter point: slope = %f, intercept = %f", settings.options.search.centreSlope,
-              settings.options.search.centreIntercept);
+    out.print("\nCenter point: slope = %f, intercept = %f", search.centreSlope,
+              search.centreIntercept);
     out.print("\nNumber of search: %d", searches);
-    out.print("\nRadius of search: %f", settings.options.search.radius);
-    out.print("\nTolerance limit for minimum solutions: %f", settings.options.search.tolerance);
+    out.print("\nRadius of search: %f", search.radius);
+    out.print("\nTolerance limit for minimum solutions: %f", search.tolerance);
     putSolutionHeading(out);
   }
-  settings.io.console->put("\nLocal Minima (LM) Search\n");
+  io.console->put("\nLocal Minima (LM) Search\n");
 
   // Task i is the minimization of method i % methods from start i / methods. The
   // minimizations run side by side; their outcomes are recorded, and the progress
@@ -182,14 +195,11 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
     const int k = task / methods + 1;
     MethodTrack& track = methodOf(task) == SearchMethod::Haebara ? haebara : stockingLord;
     recordOutcome(track, k, starts[static_cast<std::size_t>(k - 1)],
-                  outcomes[static_cast<std::size_t>(task)], settings.options.search.tolerance,
-                  history);
+                  outcomes[static_cast<std::size_t>(task)], search.tolerance, history);
     const bool lastOfStart = task % methods == methods - 1;
-    if (lastOfStart && k < searches) settings.io.console->print("\nIteration %d", k + 1);
+    if (lastOfStart && k < searches) io.console->print("\nIteration %d", k + 1);
   };
-  if (searches > 0) settings.io.console->print("\nIteration %d", 1);
-  ThreadPool serial(1);
-  ThreadPool& threads = settings.threads != nullptr ? *settings.threads : serial;
+  if (searches > 0) io.console->print("\nIteration %d", 1);
   threads.parallelFor(tasks, minimizeTask, recordTask);
 
   out.put("\n\n   [Summary for History of Local Minima Search]\n");
@@ -206,16 +216,19 @@ void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimizatio
   // The rows above may show values that are not numbers; say so once per method.
   for (const MethodTrack* track : {&haebara, &stockingLord}) {
     if (track->notFinite == 0 || (track == &stockingLord && !withStockingLord)) continue;
-    settings.io.warnings.print(
+    io.warnings.print(
         out,
         "\n[Warning] The %s criterion is not finite at %d of the %d search solutions;"
         " check the centre and radius of option LM.",
         track == &haebara ? "Haebara" : "Stocking-Lord", track->notFinite, searches);
   }
 
-  settings.results.search =
-      SearchSolutions{LinkingSolution{haebara.best.slope, haebara.best.intercept},
-                      LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept}};
+  if (details != nullptr) {
+    details->haebara = haebara.detail();
+    if (withStockingLord) details->stockingLord = stockingLord.detail();
+  }
+  return SearchSolutions{LinkingSolution{haebara.best.slope, haebara.best.intercept},
+                         LinkingSolution{stockingLord.best.slope, stockingLord.best.intercept}};
 }
 
 }  // namespace local_minima_internal
@@ -225,18 +238,22 @@ namespace {
 // The search's lowest solutions get the warning of the first solutions when they are no
 // minimum, after the search's own output and, when that went to the history file, in the
 // listing as well: the final summary there shows them.
-void warnIfSearchFoundNoMinimum(RunSettings& settings) {
-  const bool withStockingLord = modelFacts(settings.problem.model).hasStockingLord;
-  std::vector<TextOutput*> outputs{settings.io.listingFile};
-  if (settings.options.search.history == HistoryMode::InFile && settings.io.historyFile) outputs.push_back(settings.io.historyFile.get());
+void warnIfSearchFoundNoMinimum(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                const RunOptions& options, const MomentSolutions& moments,
+                                const SearchSolutions& search, IoContext& io,
+                                const CriterionResources& resources) {
+  const bool withStockingLord = modelFacts(problem.model).hasStockingLord;
+  std::vector<TextOutput*> outputs{io.listingFile};
+  if (options.search.history == HistoryMode::InFile && io.historyFile) {
+    outputs.push_back(io.historyFile.get());
+  }
   const struct {
     bool searched;
     Method method;
     const char* name;
     const LinkingSolution& solution;
-  } methods[] = {{true, Method::Haebara, "Haebara", settings.results.search->haebara},
-                 {withStockingLord, Method::StockingLord, "Stocking-Lord",
-                  settings.results.search->stockingLord}};
+  } methods[] = {{true, Method::Haebara, "Haebara", search.haebara},
+                 {withStockingLord, Method::StockingLord, "Stocking-Lord", search.stockingLord}};
   for (const auto& method : methods) {
     if (!method.searched) continue;
     // The criterion is a pure function of the point: this is the value the search kept.
@@ -244,37 +261,51 @@ void warnIfSearchFoundNoMinimum(RunSettings& settings) {
     record.slope = method.solution.slope;
     record.intercept = method.solution.intercept;
     record.criterionAtSolution =
-        runCriterionValue(settings, method.method,
-                          Vector2{method.solution.slope, method.solution.intercept});
-    const std::string warning =
-        noMinimumWarning(settings, method.method, method.name, true, record);
-    if (!warning.empty()) settings.io.warnings.write(outputs, warning);
+        criterionValue(problem, criteria.of(method.method), method.method,
+                       Vector2{method.solution.slope, method.solution.intercept}, resources);
+    const std::string warning = noMinimumWarning(problem, criteria, moments, method.method,
+                                                 method.name, true, record, resources);
+    if (!warning.empty()) io.warnings.write(outputs, warning);
   }
 }
 
 }  // namespace
 
-void runLocalMinimaSearch(RunSettings& settings) {
+SearchSolutions runLocalMinimaSearch(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                     const RunOptions& options, const RunResults& results,
+                                     IoContext& io, RandomSource& random, ThreadPool& threads,
+                                     SearchDetails* details, const TargetCurves* targetCurves) {
+  // Each minimization runs inside the pool's loop, so its criterion calls split nothing
+  // further; the threads are handed on all the same.
+  const CriterionResources resources{targetCurves, &threads};
   using local_minima_internal::SearchMethod;
-  local_minima_internal::runSearch(
-      settings, [&settings] { return settings.random.uniform(); },
-      [&settings](SearchMethod method, const Vector2& x0, double maxStepLength) {
+  const SearchSolutions search = local_minima_internal::runSearch(
+      problem.model, options, results.first, io, threads, [&random] { return random.uniform(); },
+      [&](SearchMethod method, const Vector2& x0, double maxStepLength) {
         return minimizeFromStart(
-            settings, method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord, x0,
-            maxStepLength);
-      });
-  warnIfSearchFoundNoMinimum(settings);
+            problem, criteria,
+            method == SearchMethod::Haebara ? Method::Haebara : Method::StockingLord,
+            options.maxIterations, x0, maxStepLength, resources);
+      },
+      details);
+  warnIfSearchFoundNoMinimum(problem, criteria, options, results.moments, search, io, resources);
+  return search;
 }
 
-int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,
-                  double slope, double intercept) {
+int matchingSolution(int count, double tolerance, const double* slopes, const double* intercepts,
+                     double slope, double intercept) {
   for (int i = 0; i <= count; ++i) {
     // A difference that is not a number fails both tests and so is no difference.
     const bool differs = std::fabs(slopes[i] - slope) > tolerance ||
                          std::fabs(intercepts[i] - intercept) > tolerance;
-    if (!differs) return 0;
+    if (!differs) return i;
   }
-  return 1;
+  return -1;
+}
+
+int isNewSolution(int count, double tolerance, const double* slopes, const double* intercepts,
+                  double slope, double intercept) {
+  return matchingSolution(count, tolerance, slopes, intercepts, slope, intercept) < 0 ? 1 : 0;
 }
 
 }  // namespace varnik

@@ -7,7 +7,12 @@
 #include <functional>
 #include <vector>
 
-#include "core/run_settings.h"
+#include "core/io_context.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
+#include "numerics/thread_pool.h"
+#include "numerics/vector2.h"
 
 namespace varnik::local_minima_internal {
 
@@ -30,8 +35,11 @@ using Minimization =
 std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centreIntercept,
                                      double radius, const UniformDraw& draw);
 
-// The whole search: start points, minimizations, history, summary, console lines
-// and the two search solutions.
-void runSearch(RunSettings& settings, const UniformDraw& draw, const Minimization& minimize);
+// The whole search for the model from the first solutions: start points, minimizations
+// on the threads, history, summary and console lines; returns the two search solutions,
+// and what else it found into details when given.
+SearchSolutions runSearch(ModelKind model, const RunOptions& options, const FirstSolutions& first,
+                          IoContext& io, ThreadPool& threads, const UniformDraw& draw,
+                          const Minimization& minimize, SearchDetails* details = nullptr);
 
 }  // namespace varnik::local_minima_internal

@@ -128,6 +128,16 @@ std::optional<LinkingSolution> decideMeanSigma(Report& report, const Quantity& l
   return LinkingSolution{slopeValue, location.oldForm.mean() - slopeValue * location.newForm.mean()};
 }
 
+// Both methods from the slope and location quantities, Mean/Mean first, each with the
+// warning for its zero divisor.
+MomentSolutions decideBoth(Report& report, const Quantity& slope, const Quantity& location,
+                           const char* zeroSlopeMean, const char* zeroLocationDeviation) {
+  MomentSolutions solutions;
+  solutions.meanMean = decideMeanMean(report, slope, location, zeroSlopeMean);
+  solutions.meanSigma = decideMeanSigma(report, location, zeroLocationDeviation);
+  return solutions;
+}
+
 MomentSolutions computeDR(const LinkingProblem& problem, Report& report) {
   TextOutput& out = report.out;
   Quantity a{{}, {}, "a_j parameters", "no items"};
@@ -145,12 +155,8 @@ MomentSolutions computeDR(const LinkingProblem& problem, Report& report) {
   }
   putTables(out, "               a_j        b_j        c_j", {&a.newForm, &b.newForm, &cNew},
             {&a.oldForm, &b.oldForm, &cOld});
-  MomentSolutions solutions;
-  solutions.meanMean =
-      decideMeanMean(report, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
-  solutions.meanSigma = decideMeanSigma(
-      report, b, "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!");
-  return solutions;
+  return decideBoth(report, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!",
+                    "\n[Warning] Standard Deviation of b_j parameters on New Form is a zero!");
 }
 
 // GR and PC: b_jk at columns 1..K_j - 1; for a form in the LC layout also the
@@ -194,12 +200,8 @@ MomentSolutions computeGRPC(const LinkingProblem& problem, Report& report) {
   std::vector<const Statistic*> oldCells{&a.oldForm, &b.oldForm};
   if (oldLC) oldCells.insert(oldCells.end(), {&locationOld, &categoryOld});
   putTables(out, heading.c_str(), newCells, oldCells);
-  MomentSolutions solutions;
-  solutions.meanMean =
-      decideMeanMean(report, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!");
-  solutions.meanSigma = decideMeanSigma(
-      report, b, "\n[Warning] Standard Deviation of b_jk parameters on New Form is a zero!");
-  return solutions;
+  return decideBoth(report, a, b, "\n[Warning] Mean of a_j parameters on Old Form is a zero!",
+                    "\n[Warning] Standard Deviation of b_jk parameters on New Form is a zero!");
 }
 
 // Statistics of the entering categories of one NR or MC pass.
@@ -300,12 +302,9 @@ MomentSolutions computeNRMC(const LinkingProblem& problem, const std::vector<int
       runCategoryPass(problem, selection.data(), "no category selected");
   putCategoryPass(out, selected, withD);
 
-  MomentSolutions solutions;
-  solutions.meanMean = decideMeanMean(report, selected.a, selected.r,
-                                      "\n[Warning] Mean of a_jk parameters on Old Form is a zero!");
-  solutions.meanSigma = decideMeanSigma(
-      report, selected.r, "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
-  return solutions;
+  return decideBoth(report, selected.a, selected.r,
+                    "\n[Warning] Mean of a_jk parameters on Old Form is a zero!",
+                    "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
 }
 
 }  // namespace

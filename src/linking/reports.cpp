@@ -91,8 +91,7 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 }  // namespace
 
 void listOptions(const LinkingProblem& problem, const RunOptions& options,
-                 const CriterionOptions& haebaraOptions, const CriterionOptions& stockingLordOptions,
-                 TextOutput& out) {
+                 const CriteriaOptions& criteria, TextOutput& out) {
   const ModelKind model = problem.model;
   const GivenOptions& given = options.given;
   const ModelFacts& facts = modelFacts(model);
@@ -135,18 +134,18 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
 
   putHeading(out, "\n8. FS: ", given.standardization);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(standardizationText(haebaraOptions));
+  out.put(standardizationText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(standardizationText(stockingLordOptions));
+    out.put(standardizationText(criteria.stockingLord));
   }
 
   putHeading(out, "\n9. SY: ", given.symmetry);
   out.put("\n   HAEBARA METHOD:         ");
-  out.put(symmetryText(haebaraOptions));
+  out.put(symmetryText(criteria.haebara));
   if (stockingLord) {
     out.put("\n   STOCKING & LORD METHOD: ");
-    out.put(symmetryText(stockingLordOptions));
+    out.put(symmetryText(criteria.stockingLord));
   }
 
   out.put("\n10. LM: ");
@@ -160,6 +159,37 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     out.print("** Final solutions are saved in a file: < %s > **", options.finalFileName.c_str());
   } else {
     out.put("[DEFAULT] NONE ");
+  }
+
+  // The lines after the twelve come only where they apply, numbered on from 13, so that
+  // a listing without them stays as it was. EX exists only where items have identifiers.
+  int number = 13;
+  if (!problem.itemIdentifiers.empty()) {
+    out.print("\n%d. EX: ", number++);
+    if (options.excludedItems.empty()) {
+      out.put("[DEFAULT] NONE ");
+    } else {
+      out.put("common items left out:");
+      for (const std::string& identifier : options.excludedItems) out.print(" %s", identifier.c_str());
+    }
+  }
+  if (given.randomSeed) out.print("\n%d. RS: random seed = %d", number++, options.randomSeed);
+  if (given.resultsFile) {
+    out.print("\n%d. RF: ** Results are saved in a file: < %s > **", number++,
+              options.resultsFileName.c_str());
+  }
+  if (given.transformed) {
+    out.print("\n%d. TP: ** Transformed New Form parameters are saved in files: **", number++);
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      const std::string& name = options.transformedFileNames[static_cast<std::size_t>(m)];
+      if (!name.empty()) out.print("\n        %s: < %s >", kMethodKeywords[m], name.c_str());
+    }
+  }
+  if (given.jackknife) {
+    out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number);
+    if (!options.jackknifeFileName.empty()) {
+      out.print("\n        per-item table in a file: < %s >", options.jackknifeFileName.c_str());
+    }
   }
 }
 
@@ -189,16 +219,23 @@ void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& li
   if (finalFile != nullptr) finalFile->put(block);
 }
 
+const char* terminationMeaning(int code) {
+  static constexpr const char* kMeanings[] = {
+      "Successful Execution! Terminated with gradient close to zero.",
+      "Probably Successful Execution! Terminated with stepsize small.",
+      "Probably Successful Execution! Lower point cannot be found.",
+      "Solutions are obtained since iteration limit has been exceeded.",
+      "Too many large steps, function may be unbounded.",
+  };
+  return code >= 1 && code <= 5 ? kMeanings[code - 1] : "";
+}
+
 void listTermCodeGuide(TextOutput& out) {
   out.put("\n\n===[How to Read a Termcode]===\n");
-  out.put("\nTermcode 1: Successful Execution! Terminated with gradient close to zero.");
-  out.put("\n            The solution point is probably optimal.");
-  out.put("\nTermcode 2: Probably Successful Execution! Terminated with stepsize small.");
-  out.put("\n            The solution point is probably optimal.");
-  out.put("\nTermcode 3: Probably Successful Execution! Lower point cannot be found.");
-  out.put("\n            The solution point is probably optimal.");
-  out.put("\nTermcode 4: Solutions are obtained since iteration limit has been exceeded.");
-  out.put("\nTermcode 5: Too many large steps, function may be unbounded.");
+  for (int code = 1; code <= 5; ++code) {
+    out.print("\nTermcode %d: %s", code, terminationMeaning(code));
+    if (code <= 3) out.put("\n            The solution point is probably optimal.");
+  }
 }
 
 }  // namespace varnik

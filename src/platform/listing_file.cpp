@@ -3,7 +3,7 @@
 namespace varnik {
 
 void DeferredListing::write(const char* data, std::size_t size) {
-  if (file_) {
+  if (committed_) {
     file_->write(data, size);
   } else {
     pending_.append(data, size);
@@ -11,17 +11,25 @@ void DeferredListing::write(const char* data, std::size_t size) {
 }
 
 void DeferredListing::flush() {
-  if (file_) file_->flush();
+  if (committed_) file_->flush();
 }
 
-bool DeferredListing::commit() {
-  if (file_) return true;
-  file_ = files_.openWrite(name_);
-  if (!file_) return false;
+void DeferredListing::commit() {
+  if (committed_) return;
+  committed_ = true;
   file_->write(pending_.data(), pending_.size());
   pending_.clear();
   pending_.shrink_to_fit();
-  return true;
+}
+
+bool DeferredListing::close() {
+  commit();
+  return file_->close();
+}
+
+bool DeferredListing::publish() {
+  commit();
+  return file_->publish();
 }
 
 }  // namespace varnik

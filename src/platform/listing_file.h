@@ -1,6 +1,7 @@
 // The listing is held in memory until the control file and every file it names
-// have been read, and only then replaces the file of its name: a listing named
-// like an item-parameter or grid file must not destroy that file before it is read.
+// have been read, and only then goes to its file: a listing on a device or FIFO
+// named like an input file must not be written before that file is read. The file
+// itself is opened once, at the start, so a FIFO's reader sees one writer only.
 #pragma once
 
 #include <memory>
@@ -10,23 +11,25 @@
 
 namespace varnik {
 
-class DeferredListing : public TextOutput {
+class DeferredListing : public OutputFile {
 public:
-  DeferredListing(FileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
+  explicit DeferredListing(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
 
   void write(const char* data, std::size_t size) override;
   void flush() override;
+  int error() const override { return file_->error(); }
+  // Both write what was held back first.
+  bool close() override;
+  bool publish() override;
 
-  // Replaces the file with what was written so far; later writes go straight to
-  // it. False when the file cannot be created.
-  bool commit();
-  bool committed() const { return file_ != nullptr; }
+  // Writes what was held back; later writes go straight to the file.
+  void commit();
+  bool committed() const { return committed_; }
 
 private:
-  FileSystem& files_;
-  std::string name_;
+  std::unique_ptr<OutputFile> file_;
   std::string pending_;
-  std::unique_ptr<TextOutput> file_;
+  bool committed_ = false;
 };
 
 }  // namespace varnik

@@ -1,6 +1,9 @@
 // Files held in memory, for running the whole program in-process on made-up input.
+// An output file takes its name only when published, as on disk, and a file can be
+// made to fail once a given number of bytes has been written to it.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,23 +18,23 @@ public:
   void add(const std::string& name, std::string content) { files_[normal(name)] = std::move(content); }
   const std::map<std::string, std::string>& files() const { return files_; }
 
+  // Writes to the output file of this name fail (with error) once more than `capacity`
+  // bytes would have been written to it, as on a full disk.
+  void failWrites(const std::string& name, std::size_t capacity, int error = ENOSPC) {
+    failures_[normal(name)] = Failure{capacity, error};
+  }
+
   std::unique_ptr<TextInput> openRead(const std::string& name) override {
     auto found = files_.find(normal(name));
     if (found == files_.end()) return nullptr;
     return std::make_unique<StringInput>(found->second);
   }
 
-  std::unique_ptr<TextOutput> openWrite(const std::string& name) override {
+  std::unique_ptr<OutputFile> openWrite(const std::string& name) override {
     if (name.empty()) return nullptr;
-    std::string& content = files_[normal(name)];
-    content.clear();
-    return std::make_unique<Writer>(content);
-  }
-
-  bool canWrite(const std::string& name) override {
-    if (name.empty()) return false;
-    files_.emplace(normal(name), std::string());
-    return true;
+    auto failure = failures_.find(normal(name));
+    return std::make_unique<Writer>(files_, normal(name),
+                                    failure == failures_.end() ? Failure{} : failure->second);
   }
 
   bool sameFile(const std::string& first, const std::string& second) override {
@@ -39,13 +42,37 @@ public:
   }
 
 private:
-  class Writer : public TextOutput {
+  struct Failure {
+    std::size_t capacity = std::string::npos;
+    int error = 0;
+  };
+
+  class Writer : public OutputFile {
   public:
-    explicit Writer(std::string& content) : content_(content) {}
-    void write(const char* data, std::size_t size) override { content_.append(data, size); }
+    Writer(std::map<std::string, std::string>& files, std::string name, Failure failure)
+        : files_(files), name_(std::move(name)), failure_(failure) {}
+    void write(const char* data, std::size_t size) override {
+      if (error_ != 0) return;
+      if (size > failure_.capacity - content_.size()) {
+        error_ = failure_.error;
+        return;
+      }
+      content_.append(data, size);
+    }
+    int error() const override { return error_; }
+    bool close() override { return error_ == 0; }
+    bool publish() override {
+      if (error_ != 0) return false;
+      files_[name_] = content_;
+      return true;
+    }
 
   private:
-    std::string& content_;
+    std::map<std::string, std::string>& files_;
+    std::string name_;
+    Failure failure_;
+    std::string content_;
+    int error_ = 0;
   };
 
   static std::string normal(const std::string& name) {
@@ -53,6 +80,7 @@ private:
   }
 
   std::map<std::string, std::string> files_;
+  std::map<std::string, Failure> failures_;
 };
 
 }  // namespace varnik

@@ -16,27 +16,61 @@
 
 namespace varnik {
 
-// A readable text stream, read one character at a time.
+// Lines longer than this are not read whole: a file with no line end (a device
+// that never ends) stops the reader instead of filling the memory.
+constexpr std::size_t kMaxLineLength = 1000000;
+
+// A readable text stream, read one character at a time. Characters handed back
+// with unread() come first, so a reader can look ahead on a pipe, which cannot be
+// rewound.
 class TextInput {
 public:
   virtual ~TextInput() = default;
   // Next character as an unsigned char value, or EOF at the end.
-  virtual int get() = 0;
-  // Back to the first character (the control file is re-read when it has no heading).
-  virtual void rewind() = 0;
-  // One line without its line end; false when the stream is at its end.
+  int get() {
+    if (unread_.empty()) return next();
+    int c = static_cast<unsigned char>(unread_.back());
+    unread_.pop_back();
+    return c;
+  }
+  // Hands characters back: the next get() calls return them in their order.
+  void unread(const std::string& characters) { unread_.append(characters.rbegin(), characters.rend()); }
+  // One line without its line end; false when the stream is at its end. A line longer
+  // than kMaxLineLength comes as its first kMaxLineLength + 1 characters.
   bool readLine(std::string& line);
+
+protected:
+  virtual int next() = 0;
+
+private:
+  std::string unread_;  // in reverse order
 };
 
-// A writable text stream. print() formats with the printf family.
+// A writable text stream. print() formats with the printf family. A stream that
+// fails keeps the reason of its first failure and ignores later writes; whoever
+// owns it decides whether that ends the run (the console's failures never do).
 class TextOutput {
 public:
   virtual ~TextOutput() = default;
   virtual void write(const char* data, std::size_t size) = 0;
   virtual void flush() {}
+  // The system's error number of the first failed write or flush; 0 while all succeeded.
+  virtual int error() const { return 0; }
   void put(const char* text);
   void put(const std::string& text) { write(text.data(), text.size()); }
   void print(const char* format, ...) VARNIK_PRINTF(2, 3);
+};
+
+// An output file under construction. What is written reaches the file's name only
+// when the run has completed it: close() ends the writing, publish() then puts the
+// file in place of the previous one in one step. Destroyed unpublished, it leaves
+// the previous file as it was.
+class OutputFile : public TextOutput {
+public:
+  // Flushes and closes; false (and error() set) when that fails. Idempotent.
+  virtual bool close() = 0;
+  // After close(): the new file takes the name. False (and error() set) on failure.
+  virtual bool publish() = 0;
 };
 
 // Opens files by name (in the current folder or by path).
@@ -45,12 +79,11 @@ public:
   virtual ~FileSystem() = default;
   // Null when the file cannot be opened.
   virtual std::unique_ptr<TextInput> openRead(const std::string& name) = 0;
-  // Replaces an existing file; null when the file cannot be created.
-  virtual std::unique_ptr<TextOutput> openWrite(const std::string& name) = 0;
-  // True when the file can be written, without replacing what it holds (a missing
-  // file is created empty).
-  virtual bool canWrite(const std::string& name) = 0;
-  // True when both names designate one existing file (a.inp and ./a.inp).
+  // A new file for the name; null when it cannot be created (or the name is a
+  // folder). The file of that name keeps its content until publish().
+  virtual std::unique_ptr<OutputFile> openWrite(const std::string& name) = 0;
+  // True when both names may designate one file (a.inp and ./a.inp, a link and its
+  // target), also when either name cannot be resolved.
   virtual bool sameFile(const std::string& first, const std::string& second) = 0;
 };
 
@@ -75,34 +108,42 @@ class FileInput : public TextInput {
 public:
   explicit FileInput(std::FILE* file, bool owned = true) : file_(file), owned_(owned) {}
   ~FileInput() override;
-  int get() override { return std::fgetc(file_); }
-  void rewind() override { std::rewind(file_); }
+
+protected:
+  int next() override { return std::fgetc(file_); }
 
 private:
   std::FILE* file_;
   bool owned_;
 };
 
+// A stream the program does not own (the console): failures are kept in error()
+// and otherwise ignored.
 class FileOutput : public TextOutput {
 public:
-  explicit FileOutput(std::FILE* file, bool owned = true) : file_(file), owned_(owned) {}
-  ~FileOutput() override;
+  explicit FileOutput(std::FILE* file) : file_(file) {}
+  ~FileOutput() override { flush(); }
   void write(const char* data, std::size_t size) override;
-  void flush() override { std::fflush(file_); }
+  void flush() override;
+  int error() const override { return error_; }
 
 private:
   std::FILE* file_;
-  bool owned_;
+  int error_ = 0;
 };
 
 // Names are used as given (relative to the current folder); with a base folder,
 // relative names are taken relative to it (tests run in their own folder).
+//
+// Output files are written under a temporary name in the folder of their target
+// and renamed over it when published. A name that is a symbolic link replaces the
+// file it leads to (the link stays); a device, FIFO or other special file is
+// written in place and never renamed over.
 class DiskFileSystem : public FileSystem {
 public:
   explicit DiskFileSystem(std::string baseFolder = "") : base_(std::move(baseFolder)) {}
   std::unique_ptr<TextInput> openRead(const std::string& name) override;
-  std::unique_ptr<TextOutput> openWrite(const std::string& name) override;
-  bool canWrite(const std::string& name) override;
+  std::unique_ptr<OutputFile> openWrite(const std::string& name) override;
   bool sameFile(const std::string& first, const std::string& second) override;
   std::string resolve(const std::string& name) const;
 
@@ -110,23 +151,34 @@ private:
   std::string base_;
 };
 
+// Removes the temporary files of unpublished outputs when the process receives
+// SIGINT, SIGTERM or SIGHUP, then ends it by that signal as before; the files of
+// the names stay as they were. SIGPIPE and SIGXFSZ are ignored, so a console that
+// stops reading or a file-size limit is an error of a write, not the end of the
+// process. Called once by the program's main().
+void installSignalHandling();
+
 // In-memory streams for tests and the fuzzer.
 class StringInput : public TextInput {
 public:
   explicit StringInput(std::string text) : text_(std::move(text)) {}
-  int get() override {
+
+protected:
+  int next() override {
     return position_ < text_.size() ? static_cast<unsigned char>(text_[position_++]) : EOF;
   }
-  void rewind() override { position_ = 0; }
 
 private:
   std::string text_;
   std::size_t position_ = 0;
 };
 
-class StringOutput : public TextOutput {
+// Text kept in memory; as an output file it is complete once written.
+class StringOutput : public OutputFile {
 public:
   void write(const char* data, std::size_t size) override { text_.append(data, size); }
+  bool close() override { return true; }
+  bool publish() override { return true; }
   const std::string& text() const { return text_; }
 
 private:

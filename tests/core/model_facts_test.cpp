@@ -34,6 +34,35 @@ TEST(ModelFactsTest, RowLayoutAndSelectionNumbering) {
   }
 }
 
+TEST(ModelFactsTest, ValuesPerItemAndTheCategoriesTheyImply) {
+  // After DI: DR a, b, c; GR and PC a and K - 1 parameters (IS) or a, b and K - 1 (LC);
+  // NR K slopes and K intercepts; MC K + 1 slopes, K + 1 intercepts and K values d.
+  struct Case {
+    ModelKind model;
+    bool layoutLC;
+    int categories;
+    int values;
+  };
+  const Case cases[] = {{ModelKind::DR, false, 1, 3}, {ModelKind::GR, false, 4, 4},
+                        {ModelKind::GR, true, 4, 5},  {ModelKind::PC, false, 1, 1},
+                        {ModelKind::PC, true, 1, 2},  {ModelKind::NR, false, 3, 6},
+                        {ModelKind::MC, false, 1, 5}, {ModelKind::MC, false, 4, 14}};
+  for (const Case& c : cases) {
+    const char* keyword = modelFacts(c.model).keyword;
+    EXPECT_EQ(valuesPerItem(c.model, c.layoutLC, c.categories), c.values) << keyword;
+    EXPECT_EQ(categoriesOfValueCount(c.model, c.layoutLC, c.values), c.categories) << keyword;
+  }
+  // Counts no item of the model has.
+  const Case none[] = {{ModelKind::DR, false, 0, 2}, {ModelKind::DR, false, 0, 6},
+                       {ModelKind::GR, false, 0, 0}, {ModelKind::GR, true, 0, 1},
+                       {ModelKind::NR, false, 0, 5}, {ModelKind::NR, false, 0, 0},
+                       {ModelKind::MC, false, 0, 2}, {ModelKind::MC, false, 0, 7}};
+  for (const Case& c : none) {
+    EXPECT_EQ(categoriesOfValueCount(c.model, c.layoutLC, c.values), 0)
+        << modelFacts(c.model).keyword << " " << c.values;
+  }
+}
+
 TEST(ModelFactsTest, NoModelHasNoOptionsOrMethods) {
   const ModelFacts& none = modelFacts(ModelKind::None);
   EXPECT_FALSE(none.hasStockingLord || none.hasCategoryWeights || none.hasMomentSelection ||

@@ -36,7 +36,8 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
   };
   const Case cases[] = {{"dr_example.inp", true},  {"gr_example.inp", true},
                         {"pc_example.inp", true},  {"nr_example.inp", false},
-                        {"mc_example.inp", false}, {"options_example.inp", true}};
+                        {"mc_example.inp", false}, {"options_example.inp", true},
+                        {"id_example.inp", true}};
   const std::string folder = copyExamples();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -65,6 +66,14 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
       EXPECT_NEAR(found->second.intercept, kMadeIntercept, kRecovery) << method;
     }
   }
+  // The identifier example links the six items of the GR example, in the same order, out
+  // of two longer files: everything from the item parameter means on is the same.
+  const std::string means = "===[Item Parameter Means]===";
+  const std::string graded = readFile(folder + "/gr_example.inp.out");
+  const std::string identified = readFile(folder + "/id_example.inp.out");
+  ASSERT_NE(graded.find(means), std::string::npos);
+  EXPECT_EQ(identified.substr(identified.find(means)), graded.substr(graded.find(means)));
+
   const std::string finalSolutions = readFile(folder + "/options_example.fin");
   EXPECT_EQ(finalSolutions.rfind("===[Final Summary of Solutions by Methods]===", 0), 0u);
   const std::string history = readFile(folder + "/options_example.his");

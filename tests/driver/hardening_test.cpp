@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/listing_parser.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {
@@ -44,7 +45,7 @@ TEST(HardeningTest, GridParametersWithoutADistributionAreRefused) {
     std::string listing;
     ProgramRun run = runControlText(makeTempFolder(), kDrForms + c.control + " BY\n", &listing);
     EXPECT_EQ(run.status, 1) << c.control;
-    EXPECT_EQ(run.console, kDataError + c.console) << c.control;
+    EXPECT_EQ(run.console, withPlace(kDataError + c.console, placeOf(run.console))) << c.control;
     // The listing ends with the option's last value, which the message asks to check.
     EXPECT_NE(listing.rfind("\n" + c.control.substr(0, 7)), std::string::npos) << c.control;
     EXPECT_EQ(listing.find("===["), std::string::npos) << c.control;
@@ -60,8 +61,13 @@ TEST(HardeningTest, HugeCountsAndValuesEndWithTheMemoryMessageOrARefusal) {
       {"MO MC NI 1 NC AL 2147483647 NE DI 1 BY\n", kMemory},
       // Every array of this store fits the limit, the store as a whole does not.
       {"MO GR NI 1000 NC AL 200000 NE IS DI 1 BY\n", kMemory},
-      {"MO GR NI 2 NC BL 1 / ( 3 2000000000 ) 1 TO 2 NE BY\n", kMemory},
-      {"MO NR NI 1 NC AL 2 NE DI 1 1 0 0 OL DI 1 1 0 0 MM SE 2000000000 / 1 BY\n", kMemory},
+      // Counts that must agree are compared before anything is read or allocated.
+      {"MO GR NI 2 NC BL 1 / ( 3 2000000000 ) 1 TO 2 NE BY\n",
+       kDataError + "The number of items of block 1 (NC BL) must be at most 2, the number of items, "
+                    "but it is 2000000000."},
+      {"MO NR NI 1 NC AL 2 NE DI 1 1 0 0 OL DI 1 1 0 0 MM SE 2000000000 / 1 BY\n",
+       kDataError + "The number of categories after MM SE must be at most 2, the categories of the "
+                    "model (1 to 2), but it is 2000000000."},
       {"MO DR NI 99999999999 NE DI BY\n",
        kDataError + "Expected an integer for the number of items (NI), but read \"99999999999\""},
       // A radius this large squares to infinity, so no start point would ever be kept.
@@ -78,7 +84,7 @@ TEST(HardeningTest, HugeCountsAndValuesEndWithTheMemoryMessageOrARefusal) {
   for (const RefusedCase& c : cases) {
     ProgramRun run = runControlText(makeTempFolder(), c.control);
     EXPECT_EQ(run.status, 1) << c.control;
-    EXPECT_EQ(run.console, c.console) << c.control;
+    EXPECT_EQ(run.console, withPlace(c.console, placeOf(run.console))) << c.control;
   }
 }
 
@@ -113,17 +119,29 @@ TEST(HardeningTest, SearchSolutionsThatAreNotNumbersAreCountedInAWarning) {
 // Weights that sum to zero leave a standardized criterion without a divisor. The run
 // goes on (the criteria report non-finite values), but the listing names the cause
 // right after the options, and only for the criteria that divide by that grid's sum.
+// A weight below 0 that a criterion applies as it stands (FS NO, or divided by a sum of
+// the other sign) gets its own warning instead, once per grid.
 TEST(HardeningTest, ZeroWeightSumUnderStandardizationIsNamedInTheListing) {
   const std::string zeroNew = "ND 2 SE DI -1 1 1 -1 ";
   const std::string zeroOld = "OD 3 ED -1 1 / WL 1 0 -1 ";
   const std::string newWarning =
       "\n[Warning] The weights of the New Form ability grid (option ND) sum to zero,"
       "\n          so the standardized Haebara criterion cannot be evaluated;"
-      "\n          give other weights or use FS NO.";
+      "\n          give weights of 0 or above, not all 0.";
   const std::string oldWarning =
       "\n[Warning] The weights of the Old Form ability grid (option OD) sum to zero,"
       "\n          so the standardized Haebara and Stocking-Lord criteria cannot be evaluated;"
-      "\n          give other weights or use FS NO.";
+      "\n          give weights of 0 or above, not all 0.";
+  const auto negative = [](const std::string& grid, const std::string& weight,
+                           const std::string& criteria, bool both) {
+    return "\n[Warning] The " + grid + " has 1 weight below 0 (" + weight + "), and the " +
+           criteria + (both ? " sum" : " sums") + " over it: a negative weight lets " +
+           (both ? "the criteria" : "the criterion") + " fall below zero, so " +
+           (both ? "their minima mean" : "its minimum means") +
+           " nothing. Give weights of 0 or above, as a distribution of abilities has.";
+  };
+  const std::string newGrid = "New Form ability grid (option ND)";
+  const std::string oldGrid = "Old Form ability grid (option OD)";
   struct Case {
     std::string options;
     std::string warnings;  // what follows "\nBY" in the listing
@@ -133,16 +151,34 @@ TEST(HardeningTest, ZeroWeightSumUnderStandardizationIsNamedInTheListing) {
       {zeroNew, newWarning},
       {zeroOld, oldWarning},
       {zeroNew + zeroOld, newWarning + oldWarning},
-      {zeroNew + "FS NO NO ", ""},
+      // Undivided, the weight -1 (at point 1) is taken as it stands.
+      {zeroNew + "FS NO NO ", negative(newGrid, "-1 at point 1", "Haebara criterion", false)},
+      // Haebara divides by the Old grid's zero sum, Stocking-Lord takes its -1 as it stands.
+      {zeroOld + "FS DO NO ",
+       "\n[Warning] The weights of the Old Form ability grid (option OD) sum to zero,"
+       "\n          so the standardized Haebara criterion cannot be evaluated;"
+       "\n          give weights of 0 or above, not all 0." +
+           negative(oldGrid, "-1 at point 1", "Stocking-Lord criterion", false)},
+      {"OD 2 SE DI -1 2 1 -1 ",
+       negative(oldGrid, "-1 at point 1", "Haebara and Stocking-Lord criteria", true)},
+      // Weights all below 0 are divided by a sum below 0: every term counts positively.
+      {"OD 2 SE DI -1 -2 1 -1 ", ""},
+      {"OD 2 SE DI -1 -2 1 -1 FS NO NO ",
+       "\n[Warning] The " + oldGrid + " has 2 weights below 0 (the first -2 at point -1), and"
+       " the Haebara and Stocking-Lord criteria sum over it: a negative weight lets the criteria"
+       " fall below zero, so their minima mean nothing. Give weights of 0 or above, as a"
+       " distribution of abilities has."},
       // Haebara from New to Old only: neither criterion divides by the New grid's sum.
       {zeroNew + "SY NO NO ", ""},
+      {zeroNew + "SY NO NO FS NO NO ", ""},
   };
   for (const Case& c : cases) {
     std::string listing;
     ProgramRun run = runControlText(makeTempFolder(), kDrForms + c.options + "BY\n", &listing);
     EXPECT_EQ(run.console, kClosing) << c.options;
-    const std::string expected = "\nBY" + c.warnings + "\n\n===[Item Parameter Means]===";
-    EXPECT_NE(listing.find(expected), std::string::npos) << c.options << "\n" << listing;
+    const std::string expected =
+        "\nBY" + unwrapped(c.warnings) + "\n\n===[Item Parameter Means]===";
+    EXPECT_NE(unwrapped(listing).find(expected), std::string::npos) << c.options << "\n" << listing;
   }
 }
 

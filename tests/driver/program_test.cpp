@@ -235,7 +235,9 @@ TEST(ListingNamesAnInputFile, TheInputFileIsLeftIntact) {
     writeFile(folder + "/" + c.inputName, c.inputText);
     ProgramRun result = runProgramIn(folder, {"run.inp", c.listing});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, kSameNames) << c.control;
+    // Reading stopped at the file's name.
+    EXPECT_EQ(result.console, kSameNames + "Reading stopped at line 1 of the control file.")
+        << c.control;
     EXPECT_EQ(readFile(folder + "/" + c.inputName), c.inputText) << c.control;
   }
 }
@@ -246,7 +248,10 @@ TEST(ListingNamesAnInputFile, AnErrorAfterTheEchoStillLeavesTheListing) {
   ProgramRun result = runProgramIn(folder, {"run.inp"});
   EXPECT_EQ(result.status, 1);
   const std::string listing = readFile(folder + "/run.inp.out");
-  const std::string tail = "\nOL DI\n#0001:   1.000   0.000   0.000\n";
+  // The echo up to the word that stopped the run, then the message the console shows.
+  EXPECT_EQ(placeOf(result.console), "Reading stopped at line 1 of the control file.");
+  const std::string tail =
+      stoppedListingEnd("\nOL DI\n#0001:   1.000   0.000   0.000\n", result.console);
   ASSERT_GE(listing.size(), tail.size());
   EXPECT_EQ(listing.substr(listing.size() - tail.size()), tail);
 }

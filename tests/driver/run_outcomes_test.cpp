@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,21 +22,28 @@ const std::string kDataError = "\n\nData Reading Error\n\n";
 const std::string kSameDrForms =
     "MO DR NI 2 NE DI 1 -0.5 0.2 1.2 0.5 0.1 OL DI 1 -0.5 0.2 1.2 0.5 0.1 ";
 
-// What a case's listing must end with: the termcode guide of a completed run, or the
-// given text.
+// One whole run. A completed run (status 0) prints its warnings on the console before the
+// closing line and holds them in the listing, which ends with the termcode guide; a run
+// that stops (status 1) prints its message and the place where reading stopped, and its
+// listing ends with the echo and then that text. Warnings are compared without their line
+// breaks (the wrap is tested on its own).
 struct RunCase {
   std::string name;
   std::string control;
+  std::vector<std::pair<std::string, std::string>> files;
   int status;
-  std::vector<std::string> listingHolds;  // warnings, each where it belongs
-  std::string consoleHolds;               // "" for a completed run: the closing line only
-  std::string listingEnd;                 // "" for a completed run: the termcode guide
-  std::vector<std::pair<std::string, std::string>> files = {};
+  std::string console;                    // warnings of a completed run, or the message
+  std::string place = "";                 // the place line of a stopped run ("" for none)
+  std::vector<std::string> listingHolds = {};  // a completed run's listing, in its places
+  std::string echoEnd = "";               // the listing of a stopped run before the message
+  std::string warnings = "";              // a stopped run's console before the message
 };
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+std::string warning(const std::string& sentences) { return "\n[Warning] " + sentences; }
 
 void expectOutcomes(const std::vector<RunCase>& cases) {
   for (const RunCase& c : cases) {
@@ -45,16 +53,18 @@ void expectOutcomes(const std::vector<RunCase>& cases) {
     std::string listing;
     ProgramRun run = runControlText(folder, c.control, &listing);
     EXPECT_EQ(run.status, c.status);
-    for (const std::string& text : c.listingHolds) {
-      EXPECT_NE(listing.find(text), std::string::npos) << text << "\n--- listing:\n" << listing;
-    }
     if (c.status == 0) {
-      EXPECT_TRUE(endsWith(run.console, kClosing)) << run.console;
-      EXPECT_NE(run.console.find(c.consoleHolds), std::string::npos) << run.console;
+      EXPECT_EQ(unwrapped(run.console), c.console + kClosing);
+      for (const std::string& text : c.listingHolds) {
+        EXPECT_NE(unwrapped(listing).find(text), std::string::npos)
+            << text << "\n--- listing:\n" << listing;
+      }
       EXPECT_TRUE(endsWith(listing, kTermCodeGuide)) << listing;
     } else {
-      EXPECT_NE(run.console.find(c.consoleHolds), std::string::npos) << run.console;
-      EXPECT_TRUE(endsWith(listing, c.listingEnd)) << "--- listing:\n" << listing;
+      const std::string message = withPlace(c.console, c.place);
+      EXPECT_EQ(unwrapped(run.console), c.warnings + message);
+      EXPECT_TRUE(endsWith(unwrapped(listing), stoppedListingEnd(c.echoEnd, message)))
+          << "--- listing:\n" << listing;
     }
   }
 }
@@ -86,6 +96,64 @@ std::string smallSlope(const std::string& subject, const std::string& slope) {
          " example a moment solution,\n          or a search for other minima (option LM).";
 }
 
+std::string reversedSlope(const std::string& subject, const std::string& slope) {
+  return "\n[Warning] " + subject + " has slope " + slope +
+         ", below 0:\n          it turns the New Form scale around (higher abilities become"
+         " lower\n          ones), which links nothing.\n          Try another start point"
+         " (option ST), for example a moment solution,\n          or a search for other minima"
+         " (option LM).";
+}
+
+std::string belowZero(const std::string& subject, const std::string& value) {
+  return "\n[Warning] " + subject + " is no minimum: its criterion value " + value +
+         " is below 0, which a sum of squared differences reaches only through a grid weight"
+         " below 0 (options ND and OD), so its minimum means nothing. Give grid weights of 0"
+         " or above.";
+}
+
+// A criterion below 0 is no sum of squares any more: the solutions say so, and the grid
+// that makes it one is named after BY.
+TEST(RunOutcomes, SolutionsBelowZeroAreNoMinima) {
+  // One Old grid point of weight -1, undivided and the only point either criterion sums
+  // over (New to Old): each criterion is minus a sum of squares, below 0 wherever the
+  // curves differ, as at the start point (2, 1) that IT 0 keeps.
+  std::string listing;
+  ProgramRun run = runControlText(
+      makeTempFolder(),
+      kSameDrForms + "OD 1 SE DI 0 -1 FS NO NO SY NO NO ST 2 1 IT 0 LM 2 1 / 2 0 0.001 NO BY\n",
+      &listing);
+  EXPECT_EQ(run.status, 0);
+  const std::string text = unwrapped(listing);
+  const std::string ha = rowValue(listing, "0000  HA");
+  const std::string sl = rowValue(listing, "      SL");
+  ASSERT_EQ(ha.front(), '-');
+  ASSERT_EQ(sl.front(), '-');
+  EXPECT_NE(text.find("\nBY\n[Warning] The Old Form ability grid (option OD) has 1 weight below"
+                      " 0 (-1 at point 0), and the Haebara and Stocking-Lord criteria sum over"
+                      " it: a negative weight lets the criteria fall below zero, so their minima"
+                      " mean nothing. Give weights of 0 or above, as a distribution of abilities"
+                      " has.\n\n===[Item Parameter Means]"),
+            std::string::npos)
+      << listing;
+  // Right after the first solutions' rows.
+  const std::size_t slRow = text.find("\n      SL  ");
+  ASSERT_NE(slRow, std::string::npos);
+  const std::string afterRows = text.substr(text.find('\n', slRow + 1));
+  EXPECT_EQ(afterRows.rfind(belowZero("The Haebara solution", ha) +
+                                belowZero("The Stocking-Lord solution", sl) + "\n\n   [Summary",
+                            0),
+            0u)
+      << listing;
+  const std::size_t finals = text.find("[Final Solutions of Local Minima Search]");
+  ASSERT_NE(finals, std::string::npos);
+  EXPECT_NE(text.find(belowZero("The lowest Haebara solution of the search", ha) +
+                          belowZero("The lowest Stocking-Lord solution of the search", sl) +
+                          "\n\n===[Final Summary",
+                      finals),
+            std::string::npos)
+      << listing;
+}
+
 // A solution the minimizer stops at, above the value at a moment solution or with a slope
 // that links nothing, is followed by a warning; the exact fit of identical forms is not.
 TEST(RunOutcomes, SolutionsThatAreNoMinima) {
@@ -109,6 +177,14 @@ TEST(RunOutcomes, SolutionsThatAreNoMinima) {
             std::string::npos)
       << listing;
 
+  // A slope below 0 turns the scale around rather than shrinking it, and is named so.
+  run = runControlText(makeTempFolder(), kSameDrForms + "ST -1 0 IT 0 BY\n", &listing);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(listing.find(reversedSlope("The Haebara solution", "-1") +
+                         reversedSlope("The Stocking-Lord solution", "-1")),
+            std::string::npos)
+      << listing;
+
   // From the default start the minimizer reaches the exact fit: no word.
   run = runControlText(makeTempFolder(), kSameDrForms + "BY\n", &listing);
   EXPECT_EQ(listing.find("[Warning]"), std::string::npos) << listing;
@@ -126,74 +202,333 @@ TEST(RunOutcomes, SolutionsThatAreNoMinima) {
       << listing;
 }
 
-const std::string kSlopeAdvice =
-    "\n          A slope of 0 or below makes the item's curves flat or falling as ability"
-    "\n          rises; check these values in the echo above (a minus sign typed by mistake?).";
-const std::string kAsymptoteAdvice =
-    "\n          c_j is the probability of a correct response at the lowest abilities;"
-    "\n          check these values in the echo above (the order a, b, c of each item?).";
-const std::string kBoundaryAdvice =
-    "\n          A boundary below the one before it gives a category a negative"
-    "\n          probability; check the order of these values in the echo above (in the"
-    "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).";
 
-// Values read as numbers that cannot be what was meant: one warning per kind after BY,
-// naming each form's items; the item list wraps before a word that would pass 90 columns.
-TEST(RunOutcomes, ImplausibleParameters) {
-  expectOutcomes({
-      {"DR slopes and asymptotes",
-       "MO DR NI 3 NE DI -1 0 0.2 1 0 1.2 1 0 0.1 OL DI 1 0 0.2 0 0 -0.1 1 0 1 BY\n", 0,
-       {"\nBY\n[Warning] Slopes a_j not above 0: New Form (NE) item 1; Old Form (OL) item 2." +
-        kSlopeAdvice +
-        "\n[Warning] Lower asymptotes c_j outside [0, 1): New Form (NE) item 2; Old Form (OL)"
-        "\n          items 2, 3." +
-        kAsymptoteAdvice + "\n\n===[Item Parameter Means]"},
-       "", ""},
-      // Item 2 falls in the IS layout; in the LC layout the category values rise.
-      {"GR boundaries", "MO GR NI 2 NC AL 4 NE IS DI 1 -1 0 1 1 1 0 -1 OL LC DI 1 0 1 0 -1 1 0 -1 0 1 BY\n",
-       0,
-       {"\nBY\n[Warning] Category boundaries b_jk that decrease within the item: New Form (NE) item 2;"
-        "\n          Old Form (OL) item 2." +
-        kBoundaryAdvice + "\n\n===[Item Parameter Means]"},
-       "", ""},
-      {"PC slope", "MO PC NI 2 NC AL 3 NE IS DI 1 0 1 1 1 0 OL IS DI 1 0 1 -0.8 1 0 BY\n", 0,
-       {"\nBY\n[Warning] Slopes a_j not above 0: Old Form (OL) item 2." + kSlopeAdvice +
-        "\n\n===[Item Parameter Means]"},
-       "", ""},
-  });
-  // Equal GR boundaries (a category never chosen), decreasing PC steps, NR and MC slopes of
-  // any sign and a lower asymptote of 0 are all plausible.
-  for (const std::string control :
-       {"MO GR NI 1 NC AL 4 NE IS DI 1 -1 -1 1 OL IS DI 1 -1 -1 1 BY\n",
-        "MO PC NI 1 NC AL 4 NE IS DI 1 1 0 -1 OL IS DI 1 1 0 -1 BY\n",
-        "MO NR NI 1 NC AL 2 NE DI -1 1 0 0 OL DI -1 1 0 0 BY\n",
-        "MO MC NI 1 NC AL 2 NE DI 0 -1 1 0 0 0 0.5 0.5 OL DI 0 -1 1 0 0 0 0.5 0.5 BY\n",
-        "MO DR NI 1 NE DI 1 0 0 OL DI 1 0 0 BY\n"}) {
-    std::string listing;
-    runControlText(makeTempFolder(), control, &listing);
-    for (const char* warning : {"[Warning] Slopes", "[Warning] Lower", "[Warning] Category"}) {
-      EXPECT_EQ(listing.find(warning), std::string::npos) << control << listing;
-    }
-  }
+// Item-parameter files: DR lines "a b c", GR and PC lines of one item, NR and MC likewise.
+std::string lines(const std::string& line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\n";
+  return text;
 }
 
-TEST(RunOutcomes, WarningsAndRefusals) {
-  const std::string grid = "ND 3 ED -1 1 / WL ";
+const std::string kLeftInFile = " The rest of the file was not read; check NI";
+const std::string kSlopeAdvice =
+    " A slope of 0 or below makes the item's curves flat or falling as ability rises; check"
+    " these values in the echo above (a minus sign typed by mistake?).";
+const std::string kAsymptoteAdvice =
+    " c_j is the probability of a correct response at the lowest abilities; check these values"
+    " in the echo above (the order a, b, c of each item?).";
+const std::string kBoundaryAdvice =
+    " A boundary below the one before it gives a category a negative probability; check the"
+    " order of these values in the echo above (in the LC layout b_jk = b_j - c_k:j, so the"
+    " values c_k:j must not increase).";
+const std::string kScaleAdvice =
+    " Give the D of the calibration (1.0 for the logistic metric, 1.7 or 1.702 for the"
+    " normal-ogive metric).";
+const std::string kTwelve =
+    " Give at most twelve options, counting each repeat; options left at their defaults can"
+    " be left out.";
+const std::string kPrintable =
+    " where a keyword belongs; only printable ASCII characters can be read there. Save the"
+    " file as plain text and check that line.";
+
+const std::string kOneItemLeft = warning(
+    "The item-parameter file new.par of the New Form (NE) holds 3 more values after the 3 that"
+    " were read: the form takes 1 item x 3 values (a, b, c). The rest of the file was not read;"
+    " check NI and the columns of the file.");
+
+// The cases of inputs that ran on without a word or stopped without saying where.
+TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
+  const std::string dr = "1.0 -0.5 0.2";
+  const std::string twoItems = "1 0 0.2 1.2 0.5 0.1 ";
+  const std::string drForms = "MO DR NI 2 NE DI " + twoItems + "OL DI " + twoItems;
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += "OP ";
   expectOutcomes({
-      {"weights that nearly cancel", kSameDrForms + grid + "1 -1 1e-7 BY\n", 0,
-       {"\n[Warning] The weights of the New Form ability grid (option ND) sum to nearly zero"
-        "\n          (1e-07, while their sizes sum to 2), so the standardized Haebara criterion"
-        "\n          divides by almost nothing and its values mean nothing;"
-        "\n          give other weights or use FS NO."},
-       "", ""},
-      {"weights that cancel exactly", kSameDrForms + grid + "1 -1 0 BY\n", 0,
-       {"\n[Warning] The weights of the New Form ability grid (option ND) sum to zero,"
-        "\n          so the standardized Haebara criterion cannot be evaluated;"},
-       "", ""},
-      {"negative search tolerance", kSameDrForms + "LM 1 0 / 5 0.5 -0.001 NO BY\n", 1, {},
+      // Files with more values than the control file takes.
+      {"NI below the items of the files", "MO DR NI 15 NE FI new.par OL FI old.par BY\n",
+       {{"new.par", lines(dr, 20)}, {"old.par", lines(dr, 20)}}, 0,
+       warning("The item-parameter file new.par of the New Form (NE) holds 15 more values after"
+               " the 45 that were read: the form takes 15 items x 3 values (a, b, c)." +
+               kLeftInFile + " and the columns of the file.") + "\n" +
+           warning("The item-parameter file old.par of the Old Form (OL) holds 15 more values"
+                   " after the 45 that were read: the form takes 15 items x 3 values (a, b, c)." +
+                   kLeftInFile + " and the columns of the file.") + "\n",
+       "",
+       {"\nBY" + warning("The item-parameter file new.par of the New Form (NE) holds 15 more") }},
+      {"a fourth column in a DR file", "MO DR NI 3 NE FI new.par OL DI 1 0 0 1 0 0 1 0 0 BY\n",
+       {{"new.par", lines(dr + " 7", 3)}}, 0,
+       warning("The item-parameter file new.par of the New Form (NE) holds 3 more values after"
+               " the 9 that were read: the form takes 3 items x 3 values (a, b, c)." +
+               kLeftInFile + " and the columns of the file.") + "\n"},
+      // Item 2 has a fourth value: item 3 begins inside line 2.
+      {"one value too many in the middle", "MO DR NI 4 NE FI new.par OL FI old.par BY\n",
+       {{"new.par", dr + "\n" + dr + " 9\n" + dr + "\n" + dr + "\n"}, {"old.par", lines(dr, 4)}},
+       0,
+       warning("The item-parameter file new.par of the New Form (NE) holds 1 more value after"
+               " the 12 that were read: the form takes 4 items x 3 values (a, b, c)." +
+               kLeftInFile + " and the columns of the file. Item 3 begins inside line 2, while"
+               " items 1 and 2 each begin a line of their own: check the number of values of"
+               " item 2 (line 2).") + "\n"},
+      {"NC below the categories of GR files", "MO GR NI 3 NC AL 3 NE IS FI new.par OL IS FI new.par BY\n",
+       {{"new.par", lines("1.2 -1 0 1", 3)}}, 0,
+       warning("The item-parameter file new.par of the New Form (NE) holds 3 more values after"
+               " the 9 that were read: the form takes 3 items x 3 values (a and 2 category"
+               " parameters)." + kLeftInFile + ", NC and the columns of the file.") + "\n" +
+           warning("The item-parameter file new.par of the Old Form (OL) holds 3 more values"
+                   " after the 9 that were read: the form takes 3 items x 3 values (a and 2"
+                   " category parameters)." + kLeftInFile + ", NC and the columns of the file.") +
+           "\n"},
+      {"NI below the items of a PC file in the LC layout",
+       "MO PC NI 2 NC AL 3 NE LC FI new.par OL LC DI 1 0 1 -1 1 0 1 -1 BY\n",
+       {{"new.par", lines("1 0 1 -1", 3)}}, 0,
+       warning("The item-parameter file new.par of the New Form (NE) holds 4 more values after"
+               " the 8 that were read: the form takes 2 items x 4 values (a, b and 2 category"
+               " values)." + kLeftInFile + ", NC and the columns of the file.") + "\n"},
+      {"NC below the categories of an NR file",
+       "MO NR NI 2 NC AL 2 NE FI new.par OL DI 1 -1 0 0 1 -1 0 0 BY\n",
+       {{"new.par", lines("1 0 -1 0 0 0", 2)}}, 0,
+       warning("The item-parameter file new.par of the New Form (NE) holds 4 more values after"
+               " the 8 that were read: the form takes 2 items x 4 values (2 slopes and 2"
+               " intercepts)." + kLeftInFile + ", NC and the columns of the file.") + "\n"},
+      // Files with fewer values than the control file takes: item 1 takes a value of item 2.
+      {"NC above the categories of GR files", "MO GR NI 2 NC AL 5 NE IS FI new.par\n",
+       {{"new.par", lines("1.2 -1 0 1", 2)}}, 1,
+       kDataError + "Expected a number for value 4 (b3) of item 2 of the New Form (NE), but the"
+                    " item-parameter file new.par ended\nThe item-parameter file new.par holds 8"
+                    " values, but the form takes 2 items x 5 values (a and 4 category parameters).",
+       "Reading stopped at the end of the item-parameter file new.par, after line 2.", {},
+       "\n#0002:  -1.000   0.000   1.000"},
+      {"NI above the items of an MC file", "MO MC NI 2 NC AL 2 NE FI new.par\n",
+       {{"new.par", "0 1 -1 0 0.5 -0.5 0.5 0.5\n"}}, 1,
+       kDataError + "Expected a number for value 1 (a0) of item 2 of the New Form (NE), but the"
+                    " item-parameter file new.par ended\nThe item-parameter file new.par holds 8"
+                    " values, but the form takes 2 items x 8 values (3 slopes, 3 intercepts and 2"
+                    " proportions).",
+       "Reading stopped at the end of the item-parameter file new.par, after line 1.", {},
+       "\n#0002:"},
+      {"an item file of one value", "MO DR NI 1 NE FI new.par\n", {{"new.par", "1.0\n"}}, 1,
+       kDataError + "Expected a number for value 2 (b) of item 1 of the New Form (NE), but the"
+                    " item-parameter file new.par ended\nThe item-parameter file new.par holds 1"
+                    " value, but the form takes 1 item x 3 values (a, b, c).",
+       "Reading stopped at the end of the item-parameter file new.par, after line 1.", {},
+       "\n#0001:   1.000"},
+      // A grid file read after SE FI says as much: the third pair lacks its weight.
+      {"a grid file that ends early", drForms + "OD 3 SE FI grid.txt BY\n",
+       {{"grid.txt", "-1 1\n0 1\n1\n"}}, 1,
+       kDataError + "Expected a number for weight 3 of option OD, but the ability-point file"
+                    " grid.txt ended\nThe ability-point file grid.txt holds 5 values, but the"
+                    " grid takes 3 points x 2 values (point, weight).",
+       "Reading stopped at the end of the ability-point file grid.txt, after line 3.", {},
+       "\nOD 3 SE FI grid.txt\n  -1.00000E+00        1.00000E+00\n   0.00000E+00       "
+       " 1.00000E+00\n   1.00000E+00"},
+      {"an empty grid file", drForms + "ND 1 SE FI grid.txt BY\n", {{"grid.txt", "\n"}}, 1,
+       kDataError + "Expected a number for point 1 of option ND, but the ability-point file"
+                    " grid.txt ended\nThe ability-point file grid.txt holds 0 values, but the"
+                    " grid takes 1 point x 2 values (point, weight).",
+       "Reading stopped at the end of the ability-point file grid.txt, which holds no word.", {},
+       "\nND 1 SE FI grid.txt\n"},
+      // A heading without "*/" runs to the end of the file and takes MO with it.
+      {"a heading without its end", "/* unterminated heading\n" + drForms + "BY\n", {}, 1,
+       "\n\nData Reading Error!!\n\nCheck the data right before the keyword MO and itself"
+       "\nThe heading opened with /* on line 1 has no closing */, so the rest of the file was"
+       " read as the heading.",
+       "Reading stopped at the end of the control file, which holds no word.", {},
+       "\n/* unterminated heading\n" + drForms + "BY\n\n"},
+      {"a heading opened on line 3 at the end of the file", "\n\n  /*", {}, 1,
+       "\n\nData Reading Error!!\n\nCheck the data right before the keyword MO and itself"
+       "\nThe heading opened with /* on line 3 has no closing */, so the rest of the file was"
+       " read as the heading.",
+       "Reading stopped at the end of the control file, which holds no word.", {}, "\n/*\n"},
+      // A closed heading with nothing after it lacks MO, and only that is said.
+      {"a closed heading and nothing else", "/* closed */\n", {}, 1,
+       "\n\nData Reading Error!!\n\nCheck the data right before the keyword MO and itself",
+       "Reading stopped at the end of the control file, which holds no word.", {},
+       "\n/* closed */\n"},
+      // A value missing in item 3 shifts the rest; the run stops at item 5.
+      {"a value missing in the middle",
+       "MO DR NI 5\nNE DI\n" + lines(dr, 2) + "1.0 -0.5\n" + lines(dr, 2) + "OL DI\n" + lines(dr, 5) +
+           "BY\n",
+       {}, 1,
+       kDataError + "Expected a number for value 3 (c) of item 5 of the New Form (NE), but read"
+                    " \"OL\"\nItem 4 begins inside line 6, while items 1 to 3 each begin a line of"
+                    " their own:\ncheck the number of values of item 3 (line 5).",
+       "Reading stopped at line 8 of the control file.", {}, "\n#0005:  -0.500   0.200"},
+      {"a word where a number belongs in a file", "MO DR NI 2 NE FI new.par\n",
+       {{"new.par", dr + "\n1.0 x 0.2\n"}}, 1,
+       kDataError + "Expected a number for value 2 (b) of item 2 of the New Form (NE), but read \"x\"",
+       "Reading stopped at line 2 of the item-parameter file new.par.", {}, "\n#0002:   1.000"},
+      // Implausible values: one warning per kind after BY, naming each form's items.
+      {"DR slopes and asymptotes",
+       "MO DR NI 3 NE DI -1 0 0.2 1 0 1.2 1 0 0.1 OL DI 1 0 0.2 0 0 -0.1 1 0 1 BY\n", {}, 0, "", "",
+       {"\nBY" + warning("Slopes a_j not above 0: New Form (NE) item 1; Old Form (OL) item 2." +
+                         kSlopeAdvice) +
+        warning("Lower asymptotes c_j outside [0, 1): New Form (NE) item 2; Old Form (OL) items"
+                " 2, 3." + kAsymptoteAdvice) +
+        "\n\n===[Item Parameter Means]"}},
+      // Item 2 falls in the IS layout; in the LC layout its category values rise.
+      {"GR boundaries", "MO GR NI 2 NC AL 4 NE IS DI 1 -1 0 1 1 1 0 -1 OL LC DI 1 0 1 0 -1 1 0 -1 0 1 BY\n",
+       {}, 0, "", "",
+       {"\nBY" + warning("Category boundaries b_jk that decrease within the item: New Form (NE)"
+                         " item 2; Old Form (OL) item 2." + kBoundaryAdvice)}},
+      {"PC slope", "MO PC NI 2 NC AL 3 NE IS DI 1 0 1 1 1 0 OL IS DI 1 0 1 -0.8 1 0 BY\n", {}, 0, "",
+       "", {"\nBY" + warning("Slopes a_j not above 0: Old Form (OL) item 2." + kSlopeAdvice)}},
+      // D multiplies every logit of DR, GR and PC; NR and MC do not use it.
+      {"a scaling constant of 0", kSameDrForms + "SC -0 BY\n", {}, 0, "", "",
+       {"\nBY" + warning("The scaling constant D of option SC is 0: it makes every item curve"
+                         " flat, so the Haebara and Stocking-Lord criteria cannot tell one A and B"
+                         " from another." + kScaleAdvice) +
+        "\n\n===[Item Parameter Means]"}},
+      {"a scaling constant below 0", "MO GR NI 1 NC AL 3 NE IS DI 1 -1 1 OL IS DI 1 -1 1 SC -1.7 BY\n",
+       {}, 0, "", "",
+       {"\nBY" + warning("The scaling constant D of option SC is -1.7, below 0: it makes every"
+                         " item curve fall as ability rises, which no calibration gives." +
+                         kScaleAdvice)}},
+      // Bytes that are no text where a keyword or number belongs: named by place and code.
+      {"a UTF-16 control file", std::string("\xFF\xFEM\0O\0", 6), {}, 1,
+       kDataError + "Line 1, column 1 of the control file holds the byte 0xFF" + kPrintable, "",
+       {}, "< run.inp >\n\n"},
+      {"a byte-order mark that does not open the file", " \xEF\xBB\xBFMO DR", {}, 1,
+       kDataError + "Line 1, column 2 of the control file holds the byte 0xEF" + kPrintable, "",
+       {}, "< run.inp >\n\n"},
+      {"a control character before an option keyword", drForms + "\x01" "BY\n", {}, 1,
+       kDataError + "Line 1, column 64 of the control file holds the byte 0x01" + kPrintable, "",
+       {}, "#0002:   1.200   0.500   0.100\n"},
+      {"a non-breaking space between two numbers", "MO DR NI 2 NE FI new.par\n",
+       {{"new.par", dr + "\n1.0\xC2\xA0-0.5 0.2\n"}}, 1,
+       kDataError + "Line 2, column 4 of the item-parameter file new.par holds the byte 0xC2 where"
+                    " a number belongs; only printable ASCII characters can be read there. Save the"
+                    " file as plain text and check that line.",
+       "", {}, "\n#0002:"},
+      // Options past the twelfth, and counts cut to their limits.
+      {"options after the twelfth", drForms + twelve + "SC 1.0 ST 0 0", {}, 0,
+       warning("The option section ends after twelve options, so SC and the 4 words after it"
+               " were not read." + kTwelve) + "\n",
+       "", {"\nOP" + warning("The option section ends after twelve options")}},
+      {"twelve options and BY", drForms + twelve + "BY\n", {}, 0, ""},
+      {"grids above their limits", drForms + "ND 2000 PN 0 1 4 OD 500 GH OP BY\n", {}, 0,
+       warning("Option ND asks for 2000 points, but a PN grid holds at most 1000, so 1000 points"
+               " are used.") + "\n" +
+           warning("Option OD asks for 500 points, but a GH grid holds at most 180, so 180 points"
+                   " are used.") + "\n",
+       "",
+       {"\nBY" + warning("Option ND asks for 2000 points"),
+        "4. OD: number of theta values = 180", "5. ND: number of theta values = 1000"}},
+      {"search counts outside 0 to 1000", drForms + "LM 1 0 / 1001 0 0.001 NO LM 1 0 / -5 0 0.001 NO BY\n",
+       {}, 0,
+       warning("Option LM asks for 1001 start points, but a search takes at most 1000, so 1000 are"
+               " used.") + "\n" +
+           warning("Option LM asks for -5 start points, but a count below 0 is taken as 0, so 0"
+                   " are used.") + "\n\nLocal Minima (LM) Search\n",
+       "", {"Frequency of Termcode 1: HA = 0000"}},
+      // Refusals found in the option section.
+      {"a negative search tolerance", drForms + "LM 1 0 / 5 0.5 -0.001 NO BY\n", {}, 1,
        kDataError + "The tolerance of the search after LM must not be negative, but it is -0.001.",
-       "\nLM 1.0000   0.0000   / 5 0.5 -0.001"},
+       "Reading stopped at line 1 of the control file.", {}, " / 5 0.5 -0.001"},
+      {"weights that nearly cancel", drForms + "ND 3 ED -1 1 / WL 1 -1 1e-7 BY\n", {}, 0, "", "",
+       {warning("The weights of the New Form ability grid (option ND) sum to nearly zero (1e-07,"
+                " while their sizes sum to 2), so the standardized Haebara criterion divides by"
+                " almost nothing and its values mean nothing; give weights of 0 or above, not"
+                " all 0.")}},
+      // The Old grid serves both criteria (New to Old is the default of each).
+      {"weights that nearly cancel under both criteria",
+       drForms + "OD 3 ED -1 1 / WL 1 -1 1e-7 BY\n", {}, 0, "", "",
+       {warning("The weights of the Old Form ability grid (option OD) sum to nearly zero (1e-07,"
+                " while their sizes sum to 2), so the standardized Haebara and Stocking-Lord"
+                " criteria divide by almost nothing and their values mean nothing; give weights"
+                " of 0 or above, not all 0.")}},
+      // Undivided (FS NO), the same weights let both criteria fall below 0 instead.
+      {"weights that nearly cancel, undivided",
+       drForms + "OD 3 ED -1 1 / WL 1 -1 1e-7 FS NO NO BY\n", {}, 0, "", "",
+       {"\nBY" + warning("The Old Form ability grid (option OD) has 1 weight below 0 (-1 at point"
+                         " 0), and the Haebara and Stocking-Lord criteria sum over it: a negative"
+                         " weight lets the criteria fall below zero, so their minima mean nothing."
+                         " Give weights of 0 or above, as a distribution of abilities has.") +
+        "\n\n===[Item Parameter Means]"}},
+      // A warning found before the error that stops the run is listed before its message.
+      {"a warning, then an error", "MO DR NI 1 NE FI new.par OL DI 1 0 0 XX BY\n",
+       {{"new.par", lines(dr, 2)}}, 1,
+       "\n\nData Reading Error!!\n\n\nCheck the option keywords :"
+       "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, or FO, and\nthe relevant input data."
+       "\nOr, Check the finish keyword BY",
+       "Reading stopped at line 1 of the control file.", {},
+       "#0001:   1.000   0.000   0.000\n" + kOneItemLeft, kOneItemLeft + "\n"},
+      // After the option section no word is read: the message names no place.
+      {"an output file that cannot be created", drForms + "FO nofolder/f.txt BY\n", {}, 1,
+       "Can't open file < nofolder/f.txt >", "", {}, "\nBY"},
   });
+}
+
+}  // namespace
+}  // namespace varnik::testing
+
+namespace varnik::testing {
+namespace {
+
+// A byte-order mark opens a file but is no part of it: with one, the control file, an
+// item-parameter file and a grid file give the listing they give without one.
+TEST(RunOutcomes, ByteOrderMarksAreSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string control =
+      "/* heading */\nMO DR NI 2 NE FI new.par OL DI 1 0 0.2 1.2 0.5 0.1 OD 2 SE FI grid.txt BY\n";
+  std::string listings[2];
+  for (int withMark = 0; withMark < 2; ++withMark) {
+    const std::string folder = makeTempFolder();
+    const std::string lead = withMark == 1 ? mark : "";
+    writeFile(folder + "/new.par", lead + "1 0 0.2\n1.2 0.5 0.1\n");
+    writeFile(folder + "/grid.txt", lead + "-1 1 1 1\n");
+    ProgramRun run = runControlText(folder, lead + control, &listings[withMark]);
+    EXPECT_EQ(run.status, 0) << withMark;
+    EXPECT_EQ(run.console, kClosing) << withMark;
+  }
+  EXPECT_EQ(listings[1], listings[0]);
+}
+
+// Names in the control file are tried as written, then beside the control file; the echo
+// keeps them as written, and a name found in neither place names both folders, or one
+// when the control file's folder is the current one.
+TEST(RunOutcomes, NamesAreTriedBesideTheControlFile) {
+  const std::string folder = makeTempFolder();
+  std::filesystem::create_directories(folder + "/sub");
+  writeFile(folder + "/sub/new.par", "1 0 0.2\n1.2 0.5 0.1\n");
+  writeFile(folder + "/sub/grid.txt", "-1 1 1 1\n");
+  writeFile(folder + "/sub/run.inp",
+            "MO DR NI 2 NE FI new.par OL DI 1 0 0.2 1.2 0.5 0.1 OD 2 SE FI grid.txt BY\n");
+  ProgramRun run = runProgramIn(folder, {"sub/run.inp"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "\nOutputs are saved into a file \"sub/run.inp.out\"\n");
+  const std::string listing = readFile(folder + "/sub/run.inp.out");
+  EXPECT_NE(listing.find("\nNE FI new.par\n#0001:"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\nOD 2 SE FI grid.txt\n"), std::string::npos) << listing;
+
+  // As written comes first: a file of that name in the current folder wins.
+  writeFile(folder + "/new.par", "2 0 0.2\n2.2 0.5 0.1\n");
+  runProgramIn(folder, {"sub/run.inp"});
+  EXPECT_NE(readFile(folder + "/sub/run.inp.out").find("\n#0001:   2.000"), std::string::npos);
+
+  writeFile(folder + "/sub/missing.inp", "MO DR NI 2 NE FI none.par BY\n");
+  run = runProgramIn(folder, {"sub/missing.inp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            "Can't open input file none.par\nCheck the file name or its path"
+            "\nFolders tried: the current folder, then sub (the control file's folder)."
+            "\nReading stopped at line 1 of the control file.");
+  // The current folder named otherwise is still one folder.
+  const std::string names[] = {folder + "/sub/missing.inp", "../sub/missing.inp"};
+  for (const std::string& control : names) {
+    run = runProgramIn(folder + "/sub", {control});
+    EXPECT_EQ(run.status, 1) << control;
+    EXPECT_EQ(run.console,
+              "Can't open input file none.par\nCheck the file name or its path"
+              "\nFolder tried: the current folder, which holds the control file."
+              "\nReading stopped at line 1 of the control file.")
+        << control;
+  }
+  writeFile(folder + "/sub/full.inp", "MO DR NI 2 NE FI /no/such/none.par BY\n");
+  run = runProgramIn(folder, {"sub/full.inp"});
+  EXPECT_EQ(run.console,
+            "Can't open input file /no/such/none.par\nCheck the file name or its path"
+            "\nFolders tried: none, the name is a full path."
+            "\nReading stopped at line 1 of the control file.");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 std::string nextWord(ReaderFixture& fixture) {
   std::string word;
-  readWord(fixture.settings, word);
+  readWord(fixture.reader, word);
   return word;
 }
 
@@ -44,7 +44,7 @@ TEST(HeadingTest, CopiesAnExactOpeningWordUpToTheClose) {
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.text);
-    readHeading(fixture.settings);
+    readHeading(fixture.reader);
     EXPECT_EQ(fixture.listing(), c.listing) << c.text;
     EXPECT_EQ(nextWord(fixture), c.nextWord) << c.text;
   }
@@ -53,7 +53,7 @@ TEST(HeadingTest, CopiesAnExactOpeningWordUpToTheClose) {
 TEST(KeywordTest, OnlyTheFirstTwoCharactersCountInUpperCase) {
   ReaderFixture fixture("mo Mo MODEL m nE 3x\n\t\tFIle");
   const std::vector<std::string> expected = {"MO", "MO", "MO", "M", "NE", "3X", "FI", ""};
-  for (const std::string& keyword : expected) EXPECT_EQ(readKeyword(fixture.settings), keyword);
+  for (const std::string& keyword : expected) EXPECT_EQ(readKeyword(fixture.reader), keyword);
 }
 
 TEST(KeywordTest, ExpectKeywordReportsTheKeywordExpected) {
@@ -76,7 +76,7 @@ TEST(DelimiterTest, AnyOfTheFirstThreeCharactersMayBeTheDelimiter) {
                                    {")", false}, {"[", false}};
   for (const Case& c : cases) {
     ReaderFixture fixture(c.word + " next");
-    std::string error = fixture.errorOf([&] { EXPECT_EQ(readDelimiter(fixture.settings, '('), '('); });
+    std::string error = fixture.errorOf([&] { EXPECT_EQ(readDelimiter(fixture.reader, '('), '('); });
     EXPECT_EQ(error, c.accepted ? "" : refused) << c.word;
     if (c.accepted) {
       EXPECT_EQ(nextWord(fixture), "next") << c.word;
@@ -107,9 +107,9 @@ TEST(ListTest, IntegerListsExpandToRangesAndEndAtTheirCount) {
     ReaderFixture fixture(c.text + " ; next");
     std::vector<int> list;
     if (c.categories) {
-      readCategoryList(fixture.settings, list, c.n);
+      readCategoryList(fixture.reader, list, c.n);
     } else {
-      readItemList(fixture.settings, list, c.n);
+      readItemList(fixture.reader, list, c.n);
     }
     EXPECT_EQ(list, c.expected) << c.text;
     std::string rest = c.rest.empty() ? ";" : c.rest;
@@ -120,9 +120,9 @@ TEST(ListTest, IntegerListsExpandToRangesAndEndAtTheirCount) {
 TEST(ListTest, EveryListWordIsEchoedAsWritten) {
   ReaderFixture fixture("2 4 TO 07 9 0.5 TO 2.5");
   std::vector<int> items;
-  readItemList(fixture.settings, items, 6);
+  readItemList(fixture.reader, items, 6);
   std::vector<float> reals;
-  readRealList(fixture.settings, reals, 3);
+  readRealList(fixture.reader, reals, 3);
   EXPECT_EQ(fixture.listing(), " 2 4 TO 07 9 0.5 TO 2.5");
 }
 
@@ -144,7 +144,7 @@ TEST(ListTest, RealListsCountTheWholeStepsOfARange) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.text);
     std::vector<float> list;
-    readRealList(fixture.settings, list, c.n);
+    readRealList(fixture.reader, list, c.n);
     EXPECT_EQ(list, c.expected) << c.text;
   }
 }
@@ -184,7 +184,7 @@ TEST(NumberTest, WholeWordsAreReadAsNumbersOrRefused) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.word + " " + c.word);
     int integer = 0;
-    std::string error = fixture.errorOf([&] { integer = readInteger(fixture.settings, "the value"); });
+    std::string error = fixture.errorOf([&] { integer = readInteger(fixture.reader, "the value"); });
     if (c.integer) {
       EXPECT_EQ(error, "") << c.word;
       EXPECT_EQ(integer, static_cast<int>(c.value)) << c.word;
@@ -194,7 +194,7 @@ TEST(NumberTest, WholeWordsAreReadAsNumbersOrRefused) {
     }
     ReaderFixture realFixture(c.word);
     double real = 0;
-    error = realFixture.errorOf([&] { real = readDouble(realFixture.settings, "the value"); });
+    error = realFixture.errorOf([&] { real = readDouble(realFixture.reader, "the value"); });
     if (c.real) {
       EXPECT_EQ(error, "") << c.word;
       EXPECT_EQ(real, c.value) << c.word;
@@ -209,39 +209,99 @@ TEST(NumberTest, SinglePrecisionValuesAreRoundedOnceToFloat) {
   // Above the midpoint between 1 and the next float, but so close that rounding to
   // double first lands on the midpoint and then on 1.
   ReaderFixture fixture("1.0000000596046447762579867379 1e39 0.1");
-  EXPECT_EQ(readFloat(fixture.settings, "x"), std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(readFloat(fixture.reader, "x"), std::nextafter(1.0f, 2.0f));
   // Finite as a double, beyond float range.
-  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.settings, "the constant"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.reader, "the constant"); }),
             kDataError + "Expected a number for the constant, but read \"1e39\"");
-  EXPECT_EQ(readFloat(fixture.settings, "x"), 0.1f);
+  EXPECT_EQ(readFloat(fixture.reader, "x"), 0.1f);
 }
 
 TEST(NumberTest, TheEndOfTheInputIsNamed) {
   ReaderFixture fixture("   \n");
-  EXPECT_EQ(fixture.errorOf([&] { readInteger(fixture.settings, "the count of option ND"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readInteger(fixture.reader, "the count of option ND"); }),
             kDataError + "Expected an integer for the count of option ND, but the control file ended");
-  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.settings, "the mean"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readFloat(fixture.reader, "the mean"); }),
             kDataError + "Expected a number for the mean, but the control file ended");
-  fixture.settings.dataFileDescription = "item-parameter file items.txt";
-  EXPECT_EQ(fixture.errorOf([&] { readDouble(fixture.settings, "value 1 (a)"); }),
-            kDataError + "Expected a number for value 1 (a), but the item-parameter file items.txt ended");
+  fixture.addFile("items.txt", " 1.5\n");
+  fixture.reader.openDataFile("items.txt", "item-parameter file", "not opened");
+  EXPECT_EQ(readDouble(fixture.reader, "value 1 (a)"), 1.5);
+  EXPECT_EQ(fixture.errorOf([&] { readDouble(fixture.reader, "value 2 (b)"); }),
+            kDataError + "Expected a number for value 2 (b), but the item-parameter file items.txt ended");
+  fixture.reader.closeDataFile();
+  EXPECT_EQ(fixture.errorOf([&] { readDouble(fixture.reader, "the radius"); }),
+            kDataError + "Expected a number for the radius, but the control file ended");
 }
 
-TEST(NumberTest, LongWordsAreReadWholeAndShortenedInMessages) {
-  const std::string longWord(10000, '7');
-  ReaderFixture fixture(longWord + "x");
-  std::string error = fixture.errorOf([&] { readInteger(fixture.settings, "n"); });
+// Up to the limit a word is read whole (and shortened in messages); one character more
+// ends the run with the limit, as a device without white space would.
+TEST(NumberTest, LongWordsAreReadWholeUpToTheLimit) {
+  const std::string longest(1000, '7');
+  ReaderFixture fixture(longest.substr(1) + "x " + longest + "7");
+  std::string error = fixture.errorOf([&] { readInteger(fixture.reader, "n"); });
   EXPECT_EQ(error, kDataError + "Expected an integer for n, but read \"" + std::string(60, '7') + "...\"");
+  error = fixture.errorOf([&] { readInteger(fixture.reader, "n"); });
+  EXPECT_EQ(error, kDataError + "A word of the control file has more than 1000 characters.");
+}
+
+// White space that never ends, or a heading line that is never closed, stops at its
+// limit too; a long line of words is no fault.
+TEST(NumberTest, WhiteSpaceAndHeadingLinesEndAtTheLimit) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {std::string(1000001, ' ') + "MO",
+       kDataError + "The white space between two words of the control file has more than 1000000 characters."},
+      {std::string(1000000, '\n') + "MO", ""},
+      {"/* " + std::string(1000000, 'h'), kDataError + "A line of the control file has more than 1000000 characters."},
+      {"/* " + std::string(999994, 'h') + " */\nMO", ""},
+      {std::string(200000, '\t') + "MO" + std::string(200000, '\t'), ""},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(c.text);
+    EXPECT_EQ(fixture.errorOf([&] {
+      readHeading(fixture.reader);
+      EXPECT_EQ(readKeyword(fixture.reader), "MO");
+    }),
+              c.error);
+  }
 }
 
 TEST(FileNameTest, NamesUpTo499CharactersAreTaken) {
   const std::string longest(499, 'f');
   ReaderFixture fixture(longest + " " + longest + "g");
-  EXPECT_EQ(readFileName(fixture.settings, "FO"), longest);
-  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.settings, "FO"); }),
+  EXPECT_EQ(readFileName(fixture.reader, "FO"), longest);
+  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.reader, "FO"); }),
             kDataError + "The file name after FO has more than 499 characters.");
-  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.settings, "LM FI"); }),
+  EXPECT_EQ(fixture.errorOf([&] { readFileName(fixture.reader, "LM FI"); }),
             kDataError + "Expected a file name after LM FI, but the control file ended");
+}
+
+}  // namespace
+}  // namespace varnik::testing
+
+namespace varnik::testing {
+namespace {
+
+// The reader keeps the line of each word for the place an error names, lines of the
+// heading included, and at the end of the input.
+TEST(ReadingPlaceTest, NamesTheLineOfTheLastWordRead) {
+  ReaderFixture headed("/* one\ntwo */\n\nMO");
+  readHeading(headed.reader);
+  nextWord(headed);
+  EXPECT_EQ(headed.reader.placeText(), "Reading stopped at line 4 of the control file.");
+
+  ReaderFixture fixture("MO\n\nDR  NI\n  2");
+  for (int i = 0; i < 3; ++i) nextWord(fixture);
+  EXPECT_EQ(fixture.reader.placeText(), "Reading stopped at line 3 of the control file.");
+  nextWord(fixture);
+  EXPECT_EQ(fixture.reader.placeText(), "Reading stopped at line 4 of the control file.");
+  nextWord(fixture);
+  EXPECT_EQ(fixture.reader.placeText(),
+            "Reading stopped at the end of the control file, after line 4.");
+  finishReading(fixture.reader);
+  EXPECT_EQ(fixture.reader.placeText(), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Every report of the control-file reader, through the whole program: the console
-// lines, exit status 1, and a listing that ends with the last thing echoed.
+// lines (with the line naming where reading stopped), exit status 1, and a listing that
+// ends with the last thing echoed and then the console's text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,6 +26,8 @@ const std::string kMemory =
 const std::string kOutputNames = "\nThis file name must be different from other output file names!";
 const std::string kInputOutput = "\nInput file name must be different from Output file name.\n\n";
 const std::string kEchoStart = "< run.inp >\n\n";
+// A name not found as written, with the control file in the current folder.
+const std::string kOnlyFolder = "\nFolder tried: the current folder, which holds the control file.";
 
 std::string delimiterError(char c) {
   return kDataError + "Check the delimiter '" + c + "' and its relevant data in the output file" +
@@ -52,9 +55,10 @@ void expectReports(const std::vector<ErrorCase>& cases) {
     std::string listing;
     ProgramRun run = runControlText(folder, c.control, &listing);
     EXPECT_EQ(run.status, 1) << c.control;
-    EXPECT_EQ(run.console, c.console) << c.control;
-    ASSERT_GE(listing.size(), c.listingEnd.size()) << c.control;
-    EXPECT_EQ(listing.substr(listing.size() - c.listingEnd.size()), c.listingEnd)
+    EXPECT_EQ(run.console, withPlace(c.console, placeOf(run.console))) << c.control;
+    const std::string end = stoppedListingEnd(c.listingEnd, run.console);
+    ASSERT_GE(listing.size(), end.size()) << c.control;
+    EXPECT_EQ(listing.substr(listing.size() - end.size()), end)
         << c.control << "\n--- listing:\n" << listing;
   }
 }
@@ -103,8 +107,23 @@ TEST(ErrorReportTest, ModelSection) {
        " 1 99999999999"},
       {grBlocks + "1 2", kDataError + "Expected an item number in a list, but the control file ended",
        " 1 2"},
+      {"MO GR NI 2 NC BL 1 / ( 3 3 ) 1 2 1",
+       kDataError + "The number of items of block 1 (NC BL) must be at most 2, the number of items, but it is 3.",
+       "\n / ( 3 3 )"},
+      {"MO GR NI 3 NC BL 1 / ( 3 3 ) 2 TO 4",
+       kDataError + "Item 4 of block 1 (NC BL) is above the number of items, 3.", " 2 TO 4"},
+      {"MO GR NI 4 NC BL 2 / ( 3 2 ) 1 TO 2 / ( 2 1 ) 4 NE IS DI",
+       kDataError + "Item 3 has no number of categories: no block of NC BL names it.", " / ( 2 1 ) 4"},
       {"MO DR NI 2000000000", kMemory, "\nNI 2000000000"},
       {"MO GR NI 100000 NC AL 100000 NE", kMemory, "\nNC AL 100000"},
+      // A word or line without end (a device read as control file) stops at its limit.
+      {"MO DR NI 1 NE DI " + std::string(1001, '1'),
+       kDataError + "A word of the control file has more than 1000 characters.", "\nNE DI\n#0001:"},
+      {"MO DR NI 1 NE FI long.par",
+       kDataError + "The white space between two words of the item-parameter file long.par has more "
+                    "than 1000000 characters.",
+       "\nNE FI long.par\n#0001:",
+       {{"long.par", std::string(1000001, ' ')}}},
   });
 }
 
@@ -121,10 +140,10 @@ TEST(ErrorReportTest, ItemParameters) {
       {"MO DR NI 1 NE DI 1 0 0 SC 1",
        kKeywordError + "Check the data right before the keyword OL and itself",
        "#0001:   1.000   0.000   0.000\n"},
-      {"MO DR NI 1 NE FI nofile.txt", "Can't open input file nofile.txt\nCheck the file name or its path",
+      {"MO DR NI 1 NE FI nofile.txt", "Can't open input file nofile.txt\nCheck the file name or its path" + kOnlyFolder,
        "\nNE FI nofile.txt"},
       {"MO GR NI 1 NC AL 2 NE IS FI nofile.txt",
-       "Can't open input file nofile.txt\nCheck the file name or its path", "\nNE IS FI nofile.txt"},
+       "Can't open input file nofile.txt\nCheck the file name or its path" + kOnlyFolder, "\nNE IS FI nofile.txt"},
       {"MO DR NI 2 NE DI 1 0 0.2 1 0.5x 0.1",
        kDataError +
            "Expected a number for value 2 (b) of item 2 of the New Form (NE), but read \"0.5x\"",
@@ -135,7 +154,8 @@ TEST(ErrorReportTest, ItemParameters) {
        "\n#0001:   1.000   0.100"},
       {"MO DR NI 2 NE FI short.txt",
        kDataError + "Expected a number for value 3 (c) of item 2 of the New Form (NE), but the "
-                    "item-parameter file short.txt ended",
+                    "item-parameter file short.txt ended\nThe item-parameter file short.txt holds 5 "
+                    "values, but the form takes 2 items x 3 values (a, b, c).",
        "\n#0002:   1.000   0.500",
        {{"short.txt", "1 0 0.2\n1 0.5\n"}}},
       {"MO MC NI 1 NC AL 2 NE DI 1 2 3 4 5 6 0.1 z",
@@ -163,6 +183,17 @@ TEST(ErrorReportTest, OptionSection) {
        "\nCW BL 1\n / ( 3 2 ) 1 2"},
       {kGrItems + "CW BL 1 / ( 3 1 ) 5 ( 0 1 2 ) BY",
        kDataError + "Item 5 of block 1 of option CW is above the number of items, 3.", " / ( 3 1 ) 5"},
+      // Items 1 and 3 have 3 categories, item 2 has 4.
+      {kGrItems + "CW BL 1 / ( 3 3 ) 1 TO 3 ( 0 1 2 ) BY",
+       kDataError + "\nThe item  2 does  not have  3 categories!\nCheck the proper number again.",
+       " / ( 3 3 ) 1 TO 3"},
+      {kGrItems + "CW BL 1 / ( 4 2 ) 2 TO 3 ( 0 1 2 3 ) BY",
+       kDataError + "\nThe item  3 does  not have  4 categories!\nCheck the proper number again.",
+       " / ( 4 2 ) 2 TO 3"},
+      {kGrItems + "CW BL 1 / ( 3 4 ) 1 3 1 3 ( 0 1 2 ) BY",
+       kDataError + "The number of items of block 1 of option CW must be at most 3, the number of "
+                    "items, but it is 4.",
+       " / ( 3 4 )"},
       {kGrItems + "CW BL 1 / ( 5 0 ) ( 0 1 2 3 4 ) BY",
        kDataError + "The number of categories of block 1 of option CW must be from 1 to 4 (the "
                     "largest number of categories), but it is 5.",
@@ -182,6 +213,12 @@ TEST(ErrorReportTest, OptionSection) {
       {kNrItems + "MM XX", kDataError + "Check the keyword under the MM (AL or SE)", "\nMM"},
       {kNrItems + "MM SE 0 / 1 BY",
        kDataError + "The number of categories after MM SE must be at least 1, but it is 0.", "\nMM SE 0"},
+      {kNrItems + "MM SE 5 / 1 TO 4 1 BY",
+       kDataError + "The number of categories after MM SE must be at most 4, the categories of the "
+                    "model (1 to 4), but it is 5.",
+       "\nMM SE 5"},
+      {kMcItems + "MM SE 3 / 3 TO 5 BY",
+       kDataError + "Category 5 after MM SE is not a category of the model (0 to 4).", " / 3 TO 5"},
       {kNrItems + "MM SE 1 / 0 BY",
        kDataError + "Category 0 after MM SE is not a category of the model (1 to 4).", "\nMM SE 1 / 0"},
       {kMcItems + "MM SE 2 / 0 5 BY",
@@ -201,6 +238,8 @@ TEST(ErrorReportTest, OptionSection) {
        kDataError + "The file name after LM FI has more than 499 characters.", lmEcho + " FI"},
       {kDrItems + "FO " + std::string(500, 'f') + " BY",
        kDataError + "The file name after FO has more than 499 characters.", "\nFO"},
+      {kDrItems + "JK " + std::string(500, 'j') + " BY",
+       kDataError + "The file name after JK has more than 499 characters.", "\nJK"},
   });
 }
 
@@ -222,6 +261,12 @@ TEST(ErrorReportTest, OutputFilesMustNotReplaceOtherFiles) {
       // A file named for the history and only afterwards as an ability-point file: the
       // check waits for the end of the section.
       {lm + "grid.txt OD 1 SE FI grid.txt BY", kInputOutput, "\nBY", {{"grid.txt", "0 1\n"}}},
+      {kDrItems + "JK run.inp.out BY", kOutputNames, "\nJK run.inp.out"},
+      {kDrItems + "JK ./run.inp BY", kInputOutput, "\nJK ./run.inp"},
+      {kDrItems + "FO out.txt JK out.txt BY", kOutputNames, "\nJK out.txt"},
+      {kDrItems + "JK out.txt FO out.txt BY", kOutputNames, "\nFO out.txt"},
+      {lm + "out.txt JK ./out.txt BY", kOutputNames, "\nJK ./out.txt"},
+      {kDrItems + "JK grid.txt OD 1 SE FI grid.txt BY", kInputOutput, "\nBY", {{"grid.txt", "0 1\n"}}},
       {lm + "nofolder/h.txt BY", "\nCan't open file < nofolder/h.txt >", "\nBY"},
       {kDrItems + "FO nofolder/f.txt BY", "Can't open file < nofolder/f.txt >", "\nBY"},
   });
@@ -254,10 +299,13 @@ TEST(ErrorReportTest, AbilityDistributionOptions) {
       {kDrItems + "OD 3 SE XX BY", kDataError + "Check the keyword (DI or FI) under the keyword  SE",
        "\nOD 3 SE"},
       {kDrItems + "OD 3 SE FI nogrid.txt BY",
-       "Can't open input file nogrid.txt\nFile must be in the folder where this program is.",
+       "Can't open input file nogrid.txt\nFile must be in the folder where this program is." +
+           kOnlyFolder,
        "\nOD 3 SE FI nogrid.txt\n"},
       {kDrItems + "OD 2 SE FI g.txt BY",
-       kDataError + "Expected a number for weight 2 of option OD, but the ability-point file g.txt ended",
+       kDataError + "Expected a number for weight 2 of option OD, but the ability-point file g.txt ended"
+                    "\nThe ability-point file g.txt holds 3 values, but the grid takes 2 points x 2"
+                    " values (point, weight).",
        "   0.00000E+00        1.00000E+00\n   5.00000E-01", {{"g.txt", "0 1 0.5"}}},
       {kDrItems + "ND 2 SE DI 0 1 0.5 w BY",
        kDataError + "Expected a number for weight 2 of option ND, but read \"w\"", "   5.00000E-01"},

@@ -11,7 +11,7 @@ namespace varnik::testing {
 namespace {
 
 const AbilityGrid& gridOf(const ReaderFixture& fixture, const std::string& option) {
-  return option.rfind("ND", 0) == 0 ? fixture.settings.problem.newGrid : fixture.settings.problem.oldGrid;
+  return option.rfind("ND", 0) == 0 ? fixture.problem.newGrid : fixture.problem.oldGrid;
 }
 
 TEST(GridOptionTest, PointsAndWeightsReadOrSpacedByTheReader) {
@@ -55,14 +55,20 @@ TEST(GridOptionTest, PointFileReadsLikeDirectPoints) {
   fromFile.addFile("points.txt", "-1 0.25\n0 0.5\n1 0.25\nnotes after the pairs\n");
   ASSERT_EQ(direct.readControl(), "");
   ASSERT_EQ(fromFile.readControl(), "");
-  EXPECT_EQ(fromFile.settings.problem.oldGrid.theta, direct.settings.problem.oldGrid.theta);
-  EXPECT_EQ(fromFile.settings.problem.oldGrid.weight, direct.settings.problem.oldGrid.weight);
+  EXPECT_EQ(fromFile.problem.oldGrid.theta, direct.problem.oldGrid.theta);
+  EXPECT_EQ(fromFile.problem.oldGrid.weight, direct.problem.oldGrid.weight);
   std::string expected = direct.listing();
   expected.replace(expected.find("SE DI"), 5, "SE FI points.txt");
-  EXPECT_EQ(fromFile.listing(), expected);
+  // The words after the pairs are not read, and a warning after BY says so.
+  const std::string warning =
+      "\n[Warning] The ability-point file points.txt of option OD SE FI holds 4 more values after"
+      "\n          the 6 that were read: the grid takes 3 points x 2 values (point, weight). The"
+      "\n          rest of the file was not read; check the count of option OD against the file.";
+  EXPECT_EQ(fromFile.listing(), expected + warning);
+  EXPECT_EQ(fromFile.console(), warning + "\n");
   // Reading went back to the control file for the next option.
-  EXPECT_EQ(fromFile.settings.problem.scaleConstant, 2.0f);
-  EXPECT_EQ(fromFile.settings.io.inputFileNames, std::vector<std::string>{"points.txt"});
+  EXPECT_EQ(fromFile.problem.scaleConstant, 2.0f);
+  EXPECT_EQ(fromFile.io.inputFileNames, std::vector<std::string>{"points.txt"});
 }
 
 TEST(GridOptionTest, CountsAboveTheLimitsAreCutButEchoedAsRead) {
@@ -94,12 +100,43 @@ TEST(GridOptionTest, CountsAboveTheLimitsAreCutButEchoedAsRead) {
 TEST(GridOptionTest, RandomGridsWeighEveryPointOne) {
   ReaderFixture fixture(kDrItems + "ND 7 RN 0 1 OD 4 RU -1 1 BY");
   ASSERT_EQ(fixture.readControl(), "");
-  EXPECT_EQ(fixture.settings.problem.newGrid.weight, std::vector<float>(7, 1.0f));
-  EXPECT_EQ(fixture.settings.problem.oldGrid.weight, std::vector<float>(4, 1.0f));
-  EXPECT_TRUE(fixture.settings.options.given.newGrid);
-  EXPECT_TRUE(fixture.settings.options.given.oldGrid);
+  EXPECT_EQ(fixture.problem.newGrid.weight, std::vector<float>(7, 1.0f));
+  EXPECT_EQ(fixture.problem.oldGrid.weight, std::vector<float>(4, 1.0f));
+  EXPECT_TRUE(fixture.options.given.newGrid);
+  EXPECT_TRUE(fixture.options.given.oldGrid);
   EXPECT_NE(fixture.listing().find("\nND 7 RN  0.0000  1.0000\nOD 4 RU -1.0000  1.0000\nBY"),
             std::string::npos);
+}
+
+// A form without its option keeps the record's default grid.
+TEST(DefaultGridTest, FormsWithoutTheirOptionGetTwentyFivePointsFromMinusThreeToThree) {
+  const std::vector<float> defaultTheta = {-3.0f,  -2.75f, -2.5f, -2.25f, -2.0f, -1.75f, -1.5f,
+                                           -1.25f, -1.0f,  -0.75f, -0.5f, -0.25f, 0.0f,  0.25f,
+                                           0.5f,   0.75f,  1.0f,  1.25f,  1.5f,  1.75f, 2.0f,
+                                           2.25f,  2.5f,   2.75f, 3.0f};
+  const std::vector<float> givenTheta = {5.0f, 6.0f};
+  struct Case {
+    std::string options;
+    bool newGiven, oldGiven;
+  };
+  const std::vector<Case> cases = {
+      {"BY", false, false},
+      {"ND 2 ED 5 6 / EQ BY", true, false},
+      {"OD 2 ED 5 6 / EQ BY", false, true},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture fixture(kDrItems + c.options);
+    ASSERT_EQ(fixture.readControl(), "") << c.options;
+    const AbilityGrid* grids[] = {&fixture.problem.newGrid, &fixture.problem.oldGrid};
+    const bool given[] = {c.newGiven, c.oldGiven};
+    for (int form = 0; form < 2; ++form) {
+      const std::vector<float>& theta = given[form] ? givenTheta : defaultTheta;
+      EXPECT_EQ(grids[form]->count, static_cast<int>(theta.size())) << c.options << " form " << form;
+      EXPECT_EQ(grids[form]->theta, theta) << c.options << " form " << form;
+      EXPECT_EQ(grids[form]->weight, std::vector<float>(theta.size(), 1.0f))
+          << c.options << " form " << form;
+    }
+  }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(ItemParametersTest, DichotomousValuesAndTheirEcho) {
   ReaderFixture fixture(
       "MO DR NI 2\nNE DI\n1 -0.5 0.2\n1.25 0.5 0.1\nOL di\n0.9 0.1 0.2 1.1 0.4 0.15\nBY");
   ASSERT_EQ(fixture.readControl(), "");
-  const RunSettings& s = fixture.settings;
+  const ReaderFixture& s = fixture;
   EXPECT_EQ(s.problem.newForm.a, (std::vector<float>{1.0f, 1.25f}));
   EXPECT_EQ(s.problem.newForm.b, (std::vector<float>{-0.5f, 0.5f}));
   EXPECT_EQ(s.problem.newForm.c, (std::vector<float>{0.2f, 0.1f}));
@@ -56,7 +56,7 @@ TEST(ItemParametersTest, GradedLayoutsFillTheCategoryColumns) {
       "NE IS DI 1.2 -1 0 1   0.8 -0.5 0.5\n"
       "OL LC DI 1.1 2.7 -1 0.35 1.5   0.9 0.25 -0.5 0.5\nBY");
   ASSERT_EQ(fixture.readControl(), "");
-  const RunSettings& s = fixture.settings;
+  const ReaderFixture& s = fixture;
   EXPECT_FALSE(s.problem.newLayoutLC);
   EXPECT_TRUE(s.problem.oldLayoutLC);
   EXPECT_EQ(s.problem.newForm.a, (std::vector<float>{1.2f, 0.8f}));
@@ -76,8 +76,8 @@ TEST(ItemParametersTest, NominalAndMultipleChoiceRowsAndTheirEcho) {
   ReaderFixture nominal("MO NR NI 2 NC BL 2 / ( 3 1 ) 1 / ( 2 1 ) 2\n"
                         "NE DI 1 2 3 -1 0 1  4 5 6 7\nOL DI 1 1 1 0 0 0 1 1 0 0 BY");
   ASSERT_EQ(nominal.readControl(), "");
-  EXPECT_EQ(nominal.settings.problem.newForm.a, (std::vector<float>{1, 2, 3, 4, 5, 0}));
-  EXPECT_EQ(nominal.settings.problem.newForm.b, (std::vector<float>{-1, 0, 1, 6, 7, 0}));
+  EXPECT_EQ(nominal.problem.newForm.a, (std::vector<float>{1, 2, 3, 4, 5, 0}));
+  EXPECT_EQ(nominal.problem.newForm.b, (std::vector<float>{-1, 0, 1, 6, 7, 0}));
   EXPECT_NE(nominal.listing().find("\nNE DI\n#0001:   1.000   2.000   3.000" + kBreak +
                                    "  -1.000   0.000   1.000\n#0002:   4.000   5.000" + kBreak +
                                    "   6.000   7.000\n\nOL DI"),
@@ -88,7 +88,7 @@ TEST(ItemParametersTest, NominalAndMultipleChoiceRowsAndTheirEcho) {
                        "NE DI 1 2 3  4 5 6  7 8   " + words(11, 14) + words(21, 24) + words(31, 33) +
                        "\nOL DI" + words(1, 8) + words(1, 11) + " BY");
   ASSERT_EQ(choice.readControl(), "");
-  const FormParameters& form = choice.settings.problem.newForm;
+  const FormParameters& form = choice.problem.newForm;
   EXPECT_EQ(form.a, (std::vector<float>{1, 2, 3, 0, 11, 12, 13, 14}));
   EXPECT_EQ(form.b, (std::vector<float>{4, 5, 6, 0, 21, 22, 23, 24}));
   EXPECT_EQ(form.c, (std::vector<float>{0, 7, 8, 0, 0, 31, 32, 33}));
@@ -135,14 +135,14 @@ TEST(ItemParametersTest, LongRowsWrapAfterTenValuesUnlessTheirLengthIsAMultipleO
 TEST(ItemParametersTest, AnItemFileIsReadInPlaceOfTheControlFile) {
   ReaderFixture fixture("MO NR NI 1 NC AL 2\nNE FI items.txt\nOL DI 1 2 3 4\nBY");
   fixture.addFile("items.txt", "1.5 2.5\n-1 1\nignored words\n");
-  TextInput* control = fixture.settings.controlFile;
+  TextInput* control = &fixture.reader.source();
   ASSERT_EQ(fixture.readControl(), "");
-  EXPECT_EQ(fixture.settings.problem.newForm.a, (std::vector<float>{1.5f, 2.5f}));
-  EXPECT_EQ(fixture.settings.problem.newForm.b, (std::vector<float>{-1, 1}));
-  EXPECT_EQ(fixture.settings.problem.oldForm.b, (std::vector<float>{3, 4}));
-  EXPECT_EQ(fixture.settings.controlFile, control);
-  EXPECT_EQ(fixture.settings.dataFileDescription, "");
-  EXPECT_EQ(fixture.settings.io.inputFileNames, std::vector<std::string>{"items.txt"});
+  EXPECT_EQ(fixture.problem.newForm.a, (std::vector<float>{1.5f, 2.5f}));
+  EXPECT_EQ(fixture.problem.newForm.b, (std::vector<float>{-1, 1}));
+  EXPECT_EQ(fixture.problem.oldForm.b, (std::vector<float>{3, 4}));
+  EXPECT_EQ(&fixture.reader.source(), control);
+  EXPECT_EQ(fixture.reader.sourceText(), "the control file");
+  EXPECT_EQ(fixture.io.inputFileNames, std::vector<std::string>{"items.txt"});
 }
 
 // The same values given DI and through FI files give one listing but for the names.

@@ -38,6 +38,12 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
        "\n\nCW BL 2\n / ( 3 2 ) 1 3 ( 0 1 2 )\n / ( 4 -1 )\nBY", ""},
       {kNrItems, kNrLastItem, "FS NO SY ON SC 2 BY", "\n\nFS NO\nSY ON\nSC 2\nBY", ""},
       {kMcItems, kMcLastItem, "MM SE 2 / 2 3 MM AL BY", "\n\nMM SE 2 / 2 3\nMM AL\nBY", ""},
+      // JK takes a name unless the next word reads as an option keyword or BY and has no
+      // dot or slash.
+      {kDrItems, kDrLastItem, "JK BY", "\n\nJK\nBY", ""},
+      {kDrItems, kDrLastItem, "JK ./sc OP BY", "\n\nJK ./sc\nOP\nBY", ""},
+      {kDrItems, kDrLastItem, "jk items.tsv sc 2 BY", "\n\nJK items.tsv\nSC 2\nBY", ""},
+      {kDrItems, kDrLastItem, "JK OPTION BYE", "\n\nJK\nOP\nBY", ""},
       // Options for other models: the notices, and their data read, echoed and dropped.
       {kDrItems, kDrLastItem, "CW AL ( 0 1 2 ) SC 2 BY", "\n\nCW AL ( 0 1 2 )\nSC 2\nBY", kCwNotice},
       {kDrItems, kDrLastItem, "CW BL 2 / ( 3 2 ) 1 TO 2 ( 0 1 2 ) / ( 2 0 ) ( 0 1 ) BY",
@@ -67,11 +73,11 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
 TEST(OptionSectionTest, JustByKeepsEveryDefault) {
   ReaderFixture fixture(kDrItems + "BY");
   ASSERT_EQ(fixture.readControl(), "");
-  const RunSettings& s = fixture.settings;
+  const ReaderFixture& s = fixture;
   EXPECT_EQ(s.problem.scaleConstant, 1.7f);
   EXPECT_EQ(s.options.startSlope, 1.0);
   EXPECT_EQ(s.options.maxIterations, 20);
-  EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
+  EXPECT_EQ(s.criteria.stockingLord.symmetry, Symmetry::NewToOld);
   EXPECT_EQ(s.options.search.history, HistoryMode::None);
   const GivenOptions& given = s.options.given;
   for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.oldGrid,
@@ -89,15 +95,15 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
                         "SC 1.0 ST 1.1 -0.2 IT 30 FS DO NO SY ON NO "
                         "LM 1.5 -0.5 / 2000 0.5 0.001 IN OP FO final.txt BY");
   ASSERT_EQ(fixture.readControl(), "");
-  const RunSettings& s = fixture.settings;
+  const ReaderFixture& s = fixture;
   EXPECT_EQ(s.problem.scaleConstant, 1.0f);
   EXPECT_EQ(s.options.startSlope, 1.1);
   EXPECT_EQ(s.options.startIntercept, -0.2);
   EXPECT_EQ(s.options.maxIterations, 30);
-  EXPECT_TRUE(s.haebaraOptions.standardize);
-  EXPECT_FALSE(s.stockingLordOptions.standardize);
-  EXPECT_EQ(s.haebaraOptions.symmetry, Symmetry::OldToNew);
-  EXPECT_EQ(s.stockingLordOptions.symmetry, Symmetry::NewToOld);
+  EXPECT_TRUE(s.criteria.haebara.standardize);
+  EXPECT_FALSE(s.criteria.stockingLord.standardize);
+  EXPECT_EQ(s.criteria.haebara.symmetry, Symmetry::OldToNew);
+  EXPECT_EQ(s.criteria.stockingLord.symmetry, Symmetry::NewToOld);
   EXPECT_EQ(s.options.search.centreSlope, 1.5);
   EXPECT_EQ(s.options.search.centreIntercept, -0.5);
   EXPECT_EQ(s.options.search.count, 1000);  // 2000 clamped
@@ -107,7 +113,8 @@ TEST(OptionSectionTest, OptionsSetTheirFieldsAndFlags) {
   EXPECT_EQ(s.options.finalFileName, "final.txt");
   EXPECT_TRUE(s.io.finalFile);
   EXPECT_FALSE(s.io.historyFile);
-  EXPECT_TRUE(fileExists(fixture.folder() + "/final.txt"));
+  // Opened, but the name is taken only when the run completes the file.
+  EXPECT_FALSE(fileExists(fixture.folder() + "/final.txt"));
   const GivenOptions& given = s.options.given;
   for (bool flag : {given.scaleConstant, given.start, given.iterationLimit, given.standardization,
                     given.symmetry, given.search, given.listOptions, given.finalFile}) {
@@ -132,11 +139,11 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
   for (const Case& c : cases) {
     ReaderFixture fixture(c.items + c.options + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.options;
-    const RunSettings& s = fixture.settings;
-    EXPECT_EQ(s.haebaraOptions.standardize, c.standardizeHaebara == 1) << c.options;
-    EXPECT_EQ(s.stockingLordOptions.standardize, c.standardizeStockingLord == 1) << c.options;
-    EXPECT_EQ(static_cast<int>(s.haebaraOptions.symmetry), c.symmetryHaebara) << c.options;
-    EXPECT_EQ(static_cast<int>(s.stockingLordOptions.symmetry), c.symmetryStockingLord)
+    const ReaderFixture& s = fixture;
+    EXPECT_EQ(s.criteria.haebara.standardize, c.standardizeHaebara == 1) << c.options;
+    EXPECT_EQ(s.criteria.stockingLord.standardize, c.standardizeStockingLord == 1) << c.options;
+    EXPECT_EQ(static_cast<int>(s.criteria.haebara.symmetry), c.symmetryHaebara) << c.options;
+    EXPECT_EQ(static_cast<int>(s.criteria.stockingLord.symmetry), c.symmetryStockingLord)
         << c.options;
     EXPECT_EQ(static_cast<int>(s.options.search.history), c.historyMode) << c.options;
     EXPECT_EQ(s.options.search.count, c.searchCount) << c.options;
@@ -144,16 +151,36 @@ TEST(OptionSectionTest, CodesOfTheChoiceWords) {
   }
 }
 
+// The thirteenth option is not applied; what follows the twelfth is named in a warning
+// (console, then the listing after the echo), and only BY may follow without one.
 TEST(OptionSectionTest, TwelveOptionsEndTheSectionAndRepeatsApplyInTurn) {
   std::string options;
   for (int i = 0; i < 10; ++i) options += "OP ";
   ReaderFixture fixture(kDrItems + options + "SC 2 SC 3 SC 4 BY");
   ASSERT_EQ(fixture.readControl(), "");
-  EXPECT_EQ(fixture.settings.problem.scaleConstant, 3.0f);
-  std::string word;
-  EXPECT_TRUE(readWord(fixture.settings, word));
-  EXPECT_EQ(word, "SC");
-  EXPECT_EQ(fixture.listing().substr(fixture.listing().size() - 10), "\nSC 2\nSC 3");
+  EXPECT_EQ(fixture.problem.scaleConstant, 3.0f);
+  const std::string warning =
+      "\n[Warning] The option section ends after twelve options, so SC and the 2 words after it"
+      "\n          were not read. Give at most twelve options, counting each repeat; options left"
+      "\n          at their defaults can be left out.";
+  EXPECT_EQ(fixture.console(), warning + "\n");
+  const std::string end = "\nSC 2\nSC 3" + warning;
+  EXPECT_EQ(fixture.listing().substr(fixture.listing().size() - end.size()), end);
+
+  ReaderFixture ended(kDrItems + options + "SC 2 SC 3 BY");
+  ASSERT_EQ(ended.readControl(), "");
+  EXPECT_EQ(ended.console(), "");
+}
+
+TEST(OptionSectionTest, JackknifeDoesNotCountTowardTheTwelve) {
+  std::string options;
+  for (int i = 0; i < 11; ++i) options += "OP ";
+  ReaderFixture fixture(kDrItems + options + "JK t.tsv JK SC 3 BY");
+  ASSERT_EQ(fixture.readControl(), "");
+  EXPECT_TRUE(fixture.options.given.jackknife);
+  EXPECT_EQ(fixture.options.jackknifeFileName, "t.tsv");  // the second JK names none
+  EXPECT_EQ(fixture.problem.scaleConstant, 3.0f);
+  EXPECT_EQ(fixture.console(), "");  // twelve options and BY: nothing left unread
 }
 
 // Items 1 and 3 have 3 categories, item 2 has 4; weights are item-major, 4 columns.
@@ -170,27 +197,36 @@ TEST(CategoryWeightTest, WeightsGoToTheItemsOfEachBlock) {
        {0, 0.5f, 1, 3, 0, 1, 2, 4, 0, 0.5f, 1, 3}},
       {"CW BL 3 / ( 2 0 ) ( 5 6 ) / ( 3 1 ) 1 ( 7 8 9 ) / ( 9 -1 )",
        {7, 8, 9, 3, 5, 6, 2, 3, 5, 6, 2, 3}},
+      // Blocks apply one after the other: item 1 had the first block's weights when its
+      // list came; the last block reaches items 2 and 3 only, in its two columns.
+      {"CW BL 3 / ( 4 0 ) ( 9 9 9 9 ) / ( 3 1 ) 1 ( 7 8 6 ) / ( 2 0 ) ( 5 5 )",
+       {7, 8, 6, 9, 5, 5, 9, 9, 5, 5, 9, 9}},
+      // A second CW starts from the first one's weights.
+      {"CW AL ( 1 1 1 1 ) CW BL 2 / ( 3 2 ) 3 1 ( 2 2 2 ) / ( 2 0 ) ( 0 0 )",
+       {2, 2, 2, 1, 0, 0, 1, 1, 2, 2, 2, 1}},
+      {"CW BL 3 / ( 2 0 ) ( 4 4 ) / ( 3 2 ) 1 TO 1 3 ( 6 6 6 ) / ( 4 1 ) 2 ( 1 2 3 4 )",
+       {6, 6, 6, 3, 1, 2, 3, 4, 6, 6, 6, 3}},
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(kGrItems + c.option + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.option;
-    EXPECT_EQ(fixture.settings.problem.categoryWeights, c.weights) << c.option;
-    EXPECT_TRUE(fixture.settings.options.given.categoryWeights) << c.option;
+    EXPECT_EQ(fixture.problem.categoryWeights, c.weights) << c.option;
+    EXPECT_TRUE(fixture.options.given.categoryWeights) << c.option;
   }
 }
 
 TEST(CategoryWeightTest, IgnoredOptionsSetNoFlagAndLeaveTheNextOptionToBeRead) {
   ReaderFixture drRun(kDrItems + "CW BL 1 / ( 3 2 ) 1 2 ( 0 1 2 ) MM SE 1 / 2 SC 2 BY");
   ASSERT_EQ(drRun.readControl(), "");
-  EXPECT_FALSE(drRun.settings.options.given.categoryWeights);
-  EXPECT_FALSE(drRun.settings.options.given.momentSelection);
-  EXPECT_EQ(drRun.settings.problem.scaleConstant, 2.0f);
+  EXPECT_FALSE(drRun.options.given.categoryWeights);
+  EXPECT_FALSE(drRun.options.given.momentSelection);
+  EXPECT_EQ(drRun.problem.scaleConstant, 2.0f);
   EXPECT_EQ(drRun.console(), kCwNotice + kMmNotice);
 
   ReaderFixture grRun(kGrItems + "MM IT 5 BY");
   ASSERT_EQ(grRun.readControl(), "");
-  EXPECT_EQ(grRun.settings.options.maxIterations, 5);
-  EXPECT_EQ(grRun.settings.problem.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_EQ(grRun.options.maxIterations, 5);
+  EXPECT_EQ(grRun.problem.categoryWeights, (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
 }
 
 TEST(MomentCategoryTest, SelectionByModel) {
@@ -207,12 +243,15 @@ TEST(MomentCategoryTest, SelectionByModel) {
       {kNrItems, "MM SE 2 / 1 3", {1, 0, 1, 0}},
       {kNrItems, "MM SE 1 / 4", {0, 0, 0, 1}},
       {kNrItems, "MM AL", {1, 1, 1, 1}},
+      // The last MM decides.
+      {kNrItems, "MM AL MM SE 1 / 2", {0, 1, 0, 0}},
+      {kNrItems, "MM SE 1 / 2 MM AL", {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     ReaderFixture fixture(c.items + c.option + " BY");
     ASSERT_EQ(fixture.readControl(), "") << c.option;
-    EXPECT_EQ(fixture.settings.options.momentCategorySelection, c.selection) << c.option;
-    EXPECT_TRUE(fixture.settings.options.given.momentSelection) << c.option;
+    EXPECT_EQ(fixture.options.momentCategorySelection, c.selection) << c.option;
+    EXPECT_TRUE(fixture.options.given.momentSelection) << c.option;
   }
 }
 

@@ -1,20 +1,18 @@
 #include "input/reader_fixture.h"
 
-#include "input/item_parameters.h"
-#include "input/model_section.h"
-#include "input/option_section.h"
+#include <memory>
 
 namespace varnik::testing {
 
 ReaderFixture::ReaderFixture(const std::string& controlText)
-    : folder_(makeTempFolder()), files_(folder_), input_(controlText) {
-  settings.io.controlFileName = "run.inp";
-  settings.io.listingFileName = "run.inp.out";
-  settings.controlFile = &input_;
-  settings.io.listingFile = &listing_;
-  settings.io.console = &console_;
-  settings.io.files = &files_;
-  setDefaultSettings(settings);
+    : folder_(makeTempFolder()),
+      files_(folder_),
+      reader(io, random, std::make_unique<StringInput>(controlText)) {
+  io.controlFileName = "run.inp";
+  io.listingFileName = "run.inp.out";
+  io.listingFile = &listing_;
+  io.console = &console_;
+  io.files = &files_;
 }
 
 std::string ReaderFixture::errorOf(const std::function<void()>& step) {
@@ -27,12 +25,7 @@ std::string ReaderFixture::errorOf(const std::function<void()>& step) {
 }
 
 std::string ReaderFixture::readControl() {
-  return errorOf([this] {
-    readModelSection(settings);
-    allocateItemStore(settings);
-    readItemParameters(settings);
-    readOptionSection(settings);
-  });
+  return errorOf([this] { reader.read(problem, options, criteria); });
 }
 
 void ReaderFixture::addFile(const std::string& name, const std::string& text) const {

@@ -8,19 +8,26 @@
 namespace varnik {
 namespace {
 
+// What the two stages read, at the records' defaults, and where they write.
 struct CurveRun {
-  RunSettings settings;
+  LinkingProblem problem;
+  CriteriaOptions criteria;
+  RunOptions options;
+  RunResults results;
   StringOutput listing;
-  CurveRun() {
-    setDefaultSettings(settings);
-    setDefaultAbilityGrids(settings);
-    settings.io.listingFile = &listing;
+  WarningLog warnings;
+  void listMomentSolutions() {
+    varnik::listMomentSolutions(problem, criteria, results.moments, listing, warnings);
+  }
+  void findFirstSolutions() {
+    results.first =
+        varnik::findFirstSolutions(problem, criteria, options, results.moments, listing, warnings);
   }
   const std::string& text() const { return listing.text(); }
 };
 
 // Both forms hold the same three items, so (1, 0) is an exact zero of every criterion.
-void setIdenticalDR(RunSettings& s) {
+void setIdenticalDR(CurveRun& s) {
   s.problem.model = ModelKind::DR;
   s.problem.itemCount = 3;
   s.problem.maxCategories = 1;
@@ -29,7 +36,7 @@ void setIdenticalDR(RunSettings& s) {
   s.problem.oldForm = s.problem.newForm;
 }
 
-void setIdenticalNR(RunSettings& s) {
+void setIdenticalNR(CurveRun& s) {
   s.problem.model = ModelKind::NR;
   s.problem.itemCount = 2;
   s.problem.maxCategories = 2;
@@ -43,7 +50,7 @@ void setIdenticalNR(RunSettings& s) {
 TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriterion) {
   struct Case {
     const char* name;
-    void (*setForms)(RunSettings&);
+    void (*setForms)(CurveRun&);
     const char* rows;
   };
   const Case cases[] = {
@@ -57,10 +64,10 @@ TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriteri
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CurveRun r;
-    c.setForms(r.settings);
-    r.settings.results.moments.meanMean = LinkingSolution{1.0, 0.0};
-    r.settings.results.moments.meanSigma.reset();
-    listMomentSolutions(r.settings);
+    c.setForms(r);
+    r.results.moments.meanMean = LinkingSolution{1.0, 0.0};
+    r.results.moments.meanSigma.reset();
+    r.listMomentSolutions();
     EXPECT_EQ(r.text(), "\n\n===[Solutions for Moment Methods]==="
                         "\n\nMeth.    Slope   Intercept      Plug.in.HA       Plug.in.SL" +
                             std::string(c.rows));
@@ -71,10 +78,10 @@ TEST(ListMomentSolutions, MarksMethodsNotAppliedAndTheMissingStockingLordCriteri
 // test lets through; the criteria are not numbers there, and the listing says so.
 TEST(ListMomentSolutions, WarnsWhenAPlugInValueIsNotFinite) {
   CurveRun r;
-  setIdenticalDR(r.settings);
-  r.settings.results.moments.meanMean = LinkingSolution{0.0, 0.25};
-  r.settings.results.moments.meanSigma = LinkingSolution{1.0, 0.0};
-  listMomentSolutions(r.settings);
+  setIdenticalDR(r);
+  r.results.moments.meanMean = LinkingSolution{0.0, 0.25};
+  r.results.moments.meanSigma = LinkingSolution{1.0, 0.0};
+  r.listMomentSolutions();
   const std::string& text = r.text();
   EXPECT_NE(text.find("\n[Warning] The Haebara criterion is not finite at the Mean/Mean solution!"),
             std::string::npos)
@@ -91,21 +98,21 @@ const char* const kFirstHeading =
 TEST(FindFirstSolutions, StartAtTheExactMinimumStopsAtOnce) {
   struct Case {
     const char* name;
-    void (*setForms)(RunSettings&);
+    void (*setForms)(CurveRun&);
     bool stockingLord;
   };
   const Case cases[] = {{"DR", setIdenticalDR, true}, {"NR", setIdenticalNR, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CurveRun r;
-    c.setForms(r.settings);
-    findFirstSolutions(r.settings);
+    c.setForms(r);
+    r.findFirstSolutions();
     const std::string rowStart = "  1.0   0.0  1.000000  0.000000    0     1  ";
     const std::string& text = r.text();
     ASSERT_EQ(text.rfind(kFirstHeading + std::string("\n0000  HA    ") + rowStart, 0), 0u) << text;
     EXPECT_EQ(text.find("\n      SL    " + rowStart) != std::string::npos, c.stockingLord);
     EXPECT_EQ(text.find("[Warning]"), std::string::npos);
-    const FirstSolutions& first = r.settings.results.first;
+    const FirstSolutions& first = r.results.first;
     for (const SolutionRecord* record : {&first.haebara, &first.stockingLord}) {
       if (record == &first.stockingLord && !c.stockingLord) {
         EXPECT_EQ(record->termCode, 0);  // never run
@@ -126,11 +133,11 @@ TEST(FindFirstSolutions, StartAtTheExactMinimumStopsAtOnce) {
 // a number there, and the row is followed by a word of warning.
 TEST(FindFirstSolutions, StartSlopeZeroWarnsAboutTheCriterion) {
   CurveRun r;
-  setIdenticalDR(r.settings);
-  r.settings.options.startSlope = 0.0;
-  findFirstSolutions(r.settings);
+  setIdenticalDR(r);
+  r.options.startSlope = 0.0;
+  r.findFirstSolutions();
   const std::string& text = r.text();
-  const SolutionRecord& haebara = r.settings.results.first.haebara;
+  const SolutionRecord& haebara = r.results.first.haebara;
   EXPECT_FALSE(std::isfinite(haebara.criterionAtSolution) && std::isfinite(haebara.gradientSlope) &&
                std::isfinite(haebara.gradientIntercept));
   EXPECT_NE(text.find("\n0000  HA      0.0   0.0 "), std::string::npos);

@@ -77,38 +77,51 @@ private:
   std::deque<SolutionRecord> stockingLord_;
 };
 
-// A settings record with only what the search reads, writing into string streams.
+// What the search reads, writing into string streams, on one thread.
 struct SearchSetup {
-  RunSettings settings;
+  LinkingProblem problem;
+  CriteriaOptions criteria;
+  RunOptions options;
+  RunResults results;
+  IoContext io;
+  RandomSource random;
+  ThreadPool threads{1};
   StringOutput listing;
   StringOutput console;
   StringOutput* history = nullptr;
 
   SearchSetup(ModelKind model, int count, double radius, HistoryMode historyMode) {
-    settings.problem.model = model;
-    settings.io.listingFile = &listing;
-    settings.io.console = &console;
-    settings.options.search.count = count;
-    settings.options.search.radius = radius;
-    settings.options.search.tolerance = 0.01;
-    settings.options.search.history = historyMode;
+    problem.model = model;
+    io.listingFile = &listing;
+    io.console = &console;
+    options.search.count = count;
+    options.search.radius = radius;
+    options.search.tolerance = 0.01;
+    options.search.history = historyMode;
     if (historyMode == HistoryMode::InFile) {
       auto file = std::make_unique<StringOutput>();
       history = file.get();
-      settings.io.historyFile = std::move(file);
-      settings.options.historyFileName = "search.his";
+      io.historyFile = std::move(file);
+      options.historyFileName = "search.his";
     }
-    settings.options.startSlope = 1.0;
-    settings.options.startIntercept = 0.0;
-    settings.results.first.haebara = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
-    settings.results.first.stockingLord = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
+    options.startSlope = 1.0;
+    options.startIntercept = 0.0;
+    results.first.haebara = SolutionRecord{1.0, 0.0, 5, 1, 1e-7, -2e-7, 0.02};
+    results.first.stockingLord = SolutionRecord{1.1, 0.1, 4, 1, 3e-7, 0.0, 0.03};
   }
 
+  // With scripted draws and minimizations.
   void run(ScriptedDraws& draws, ScriptedMinimizer& minimizer) {
-    runSearch(settings, [&draws] { return draws(); },
-              [&minimizer](SearchMethod method, const Vector2& x0, double step) {
-                return minimizer(method, x0, step);
-              });
+    results.search = runSearch(problem.model, options, results.first, io, threads,
+                               [&draws] { return draws(); },
+                               [&minimizer](SearchMethod method, const Vector2& x0, double step) {
+                                 return minimizer(method, x0, step);
+                               });
+  }
+  // With the random stream, the minimizer and the criteria of the problem.
+  void runLocalMinimaSearch() {
+    results.search =
+        varnik::runLocalMinimaSearch(problem, criteria, options, results, io, random, threads);
   }
 };
 
@@ -206,8 +219,8 @@ TEST(IsNewSolution, NeedsAStrictDifferenceFromEveryStoredEntry) {
 // earlier stays best, the repeat is not marked).
 TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
   SearchSetup setup(ModelKind::DR, 3, 0.0, HistoryMode::InListing);
-  setup.settings.options.search.centreSlope = -1.5;
-  setup.settings.options.search.centreIntercept = -0.5;
+  setup.options.search.centreSlope = -1.5;
+  setup.options.search.centreIntercept = -0.5;
   ScriptedDraws draws({0.1, 0.9, 0.2, 0.8, 0.3, 0.7});
   ScriptedMinimizer minimizer(
       {{1.004, 0.003, 6, 1, 1e-6, 2e-6, 0.02},
@@ -253,10 +266,10 @@ TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
   EXPECT_EQ(setup.listing.text(), expected);
   EXPECT_EQ(setup.console.text(),
             "\nLocal Minima (LM) Search\n\nIteration 1\nIteration 2\nIteration 3");
-  EXPECT_EQ(setup.settings.results.search->haebara.slope, 0.9);
-  EXPECT_EQ(setup.settings.results.search->haebara.intercept, -0.2);
-  EXPECT_EQ(setup.settings.results.search->stockingLord.slope, 1.3);
-  EXPECT_EQ(setup.settings.results.search->stockingLord.intercept, 0.2);
+  EXPECT_EQ(setup.results.search->haebara.slope, 0.9);
+  EXPECT_EQ(setup.results.search->haebara.intercept, -0.2);
+  EXPECT_EQ(setup.results.search->stockingLord.slope, 1.3);
+  EXPECT_EQ(setup.results.search->stockingLord.intercept, 0.2);
 
   // Haebara then Stocking-Lord from the same start point and with the same step.
   ASSERT_EQ(minimizer.calls.size(), 6u);
@@ -270,8 +283,8 @@ TEST(LocalMinimaSearch, HistoryMarksCountsAndBestRecords) {
 
 TEST(LocalMinimaSearch, CountZeroListsTheFirstSolutionsAsNumberZero) {
   SearchSetup setup(ModelKind::GR, 0, 0.5, HistoryMode::InListing);
-  setup.settings.options.startSlope = 1.2;
-  setup.settings.options.startIntercept = -0.3;
+  setup.options.startSlope = 1.2;
+  setup.options.startIntercept = -0.3;
   ScriptedDraws draws({});
   ScriptedMinimizer minimizer({}, {});
   setup.run(draws, minimizer);
@@ -299,13 +312,13 @@ TEST(LocalMinimaSearch, CountZeroListsTheFirstSolutionsAsNumberZero) {
   EXPECT_NE(listing.find("\nNumber of search: 0\n"), std::string::npos);
   EXPECT_EQ(setup.console.text(), "\nLocal Minima (LM) Search\n");
   EXPECT_TRUE(minimizer.calls.empty());
-  EXPECT_EQ(setup.settings.results.search->haebara.slope, 1.0);
-  EXPECT_EQ(setup.settings.results.search->stockingLord.intercept, 0.1);
+  EXPECT_EQ(setup.results.search->haebara.slope, 1.0);
+  EXPECT_EQ(setup.results.search->stockingLord.intercept, 0.1);
 }
 
 TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
   SearchSetup setup(ModelKind::PC, 2, 0.0, HistoryMode::None);
-  setup.settings.options.search.centreSlope = 1.0;
+  setup.options.search.centreSlope = 1.0;
   ScriptedDraws draws({0.5, 0.5, 0.5, 0.5});
   // A new success is still counted without any row being written.
   ScriptedMinimizer minimizer({{2.0, 1.0, 7, 1, 0, 0, 0.5}, {1.0, 0.0, 3, 1, 0, 0, 0.02}},
@@ -328,20 +341,11 @@ TEST(LocalMinimaSearch, ModeZeroWritesOnlySummaryAndFinalSolutions) {
 TEST(LocalMinimaSearch, ModeTwoSendsEverythingToTheHistoryFile) {
   SearchSetup setup(ModelKind::DR, 1, 0.0, HistoryMode::InFile);
   setup.listing.put("earlier listing");
-  TextOutput* listingPointer = setup.settings.io.listingFile;
   ScriptedDraws draws({0.5, 0.5});
-  TextOutput* seenDuringSearch = nullptr;
-  ScriptedMinimizer scripted({{1.0, 0.0, 2, 1, 0, 0, 0.02}}, {{1.1, 0.1, 2, 1, 0, 0, 0.03}});
-  runSearch(
-      setup.settings, [&draws] { return draws(); },
-      [&](SearchMethod method, const Vector2& x0, double step) {
-        seenDuringSearch = setup.settings.io.listingFile;
-        return scripted(method, x0, step);
-      });
+  ScriptedMinimizer minimizer({{1.0, 0.0, 2, 1, 0, 0, 0.02}}, {{1.1, 0.1, 2, 1, 0, 0, 0.03}});
+  setup.run(draws, minimizer);
 
   EXPECT_EQ(setup.listing.text(), "earlier listing");
-  EXPECT_EQ(setup.settings.io.listingFile, listingPointer);
-  EXPECT_EQ(seenDuringSearch, setup.history);
   const std::string& history = setup.history->text();
   EXPECT_EQ(history.rfind("===[History of Local Minima Search]===\n\nCenter point:", 0), 0u);
   const char* pieces[] = {"\n0001  HA", "\n      SL",
@@ -382,34 +386,34 @@ TEST(LocalMinimaSearch, ModelsWithoutStockingLordListHaebaraOnly) {
 // outcome without a value never becomes best.
 TEST(LocalMinimaSearch, BestRecordIgnoresValuesThatAreNotNumbers) {
   SearchSetup setup(ModelKind::DR, 3, 0.0, HistoryMode::None);
-  setup.settings.options.search.centreSlope = 1.0;
-  setup.settings.results.first.haebara = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
+  setup.options.search.centreSlope = 1.0;
+  setup.results.first.haebara = SolutionRecord{0.0, 0.0, 0, 3, kNaN, kNaN, kNaN};
   ScriptedDraws draws({0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
   ScriptedMinimizer minimizer(
       {{1.1, 0.2, 5, 1, 0, 0, 0.04}, {1.2, 0.3, 5, 1, 0, 0, 0.05}, {kNaN, kNaN, 1, 3, 0, 0, kNaN}},
       {{1.0, 0.0, 5, 1, 0, 0, 0.04}, {1.0, 0.0, 5, 3, 0, 0, kNaN}, {0.8, 0.0, 5, 1, 0, 0, 0.02}});
   setup.run(draws, minimizer);
 
-  EXPECT_EQ(setup.settings.results.search->haebara.slope, 1.1);
-  EXPECT_EQ(setup.settings.results.search->haebara.intercept, 0.2);
-  EXPECT_EQ(setup.settings.results.search->stockingLord.slope, 0.8);
+  EXPECT_EQ(setup.results.search->haebara.slope, 1.1);
+  EXPECT_EQ(setup.results.search->haebara.intercept, 0.2);
+  EXPECT_EQ(setup.results.search->stockingLord.slope, 0.8);
   EXPECT_NE(setup.listing.text().find("\n0001  HA      1.0   0.0  1.100000"), std::string::npos);
 }
 
 
 // Two identical DR items on both forms with a five-point grid: every criterion
 // has its minimum at (1, 0).
-void makeIdenticalDrForms(RunSettings& settings) {
-  settings.problem.model = ModelKind::DR;
-  settings.problem.itemCount = 2;
-  settings.problem.maxCategories = 1;
-  settings.problem.categoryCount.assign(2, 0);
-  for (FormParameters* form : {&settings.problem.newForm, &settings.problem.oldForm}) {
+void makeIdenticalDrForms(LinkingProblem& problem) {
+  problem.model = ModelKind::DR;
+  problem.itemCount = 2;
+  problem.maxCategories = 1;
+  problem.categoryCount.assign(2, 0);
+  for (FormParameters* form : {&problem.newForm, &problem.oldForm}) {
     form->a = {1.0f, 0.8f};
     form->b = {-0.5f, 0.5f};
     form->c = {0.2f, 0.1f};
   }
-  for (AbilityGrid* grid : {&settings.problem.newGrid, &settings.problem.oldGrid}) {
+  for (AbilityGrid* grid : {&problem.newGrid, &problem.oldGrid}) {
     grid->count = 5;
     grid->theta = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
     grid->weight = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
@@ -431,10 +435,10 @@ std::string startColumns(const std::string& listing, int k) {
 // candidate had the slope -1.49, listed as 1.5.
 TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
   SearchSetup setup(ModelKind::DR, 6, 2.0, HistoryMode::InListing);
-  makeIdenticalDrForms(setup.settings);
-  setup.settings.options.search.centreSlope = 0.05;
-  setup.settings.random.seed = -12345;
-  runLocalMinimaSearch(setup.settings);
+  makeIdenticalDrForms(setup.problem);
+  setup.options.search.centreSlope = 0.05;
+  setup.random.seed = -12345;
+  setup.runLocalMinimaSearch();
 
   const char* expected[] = {"  1.5   0.8", "  0.5  -0.3", "  1.1  -0.4",
                             "  0.9   0.9", "  1.5  -0.6", "  0.8  -0.5"};
@@ -449,11 +453,11 @@ TEST(LocalMinimaSearch, SeededStreamGivesTheExpectedStartColumns) {
 // first restart's solution is a new one against the far first solution.
 TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
   SearchSetup setup(ModelKind::DR, 4, 0.0, HistoryMode::InListing);
-  makeIdenticalDrForms(setup.settings);
-  setup.settings.options.search.centreSlope = -0.8;
-  setup.settings.options.search.centreIntercept = 0.4;
-  setup.settings.results.first.haebara = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
-  runLocalMinimaSearch(setup.settings);
+  makeIdenticalDrForms(setup.problem);
+  setup.options.search.centreSlope = -0.8;
+  setup.options.search.centreIntercept = 0.4;
+  setup.results.first.haebara = SolutionRecord{2.0, 1.0, 3, 1, 0.0, 0.0, 0.5};
+  setup.runLocalMinimaSearch();
 
   const std::string& listing = setup.listing.text();
   std::string haebaraValues, stockingLordValues;
@@ -478,8 +482,8 @@ TEST(LocalMinimaSearch, RadiusZeroRepeatsOneMinimizationFromTheCentre) {
     }
   }
   EXPECT_NE(listing.find("\nFrequency of Termcode 1: HA = 0004   SL = 0004"), std::string::npos);
-  EXPECT_NEAR(setup.settings.results.search->haebara.slope, 1.0, 1e-4);
-  EXPECT_NEAR(setup.settings.results.search->haebara.intercept, 0.0, 1e-4);
+  EXPECT_NEAR(setup.results.search->haebara.slope, 1.0, 1e-4);
+  EXPECT_NEAR(setup.results.search->haebara.intercept, 0.0, 1e-4);
 }
 
 // Whole runs with the harness's fixed clock (seed -1000000000). The start columns
@@ -542,27 +546,32 @@ TEST(LocalMinimaSearchRun, HistoryModesThroughTheControlFile) {
 }
 
 // The search on three threads writes, byte for byte, what it writes on one: console,
-// listing, history and final solutions, with Stocking-Lord (GR) and without (NR).
+// listing, history and final solutions, for every model (with Stocking-Lord and without)
+// and with the history in its own file or in the listing.
 TEST(LocalMinimaSearchParallel, ThreeThreadsWriteWhatOneThreadWrites) {
   const std::string examples = std::string(VARNIK_SOURCE_DIR) + "/examples/";
-  std::string graded = testing::readFile(examples + "options_example.inp");
-  const std::string twentyStarts = "LM 1.0 0.0 / 20 0.5 0.001";
-  ASSERT_NE(graded.find(twentyStarts), std::string::npos);
-  graded.replace(graded.find(twentyStarts), twentyStarts.size(), "LM 1.0 0.0 / 200 0.5 0.001");
-  std::string nominal = testing::readFile(examples + "nr_example.inp");
-  ASSERT_EQ(nominal.substr(nominal.size() - 3), "BY\n");
-  nominal.insert(nominal.size() - 3, "LM 1.0 0.0 / 60 0.5 0.001 IN\nFO nr_example.fin\n");
-
   struct Case {
-    const char* name;
-    std::string control;
-    const char* history;  // "" when the rows are in the listing
-    int lastStart;
+    const char* example;
+    int starts;
+    bool historyFile;
   };
-  const Case cases[] = {{"options_example.inp", graded, "options_example.his", 200},
-                        {"nr_example.inp", nominal, "", 60}};
+  const Case cases[] = {{"options_example", 200, true}, {"dr_example", 60, false},
+                        {"pc_example", 60, false},      {"nr_example", 60, false},
+                        {"mc_example", 60, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.example);
+    const std::string name = std::string(c.example) + ".inp";
+    std::string control = testing::readFile(examples + name);
+    if (c.historyFile) {
+      const std::string twentyStarts = "LM 1.0 0.0 / 20 ";
+      ASSERT_NE(control.find(twentyStarts), std::string::npos);
+      control.replace(control.find(twentyStarts), twentyStarts.size(),
+                      "LM 1.0 0.0 / " + std::to_string(c.starts) + " ");
+    } else {
+      ASSERT_EQ(control.substr(control.size() - 3), "BY\n");
+      control.insert(control.size() - 3, "LM 1.0 0.0 / " + std::to_string(c.starts) +
+                                             " 0.5 0.001 IN\nFO " + c.example + ".fin\n");
+    }
     std::string outputs[2];
     const char* settings[] = {"1", "3"};
     for (int run = 0; run < 2; ++run) {
@@ -570,20 +579,18 @@ TEST(LocalMinimaSearchParallel, ThreeThreadsWriteWhatOneThreadWrites) {
       for (const char* data : {"gr_new.par", "gr_old.par"}) {
         std::filesystem::copy_file(examples + data, folder + "/" + data);
       }
-      testing::writeFile(folder + "/" + c.name, c.control);
+      testing::writeFile(folder + "/" + name, control);
       const testing::ProgramRun result =
-          testing::runProgramIn(folder, {c.name}, "", 1000000000LL, settings[run]);
-      const std::string listing = testing::readFile(folder + "/" + c.name + ".out");
-      const std::string history =
-          *c.history != '\0' ? testing::readFile(folder + "/" + c.history) : listing;
+          testing::runProgramIn(folder, {name}, "", 1000000000LL, settings[run]);
+      const std::string base = folder + "/" + c.example;
+      const std::string listing = testing::readFile(base + ".inp.out");
+      const std::string history = c.historyFile ? testing::readFile(base + ".his") : listing;
       char lastRow[16];
-      std::snprintf(lastRow, sizeof lastRow, "\n%04d  HA", c.lastStart);
+      std::snprintf(lastRow, sizeof lastRow, "\n%04d  HA", c.starts);
       EXPECT_NE(history.find(lastRow), std::string::npos) << settings[run];
       outputs[run] = std::to_string(result.status) + "\n--console\n" + result.console +
                      "\n--listing\n" + listing + "\n--history\n" + history + "\n--final\n" +
-                     testing::readFile(folder + "/" +
-                                       (c.lastStart == 200 ? "options_example.fin"
-                                                           : "nr_example.fin"));
+                     testing::readFile(base + ".fin");
     }
     EXPECT_EQ(outputs[0], outputs[1]);
   }

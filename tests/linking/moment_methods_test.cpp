@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,19 +147,29 @@ TEST(MomentMethodsDR, EqualValuesListAZeroDeviation) {
 
 // ---- GR and PC ----
 
+// A GR or PC problem: one category count, slope and row of b values per item (column 0
+// unused unless the form is in the LC layout); the stride is the largest count.
+void setGRPC(MomentRun& s, ModelKind model, const std::vector<int>& categoryCount,
+             const std::vector<float>& aNew, const Rows& bNew, const std::vector<float>& aOld,
+             const Rows& bOld) {
+  s.problem.model = model;
+  s.problem.itemCount = static_cast<int>(categoryCount.size());
+  s.problem.maxCategories = *std::max_element(categoryCount.begin(), categoryCount.end());
+  s.problem.categoryCount = categoryCount;
+  s.problem.newForm.a = aNew;
+  s.problem.newForm.b = flatten(bNew, s.problem.maxCategories);
+  s.problem.oldForm.a = aOld;
+  s.problem.oldForm.b = flatten(bOld, s.problem.maxCategories);
+}
+
 // Two items with 3 and 2 categories. New Form in LC (locations 0.5 and -0.3,
 // category values -0.75, 0.6 and 0.4, stored as location minus value), Old Form in IS.
 void setMixedLayouts(MomentRun& s, ModelKind model) {
-  s.problem.model = model;
-  s.problem.itemCount = 2;
-  s.problem.maxCategories = 3;
-  s.problem.categoryCount = {3, 2};
+  setGRPC(s, model, {3, 2}, {1.2f, 0.9f},
+          {{0.5f, 0.5f - -0.75f, 0.5f - 0.6f}, {-0.3f, -0.3f - 0.4f}}, {1.0f, 1.3f},
+          {{0.0f, 1.4f, 0.1f}, {0.0f, -0.6f}});
   s.problem.newLayoutLC = true;
   s.problem.oldLayoutLC = false;
-  s.problem.newForm.a = {1.2f, 0.9f};
-  s.problem.newForm.b = flatten({{0.5f, 0.5f - -0.75f, 0.5f - 0.6f}, {-0.3f, -0.3f - 0.4f}}, 3);
-  s.problem.oldForm.a = {1.0f, 1.3f};
-  s.problem.oldForm.b = flatten({{0.0f, 1.4f, 0.1f}, {0.0f, -0.6f}}, 3);
 }
 
 TEST(MomentMethodsGRPC, OneFormInLCCarriesTheExtraColumns) {
@@ -193,15 +204,8 @@ TEST(MomentMethodsGRPC, SwappedLayoutsMoveTheExtraColumnsToTheOldRows) {
 
 TEST(MomentMethodsGRPC, ZeroSlopeMeanAndZeroSpreadWarnings) {
   MomentRun r;
-  MomentRun& s = r;
-  s.problem.model = ModelKind::PC;
-  s.problem.itemCount = 2;
-  s.problem.maxCategories = 2;
-  s.problem.categoryCount = {2, 2};
-  s.problem.newForm.a = {1.0f, 1.0f};
-  s.problem.newForm.b = flatten({{0.0f, 0.25f}, {0.0f, 0.25f}}, 2);
-  s.problem.oldForm.a = {0.75f, -0.75f};
-  s.problem.oldForm.b = flatten({{0.0f, 0.5f}, {0.0f, -0.5f}}, 2);
+  setGRPC(r, ModelKind::PC, {2, 2}, {1.0f, 1.0f}, {{0.0f, 0.25f}, {0.0f, 0.25f}}, {0.75f, -0.75f},
+          {{0.0f, 0.5f}, {0.0f, -0.5f}});
   r.run();
   EXPECT_TRUE(contains(r.text(), "\n[Warning] Mean of a_j parameters on Old Form is a zero!" +
                                      std::string(kMeanMeanNotApplied) +
@@ -213,15 +217,7 @@ TEST(MomentMethodsGRPC, ZeroSlopeMeanAndZeroSpreadWarnings) {
 
 TEST(MomentMethodsGRPC, ItemsWithOneCategoryLeaveTheBoundariesUndefined) {
   MomentRun r;
-  MomentRun& s = r;
-  s.problem.model = ModelKind::GR;
-  s.problem.itemCount = 2;
-  s.problem.maxCategories = 1;
-  s.problem.categoryCount = {1, 1};
-  s.problem.newForm.a = {1.0f, 2.0f};
-  s.problem.newForm.b = {0.0f, 0.0f};
-  s.problem.oldForm.a = {1.0f, 1.0f};
-  s.problem.oldForm.b = {0.0f, 0.0f};
+  setGRPC(r, ModelKind::GR, {1, 1}, {1.0f, 2.0f}, {{0.0f}, {0.0f}}, {1.0f, 1.0f}, {{0.0f}, {0.0f}});
   r.run();
   EXPECT_EQ(r.text(),
             "\n\n===[Item Parameter Means]===\n"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "support/listing_parser.h"
+
 namespace varnik {
 namespace {
 
@@ -12,12 +14,11 @@ namespace {
 struct ReportRun {
   LinkingProblem problem;
   RunOptions options;
-  CriterionOptions haebaraOptions{Symmetry::Both, true};
-  CriterionOptions stockingLordOptions{Symmetry::NewToOld, true};
+  CriteriaOptions criteria;
   RunResults results;
   StringOutput listing;
   void listOptions() {
-    varnik::listOptions(problem, options, haebaraOptions, stockingLordOptions, listing);
+    varnik::listOptions(problem, options, criteria, listing);
   }
   void listFinalSummary(TextOutput* finalFile = nullptr) {
     varnik::listFinalSummary(problem.model, results, listing, finalFile);
@@ -86,10 +87,10 @@ TEST(ListOptions, GradedRunWithEveryOptionGiven) {
   s.options.maxIterations = 50;
   setGrid(s.problem.oldGrid, {1.5f}, {0.125f});
   setGrid(s.problem.newGrid, {-2.0f}, {3.0f});
-  s.haebaraOptions.standardize = false;
-  s.stockingLordOptions.standardize = true;
-  s.haebaraOptions.symmetry = Symmetry::OldToNew;
-  s.stockingLordOptions.symmetry = Symmetry::Both;
+  s.criteria.haebara.standardize = false;
+  s.criteria.stockingLord.standardize = true;
+  s.criteria.haebara.symmetry = Symmetry::OldToNew;
+  s.criteria.stockingLord.symmetry = Symmetry::Both;
   s.options.search.centreSlope = 1.0;
   s.options.search.centreIntercept = 0.5;
   s.options.search.count = 10;
@@ -133,6 +134,31 @@ TEST(ListOptions, GradedRunWithEveryOptionGiven) {
             "\n        how to print search history: in an outcome file < hist.txt >"
             "\n11. OP: ** This option works here. **"
             "\n12. FO: ** Final solutions are saved in a file: < final.txt > **");
+}
+
+TEST(ListOptions, JackknifeLineOnlyWhenGiven) {
+  const std::string finalLine = "\n12. FO: [DEFAULT] NONE ";
+  const std::string jackknife =
+      "\n13. JK: ** Jackknife over the common items after the final summary **";
+  struct Case {
+    bool given;
+    std::string name;
+    std::string end;
+  };
+  const Case cases[] = {
+      {false, "", finalLine},
+      {true, "", finalLine + jackknife},
+      {true, "items.tsv", finalLine + jackknife + "\n        per-item table in a file: < items.tsv >"},
+  };
+  for (const Case& c : cases) {
+    ReportRun r;
+    r.problem.model = ModelKind::DR;
+    r.options.given.jackknife = c.given;
+    r.options.jackknifeFileName = c.name;
+    r.listOptions();
+    ASSERT_GE(r.text().size(), c.end.size());
+    EXPECT_EQ(r.text().substr(r.text().size() - c.end.size()), c.end) << c.name;
+  }
 }
 
 TEST(ListOptions, CategorySelectionAndNoStockingLordLinesForNominalModels) {
@@ -259,16 +285,7 @@ TEST(ListFinalSummary, SearchSolutionsReplaceFirstSolutionsAndNominalModelsListT
 TEST(ListTermCodeGuide, ExplainsTheFiveCodes) {
   ReportRun r;
   listTermCodeGuide(r.listing);
-  EXPECT_EQ(r.text(),
-            "\n\n===[How to Read a Termcode]===\n"
-            "\nTermcode 1: Successful Execution! Terminated with gradient close to zero."
-            "\n            The solution point is probably optimal."
-            "\nTermcode 2: Probably Successful Execution! Terminated with stepsize small."
-            "\n            The solution point is probably optimal."
-            "\nTermcode 3: Probably Successful Execution! Lower point cannot be found."
-            "\n            The solution point is probably optimal."
-            "\nTermcode 4: Solutions are obtained since iteration limit has been exceeded."
-            "\nTermcode 5: Too many large steps, function may be unbounded.");
+  EXPECT_EQ(r.text(), testing::kTermCodeGuide);
 }
 
 }  // namespace

@@ -21,6 +21,14 @@ std::string withoutNegativeZeros(std::string text) {
   return text;
 }
 
+std::string unwrapped(std::string text) {
+  const std::string joint = "\n          ";
+  for (std::size_t at = text.find(joint); at != std::string::npos; at = text.find(joint, at)) {
+    text.replace(at, joint.size(), " ");
+  }
+  return text;
+}
+
 std::map<std::string, SummarySolution> finalSummary(const std::string& listing) {
   std::map<std::string, SummarySolution> solutions;
   const std::size_t start = listing.find("===[Final Summary of Solutions by Methods]===");

@@ -29,6 +29,11 @@ std::vector<std::string> splitLines(const std::string& text);
 // not part of the result, so such a column is written with a blank instead.
 std::string withoutNegativeZeros(std::string text);
 
+// Warning paragraphs on one line each: continuation lines ("\n" and ten blanks) joined to
+// the line before with a blank, so a test names a warning's text without its wrap (the
+// wrap is tested on its own).
+std::string unwrapped(std::string text);
+
 struct SummarySolution {
   double slope = 0.0;
   double intercept = 0.0;

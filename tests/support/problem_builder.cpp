@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/io_context.h"
 #include "core/model_facts.h"
-#include "core/run_settings.h"
+#include "core/run_options.h"
 #include "input/model_section.h"
 
 namespace varnik::testing {
 
 LinkingProblem makeProblem(ModelKind model, int itemCount,
                            const std::vector<int>& categoryCounts) {
-  RunSettings settings;
-  setDefaultSettings(settings);
-  LinkingProblem& problem = settings.problem;
+  LinkingProblem problem;
   problem.model = model;
   problem.itemCount = itemCount;
   // What the model section leaves: a count per item, zero unless NC gives one.
@@ -23,8 +22,14 @@ LinkingProblem makeProblem(ModelKind model, int itemCount,
     problem.categoryCount = categoryCounts;
     problem.maxCategories = *std::max_element(categoryCounts.begin(), categoryCounts.end());
   }
-  allocateItemStore(settings);
-  setDefaultAbilityGrids(settings);
+  // The store as the reader leaves it once the items are read: forms of full size,
+  // default category weights.
+  const std::size_t limit = IoContext{}.allocationLimit;
+  allocateItemStore(problem, limit);
+  padForm(problem, problem.newForm);
+  padForm(problem, problem.oldForm);
+  RunOptions options;
+  allocateCategoryOptions(problem, options, limit);
   return problem;
 }
 

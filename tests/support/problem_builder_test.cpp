@@ -49,8 +49,7 @@ TEST(ProblemBuilder, LaysOutTheStoreAsTheReaderDoes) {
     ReaderFixture reader(c.control + "NE" + layout + " DI\n" + items + "OL" + layout + " DI\n" +
                          items + "BY\n");
     ASSERT_EQ(reader.readControl(), "");
-    setDefaultAbilityGrids(reader.settings);  // as the run does after reading
-    const LinkingProblem& read = reader.settings.problem;
+    const LinkingProblem& read = reader.problem;
     const LinkingProblem built =
         makeProblem(c.model, 2, c.model == ModelKind::DR ? std::vector<int>{} : std::vector<int>{3, 2});
 

@@ -73,4 +73,24 @@ std::string fixturesFolder() {
   return folder.lexically_normal().string();
 }
 
+std::string placeOf(const std::string& console) {
+  const std::string start = "Reading stopped at ";
+  const std::size_t lineStart = console.rfind('\n') == std::string::npos ? 0 : console.rfind('\n') + 1;
+  if (console.compare(lineStart, start.size(), start) != 0) return "";
+  return console.substr(lineStart);
+}
+
+std::string withPlace(const std::string& message, const std::string& place) {
+  if (place.empty()) return message;
+  return message + (message.empty() || message.back() == '\n' ? "" : "\n") + place;
+}
+
+std::string stoppedListingEnd(const std::string& echoEnd, const std::string& console) {
+  std::string end = echoEnd;
+  if (console.empty() || console.front() != '\n') end += "\n";
+  end += console;
+  if (console.empty() || console.back() != '\n') end += "\n";
+  return end;
+}
+
 }  // namespace varnik::testing

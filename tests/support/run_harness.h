@@ -35,4 +35,13 @@ ProgramRun runControlText(const std::string& folder, const std::string& controlT
 // The shared reference fixtures folder, or "" when it is absent.
 std::string fixturesFolder();
 
+// A run that stops on an error met while reading prints its message and then, on a line
+// of its own, where reading stopped ("Reading stopped at line 3 of the control file.").
+// placeOf gives that last line of a console text, or "" when there is none.
+std::string placeOf(const std::string& console);
+// The message followed by its place line, as the console shows it ("" adds nothing).
+std::string withPlace(const std::string& message, const std::string& place);
+// What the listing of a stopped run ends with: the echo, then the console's text.
+std::string stoppedListingEnd(const std::string& echoEnd, const std::string& console);
+
 }  // namespace varnik::testing

@@ -1,0 +1,32 @@
+// The records of one run, held by the driver and handed to each stage in the parts it
+// reads and writes: the I/O context, the problem, the run and criterion options read
+// from the control file, the results, and the random stream of the grids and the search.
+#pragma once
+
+#include "core/io_context.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
+#include "numerics/random_stream.h"
+
+namespace varnik {
+
+struct RunSettings {
+  // Files, streams, console, file system, warnings and allocation limit.
+  IoContext io;
+  // Model, forms, category weights, grids and D.
+  LinkingProblem problem;
+  // Start point, iteration limit, moment selection, search, output names, given options.
+  RunOptions options;
+  // Symmetry and standardization of each characteristic-curve criterion.
+  CriteriaOptions criteria;
+  // With ID blocks, every item of the New Form's file with its identifier (what TP
+  // transforms); empty otherwise, and TP transforms the problem's New Form.
+  LinkingProblem wholeNewForm;
+  // Moment, first and search solutions.
+  RunResults results;
+  // The random stream of the RN and RU grids and the search, with its seed.
+  RandomSource random;
+};
+
+}  // namespace varnik

@@ -1,0 +1,338 @@
+#include "input/identified_items.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/model_facts.h"
+#include "core/run_error.h"
+#include "input/control_reader.h"
+#include "input/data_file.h"
+#include "input/item_parameters.h"
+
+namespace varnik {
+
+namespace {
+
+// Identifiers found in only one file: the listing and the NI message show this many.
+constexpr std::size_t kShownIdentifiers = 20;
+// The listing's identifier lists wrap before this column.
+constexpr std::size_t kListWidth = 78;
+// A word longer than this is shortened in messages.
+constexpr std::size_t kQuotedWordLength = 60;
+
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+bool isIdentifierCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '_' || c == '-' || c == '.';
+}
+
+bool isIdentifier(const std::string& word) {
+  if (word.empty() || word.size() > kMaxIdentifierLength) return false;
+  return std::all_of(word.begin(), word.end(), isIdentifierCharacter);
+}
+
+std::string quoted(const std::string& word) {
+  if (word.size() <= kQuotedWordLength) return "\"" + word + "\"";
+  return "\"" + word.substr(0, kQuotedWordLength) + "...\"";
+}
+
+std::string identifierRule() {
+  return "an identifier is 1 to " + std::to_string(kMaxIdentifierLength) +
+         " letters, digits, '_', '-' or '.'";
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isWhiteSpace(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !isWhiteSpace(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string fileText(const std::string& name) { return "the item-parameter file " + name; }
+
+// "3K + 2 values for K categories", "3 values": how many values items of the model have.
+std::string valuesRule(ModelKind model, bool layoutLC) {
+  const ModelFacts& facts = modelFacts(model);
+  const int beside = facts.valuesBesideCategories + (layoutLC ? 1 : 0);
+  std::string text = std::string("items of the ") + facts.keyword + " model";
+  if (facts.hasParameterLayout) text += layoutLC ? " in the LC layout" : " in the IS layout";
+  if (!facts.readsCategoryCounts) return text + " have " + std::to_string(valuesPerItem(model, false, 1)) + " values";
+  text += " have ";
+  if (facts.valuesPerCategory != 1) text += std::to_string(facts.valuesPerCategory);
+  text += "K";
+  if (beside > 0) text += " + " + std::to_string(beside);
+  return text + " values for K categories";
+}
+
+IdentifiedItem readItemLine(const std::string& line, int lineNumber, const std::string& fileName,
+                            ModelKind model, bool layoutLC) {
+  std::vector<std::string> words = wordsOf(line);
+  IdentifiedItem item;
+  item.line = lineNumber;
+  if (!isIdentifier(words[0])) {
+    failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(fileName) +
+                    " begins with " + quoted(words[0]) + ", which is no item identifier:\n" +
+                    identifierRule() + ".");
+  }
+  item.identifier = words[0];
+  item.values.reserve(words.size() - 1);
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    float value = 0.0f;
+    if (!parseFloatWord(words[w], value)) {
+      failDataReading("Expected a number for value " + std::to_string(w) + " of item " +
+                      identifiedItemPlace(item, fileName) + ", but read " + quoted(words[w]));
+    }
+    item.values.push_back(value);
+  }
+  const int count = static_cast<int>(item.values.size());
+  item.categories = categoriesOfValueCount(model, layoutLC, count);
+  if (item.categories == 0) {
+    failDataReading("Item " + identifiedItemPlace(item, fileName) + " has " + std::to_string(count) +
+                    (count == 1 ? " value" : " values") + ", but " + valuesRule(model, layoutLC) + ".");
+  }
+  return item;
+}
+
+// Every non-blank line of the read source (the ID file) in order; no identifier twice.
+void readItemLines(TextInput& input, IdentifiedFile& file, ModelKind model, bool layoutLC) {
+  std::unordered_map<std::string, int> lineOf;
+  std::string line;
+  int lineNumber = 0;
+  while (input.readLine(line)) {
+    ++lineNumber;
+    if (line.size() > kMaxLineLength) {
+      failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(file.name) +
+                      " has more than " + std::to_string(kMaxLineLength) + " characters.");
+    }
+    if (std::all_of(line.begin(), line.end(), isWhiteSpace)) continue;
+    IdentifiedItem item = readItemLine(line, lineNumber, file.name, model, layoutLC);
+    auto [found, inserted] = lineOf.emplace(item.identifier, lineNumber);
+    if (!inserted) {
+      failDataReading("The identifier " + item.identifier + " is given twice in " +
+                      fileText(file.name) + ": on line " + std::to_string(found->second) +
+                      " and on line " + std::to_string(lineNumber) + ".");
+    }
+    file.items.push_back(std::move(item));
+  }
+}
+
+std::unordered_set<std::string> identifiersOf(const IdentifiedFile& file) {
+  std::unordered_set<std::string> identifiers;
+  for (const IdentifiedItem& item : file.items) identifiers.insert(item.identifier);
+  return identifiers;
+}
+
+std::vector<std::string> onlyIn(const IdentifiedFile& file, const IdentifiedFile& other) {
+  const std::unordered_set<std::string> others = identifiersOf(other);
+  std::vector<std::string> only;
+  for (const IdentifiedItem& item : file.items) {
+    if (others.count(item.identifier) == 0) only.push_back(item.identifier);
+  }
+  return only;
+}
+
+// The first kShownIdentifiers of the list, then "and N more"; lines break before
+// kListWidth and go on at indent.
+std::string identifierList(const std::vector<std::string>& identifiers, std::size_t column,
+                           std::size_t indent) {
+  std::vector<std::string> words(identifiers.begin(),
+                                 identifiers.begin() + std::min(identifiers.size(), kShownIdentifiers));
+  if (identifiers.size() > kShownIdentifiers) {
+    words.push_back("and " + std::to_string(identifiers.size() - kShownIdentifiers) + " more");
+  }
+  std::string text;
+  for (const std::string& word : words) {
+    if (column > indent && column + 1 + word.size() > kListWidth) {
+      text += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (!text.empty() || column > indent) {
+      text += " ";
+      ++column;
+    }
+    text += word;
+    column += word.size();
+  }
+  return text;
+}
+
+// The matching as a short table: counts, and the identifiers left out or found in one
+// file only.
+void listMatching(TextOutput& listing, const IdentifiedItems& identified,
+                  const std::vector<std::string>& excluded, std::size_t linked) {
+  const std::vector<std::string> onlyNew = onlyIn(identified.newFile, identified.oldFile);
+  const std::vector<std::string> onlyOld = onlyIn(identified.oldFile, identified.newFile);
+  listing.put("\n\n===[Items Matched by Identifier]===\n");
+  listing.print("\nNew Form file (NE): %s", identified.newFile.name.c_str());
+  listing.print("\nOld Form file (OL): %s", identified.oldFile.name.c_str());
+  listing.put("\n                                  items");
+  constexpr std::size_t kIndent = 41;
+  auto row = [&](const char* label, std::size_t count, const std::vector<std::string>* list) {
+    listing.print("\n%-30s%9zu", label, count);
+    if (list != nullptr && !list->empty()) {
+      listing.put("  " + identifierList(*list, kIndent, kIndent));
+    }
+  };
+  row("In the New Form file", identified.newFile.items.size(), nullptr);
+  row("In the Old Form file", identified.oldFile.items.size(), nullptr);
+  row("In both files (common)", identified.common.size(), nullptr);
+  row("Left out by EX", excluded.size(), &excluded);
+  row("Linked (NI)", linked, nullptr);
+  row("Only in the New Form file", onlyNew.size(), &onlyNew);
+  row("Only in the Old Form file", onlyOld.size(), &onlyOld);
+}
+
+[[noreturn]] void failItemCount(const IdentifiedItems& identified, int itemCount,
+                                std::size_t excluded, std::size_t linked) {
+  std::string text = "NI is " + std::to_string(itemCount) + ", but " +
+                     std::to_string(linked) + (linked == 1 ? " item is linked" : " items are linked") + ": the files " +
+                     identified.newFile.name + " and " + identified.oldFile.name + " have " +
+                     std::to_string(identified.common.size()) + " identifiers in common";
+  if (excluded > 0) text += ", and EX leaves out " + std::to_string(excluded);
+  text += ".";
+  for (const IdentifiedFile* file : {&identified.newFile, &identified.oldFile}) {
+    const IdentifiedFile& other = file == &identified.newFile ? identified.oldFile : identified.newFile;
+    const std::vector<std::string> only = onlyIn(*file, other);
+    const std::string label = "\nOnly in " + file->name + " (" + std::to_string(only.size()) + "):";
+    text += label + (only.empty() ? " none" : identifierList(only, label.size() - 1, 2));
+  }
+  failDataReading(text);
+}
+
+// A linked item's line must have the values NC's categories take (the line itself only
+// showed that some item of the model has that many).
+void checkValueCount(const LinkingProblem& problem, const IdentifiedFile& file,
+                     const IdentifiedItem& item, int linkedNumber, bool layoutLC) {
+  // DR items count as one category; NC gives none.
+  const int categories = modelFacts(problem.model).readsCategoryCounts
+                             ? problem.categoryCount[static_cast<std::size_t>(linkedNumber - 1)]
+                             : 1;
+  const int expected = valuesPerItem(problem.model, layoutLC, categories);
+  const int count = static_cast<int>(item.values.size());
+  if (count == expected) return;
+  failDataReading("Item " + identifiedItemPlace(item, file.name) + " has " + std::to_string(count) +
+                  " values, but it is linked item " + std::to_string(linkedNumber) + ", which has " +
+                  std::to_string(categories) + " categories by NC, so it takes " +
+                  std::to_string(expected) + " values (" + valuesRule(problem.model, layoutLC) +
+                  ").");
+}
+
+}  // namespace
+
+std::string identifiedItemPlace(const IdentifiedItem& item, const std::string& fileName) {
+  return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
+}
+
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC) {
+  const char* keyword = newForm ? "NE" : "OL";
+  std::string name = readFileName(reader, std::string(keyword) + " ID");
+  reader.echo().print(" %s", name.c_str());
+  IdentifiedItems& identified = reader.identified();
+  IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
+  file.name = name;
+  DataFileScope scope(reader);
+  scope.open(name, "item-parameter file",
+             "Can't open input file " + name + "\nCheck the file name or its path");
+  readItemLines(reader.source(), file, model, layoutLC);
+  scope.close();
+  if (newForm) return;
+  // Common items in the Old file's order: the order NC, CW and MM number them in.
+  const std::unordered_set<std::string> newIdentifiers = identifiersOf(identified.newFile);
+  for (const IdentifiedItem& item : identified.oldFile.items) {
+    if (newIdentifiers.count(item.identifier) != 0) identified.common.push_back(item.identifier);
+  }
+}
+
+void readExcludedItems(InputReader& reader, RunOptions& options) {
+  const IdentifiedItems& identified = reader.identified();
+  if (!identified.used) {
+    failDataReading(
+        "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID).");
+  }
+  const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  TextOutput& listing = reader.echo();
+  for (;;) {
+    std::string word;
+    if (!readWord(reader, word)) {
+      failDataReading("Expected an identifier or the delimiter '/' after EX, but " +
+                      reader.sourceText() + " ended");
+    }
+    if (word.substr(0, 3).find('/') != std::string::npos) break;
+    listing.print(" %s", word.c_str());
+    if (!isIdentifier(word)) {
+      failDataReading("The word " + quoted(word) + " after EX is no item identifier:\n" +
+                      identifierRule() + ", and the list ends with '/'.");
+    }
+    if (common.count(word) == 0) {
+      const bool inNew = identifiersOf(identified.newFile).count(word) != 0;
+      const bool inOld = identifiersOf(identified.oldFile).count(word) != 0;
+      std::string where = inNew   ? "it is found only in " + fileText(identified.newFile.name)
+                          : inOld ? "it is found only in " + fileText(identified.oldFile.name)
+                                  : "it is found in neither file";
+      failDataReading("Item " + word + " after EX is not common to the two forms: " + where +
+                      ".\nEX leaves out common items only.");
+    }
+    std::vector<std::string>& excluded = options.excludedItems;
+    if (std::find(excluded.begin(), excluded.end(), word) == excluded.end()) excluded.push_back(word);
+  }
+  listing.put(" /");
+}
+
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options) {
+  IdentifiedItems& identified = reader.identified();
+  if (!identified.used) return;
+  const std::vector<std::string>& excluded = options.excludedItems;
+  const std::unordered_set<std::string> left(excluded.begin(), excluded.end());
+  std::unordered_map<std::string, std::size_t> newPosition;
+  for (std::size_t i = 0; i < identified.newFile.items.size(); ++i) {
+    newPosition.emplace(identified.newFile.items[i].identifier, i);
+  }
+  identified.newIndex.clear();
+  identified.oldIndex.clear();
+  for (std::size_t i = 0; i < identified.oldFile.items.size(); ++i) {
+    const std::string& identifier = identified.oldFile.items[i].identifier;
+    auto found = newPosition.find(identifier);
+    if (found == newPosition.end() || left.count(identifier) != 0) continue;
+    identified.newIndex.push_back(found->second);
+    identified.oldIndex.push_back(i);
+  }
+  const std::size_t linked = identified.oldIndex.size();
+  TextOutput& listing = reader.echo();
+  listMatching(listing, identified, excluded, linked);
+  if (linked != static_cast<std::size_t>(problem.itemCount)) {
+    failItemCount(identified, problem.itemCount, excluded.size(), linked);
+  }
+  // NI items are there now: the store takes their counts.
+  reader.categoryCounts().extend(problem.categoryCount, problem.itemCount);
+  for (std::size_t j = 0; j < linked; ++j) {
+    const int number = static_cast<int>(j) + 1;
+    checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
+                    number, problem.newLayoutLC);
+    checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
+                    number, problem.oldLayoutLC);
+  }
+  std::size_t width = 0;
+  problem.itemIdentifiers.clear();
+  for (std::size_t j = 0; j < linked; ++j) {
+    problem.itemIdentifiers.push_back(identified.identifierOf(j));
+    width = std::max(width, identified.identifierOf(j).size());
+  }
+  listing.put("\n\nLinked items, numbered in the order of the Old Form file as NC, CW and MM count them:");
+  listing.put("\n\nNew Form (NE):");
+  storeIdentifiedForm(reader, problem, true, width);
+  listing.put("\n\nOld Form (OL):");
+  storeIdentifiedForm(reader, problem, false, width);
+  storeWholeNewForm(reader, problem, identified.wholeNewForm);
+}
+
+}  // namespace varnik

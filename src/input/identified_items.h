@@ -1,0 +1,33 @@
+// Item-parameter files with identifiers: NE [IS|LC] ID name and OL [IS|LC] ID name
+// give one item per line, its identifier first, then the values DI would take. The
+// items common to both files, in the Old file's order and without those option EX
+// leaves out, are the items the run links (NI counts them; NC, CW and MM number them).
+#pragma once
+
+#include <string>
+
+#include "core/identified_items.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "input/input_reader.h"
+
+namespace varnik {
+
+// After the ID word of a block: the file name (echoed), then every line of the file,
+// checked (identifier, numbers, a count of values some item of the model has, no
+// identifier twice) and kept in the reader's identified items.
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC);
+
+// Where an item of a file with identifiers stands, for messages:
+// "Q17 on line 5 of the item-parameter file new.par".
+std::string identifiedItemPlace(const IdentifiedItem& item, const std::string& fileName);
+
+// The data of option EX after its keyword: identifiers up to the delimiter "/", each
+// common to both files, added to options.excludedItems and echoed.
+void readExcludedItems(InputReader& reader, RunOptions& options);
+
+// After the options, with ID blocks: pairs the items, lists the matching, checks NI and
+// every linked item's number of values against NC, fills the store and echoes it.
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options);
+
+}  // namespace varnik

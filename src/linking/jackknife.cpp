@@ -1,0 +1,323 @@
+#include "linking/jackknife.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "core/model_facts.h"
+#include "core/warning_log.h"
+#include "criteria/criterion.h"
+#include "linking/moment_methods.h"
+#include "linking/transformed_parameters.h"
+#include "numerics/minimizer.h"
+#include "numerics/thread_pool.h"
+
+namespace varnik {
+
+namespace {
+
+constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+
+// A removal must move the scale by more than this many typical moves to be flagged.
+constexpr double kFlagFactor = 2.0;
+// Moves below this (in ability units) are never flagged: far below any use of the
+// scale, and within reach of the minimizer's tolerances (an exact fit's replicates
+// differ by up to about 1e-4, only by where each minimization happened to stop).
+constexpr double kNegligibleMove = 1e-3;
+
+// Keeps entries [item * per, (item + 1) * per) of an item-major array, or drops them.
+std::vector<float> sliceItem(const std::vector<float>& values, std::size_t per, int item,
+                             bool alone) {
+  if (values.empty()) return values;
+  const auto first = values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(item) * per);
+  const auto last = first + static_cast<std::ptrdiff_t>(per);
+  if (alone) return std::vector<float>(first, last);
+  std::vector<float> rest(values.begin(), first);
+  rest.insert(rest.end(), last, values.end());
+  return rest;
+}
+
+LinkingProblem sliceProblem(const LinkingProblem& problem, int item, bool alone) {
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
+  const std::size_t slopes = facts.slopesPerCategory ? stride : 1;
+  LinkingProblem sliced;
+  sliced.model = problem.model;
+  sliced.itemCount = alone ? 1 : problem.itemCount - 1;
+  sliced.maxCategories = problem.maxCategories;
+  sliced.categoryCount.reserve(static_cast<std::size_t>(sliced.itemCount));
+  for (int j = 0; j < problem.itemCount; ++j) {
+    if ((j == item) != alone) continue;
+    sliced.categoryCount.push_back(problem.categoryCount[j]);
+    if (!problem.itemIdentifiers.empty()) sliced.itemIdentifiers.push_back(problem.itemIdentifiers[j]);
+  }
+  sliced.newLayoutLC = problem.newLayoutLC;
+  sliced.oldLayoutLC = problem.oldLayoutLC;
+  for (auto forms : {std::make_pair(&problem.newForm, &sliced.newForm),
+                     std::make_pair(&problem.oldForm, &sliced.oldForm)}) {
+    forms.second->a = sliceItem(forms.first->a, slopes, item, alone);
+    forms.second->b = sliceItem(forms.first->b, stride, item, alone);
+    forms.second->c = sliceItem(forms.first->c, stride, item, alone);
+  }
+  sliced.categoryWeights = sliceItem(problem.categoryWeights, stride, item, alone);
+  sliced.newGrid = problem.newGrid;
+  sliced.oldGrid = problem.oldGrid;
+  sliced.scaleConstant = problem.scaleConstant;
+  return sliced;
+}
+
+// The replicate of a characteristic-curve method: one minimization from the start
+// point, as the first solutions make it.
+Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& options,
+                         Method method, const JackknifeInputs& inputs) {
+  const CriterionObjective objective(problem, options, method);
+  MinimizerOptions minimizer;
+  minimizer.maxIterations = inputs.maxIterations;
+  minimizer.maxStepLength = maxStepLengthFor(inputs.start);
+  const MinimizerResult result = minimizeCriterion(objective, inputs.start, minimizer);
+  Replicate replicate;
+  replicate.solution = LinkingSolution{result.x[0], result.x[1]};
+  replicate.termCode = terminationCode(result.termination);
+  const bool finite = std::isfinite(result.x[0]) && std::isfinite(result.x[1]) &&
+                      std::isfinite(result.value);
+  const bool converged = result.termination == Termination::GradientSmall ||
+                         result.termination == Termination::StepSmall;
+  replicate.status = finite && converged ? Replicate::Status::Used : Replicate::Status::Excluded;
+  return replicate;
+}
+
+// A moment solution that is not finite counts as not applied.
+Replicate momentReplicate(const std::optional<LinkingSolution>& solution) {
+  Replicate replicate;
+  if (!solution || !std::isfinite(solution->slope) || !std::isfinite(solution->intercept)) {
+    return replicate;
+  }
+  replicate.solution = *solution;
+  replicate.status = Replicate::Status::Used;
+  return replicate;
+}
+
+// Both moment replicates from the problem without the item; their tables and warnings
+// go nowhere.
+void momentReplicates(const LinkingProblem& problem, const std::vector<int>& selection,
+                      Replicate& meanMean, Replicate& meanSigma) {
+  StringOutput listing;
+  WarningLog warnings;
+  const MomentSolutions moments = computeMomentSolutions(problem, selection, listing, warnings);
+  meanMean = momentReplicate(moments.meanMean);
+  meanSigma = momentReplicate(moments.meanSigma);
+}
+
+// The typical move of one removal among the used replicates other than `skipped`: the
+// root mean square, over those replicates, of the distance of each one's scale from the
+// scale of their mean slope and intercept. NaN with fewer than two others.
+double typicalMoveOfOthers(const std::vector<double>& slopes, const std::vector<double>& intercepts,
+                           std::size_t skipped, const AbilityGrid& oldGrid) {
+  if (slopes.size() < 3) return kUndefined;
+  const std::size_t others = slopes.size() - 1;
+  double slopeSum = 0.0;
+  double interceptSum = 0.0;
+  for (std::size_t k = 0; k < slopes.size(); ++k) {
+    if (k == skipped) continue;
+    slopeSum += slopes[k];
+    interceptSum += intercepts[k];
+  }
+  const double meanSlope = slopeSum / static_cast<double>(others);
+  const double meanIntercept = interceptSum / static_cast<double>(others);
+  double squares = 0.0;
+  for (std::size_t k = 0; k < slopes.size(); ++k) {
+    if (k == skipped) continue;
+    const double distance = scaleDistance(oldGrid, slopes[k] - meanSlope, intercepts[k] - meanIntercept);
+    squares += distance * distance;
+  }
+  return std::sqrt(squares / static_cast<double>(others));
+}
+
+// Means, errors, moves and flags of one method from its replicates.
+void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
+  std::vector<double> slopes;
+  std::vector<double> intercepts;
+  for (const Replicate& replicate : method.replicates) {
+    if (replicate.status != Replicate::Status::Used) continue;
+    slopes.push_back(replicate.solution.slope);
+    intercepts.push_back(replicate.solution.intercept);
+  }
+  method.used = static_cast<int>(slopes.size());
+  method.leftOut = static_cast<int>(method.replicates.size()) - method.used;
+  const JackknifeStatistic slope = jackknifeStatistic(slopes);
+  const JackknifeStatistic intercept = jackknifeStatistic(intercepts);
+  method.meanSlope = slope.mean;
+  method.meanIntercept = intercept.mean;
+  method.errorSlope = slope.error;
+  method.errorIntercept = intercept.error;
+
+  // SE.Scale^2 = (n - 1) / n * sum_j RMS_j^2, RMS_j the distance of replicate j's
+  // scale from the scale of the mean slope and intercept.
+  method.errorScale = kUndefined;
+  if (method.used >= 2) {
+    double sum = 0.0;
+    for (int j = 0; j < method.used; ++j) {
+      const double distance =
+          scaleDistance(oldGrid, slopes[j] - method.meanSlope, intercepts[j] - method.meanIntercept);
+      sum += distance * distance;
+    }
+    const double n = method.used;
+    method.errorScale = std::sqrt((n - 1.0) / n * sum);
+  }
+
+  method.moves.assign(method.replicates.size(), kUndefined);
+  method.typicalMoves.assign(method.replicates.size(), kUndefined);
+  method.flags.assign(method.replicates.size(), false);
+  if (!method.full) return;
+  std::vector<std::size_t> usedItems;
+  for (std::size_t j = 0; j < method.replicates.size(); ++j) {
+    if (method.replicates[j].status == Replicate::Status::Used) usedItems.push_back(j);
+  }
+  for (std::size_t u = 0; u < usedItems.size(); ++u) {
+    const std::size_t j = usedItems[u];
+    const LinkingSolution& solution = method.replicates[j].solution;
+    method.moves[j] = scaleDistance(oldGrid, solution.slope - method.full->slope,
+                                    solution.intercept - method.full->intercept);
+    method.typicalMoves[j] = typicalMoveOfOthers(slopes, intercepts, u, oldGrid);
+    method.flags[j] = isFlaggedMove(method.moves[j], method.typicalMoves[j]);
+  }
+}
+
+// Sum of the grid's float weights, in double and in grid order.
+double weightSum(const AbilityGrid& grid) {
+  double sum = 0.0;
+  for (int i = 0; i < grid.count; ++i) sum += grid.weight[i];
+  return sum;
+}
+
+}  // namespace
+
+LinkingProblem withoutItem(const LinkingProblem& problem, int item) {
+  return sliceProblem(problem, item, false);
+}
+
+LinkingProblem withItemAlone(const LinkingProblem& problem, int item) {
+  return sliceProblem(problem, item, true);
+}
+
+JackknifeStatistic jackknifeStatistic(const std::vector<double>& values) {
+  JackknifeStatistic statistic{kUndefined, kUndefined};
+  if (values.empty()) return statistic;
+  double sum = 0.0;
+  for (double value : values) sum += value;
+  const double n = static_cast<double>(values.size());
+  statistic.mean = sum / n;
+  if (values.size() < 2) return statistic;
+  double squares = 0.0;
+  for (double value : values) {
+    const double deviation = value - statistic.mean;
+    squares += deviation * deviation;
+  }
+  statistic.error = std::sqrt((n - 1.0) / n * squares);
+  return statistic;
+}
+
+double scaleDistance(const AbilityGrid& grid, double dSlope, double dIntercept) {
+  const double weights = weightSum(grid);
+  if (!(weights > 0.0)) return kUndefined;
+  double sum = 0.0;
+  for (int i = 0; i < grid.count; ++i) {
+    const double difference = dSlope * static_cast<double>(grid.theta[i]) + dIntercept;
+    sum += grid.weight[i] * (difference * difference);
+  }
+  const double meanSquare = sum / weights;
+  // Negative weights can make the mean square negative: no distance then.
+  if (!(meanSquare >= 0.0)) return kUndefined;
+  return std::sqrt(meanSquare);
+}
+
+bool isFlaggedMove(double move, double typicalMove) {
+  if (!(move >= kNegligibleMove) || !(typicalMove >= 0.0)) return false;
+  return move > kFlagFactor * typicalMove;
+}
+
+std::vector<double> haebaraShares(const LinkingProblem& problem, const CriterionOptions& options,
+                                  const Vector2& x) {
+  // F = s1 / (T W_old) * f1 + s2 / (T W_new) * f2, with f1 and f2 sums over items and T
+  // the terms of one grid point; T is common to every item, so item j's part is
+  // proportional to s1 / W_old * f1_j + s2 / W_new * f2_j (without standardization
+  // s1 f1_j + s2 f2_j), f1_j and f2_j being the unstandardized sums of the item alone.
+  const bool newToOld = options.symmetry != Symmetry::OldToNew;
+  const bool oldToNew = options.symmetry != Symmetry::NewToOld;
+  const double newToOldFactor = options.standardize ? 1.0 / weightSum(problem.oldGrid) : 1.0;
+  const double oldToNewFactor = options.standardize ? 1.0 / weightSum(problem.newGrid) : 1.0;
+  const CriterionOptions newToOldAlone{Symmetry::NewToOld, false};
+  const CriterionOptions oldToNewAlone{Symmetry::OldToNew, false};
+  std::vector<double> parts(static_cast<std::size_t>(problem.itemCount), 0.0);
+  double total = 0.0;
+  for (int j = 0; j < problem.itemCount; ++j) {
+    const LinkingProblem alone = withItemAlone(problem, j);
+    double part = 0.0;
+    if (newToOld) {
+      part += newToOldFactor * criterionValue(alone, newToOldAlone, Method::Haebara, x);
+    }
+    if (oldToNew) {
+      part += oldToNewFactor * criterionValue(alone, oldToNewAlone, Method::Haebara, x);
+    }
+    parts[static_cast<std::size_t>(j)] = part;
+    total += part;
+  }
+  for (double& part : parts) {
+    part = total > 0.0 && std::isfinite(total) ? part / total : kUndefined;
+  }
+  return parts;
+}
+
+JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
+                              ThreadPool& threads) {
+  const LinkingProblem& problem = inputs.problem;
+  const int n = problem.itemCount;
+  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  JackknifeResults jackknife;
+  jackknife.itemCount = n;
+  jackknife.identifiers = problem.itemIdentifiers;
+
+  // The final summary's solutions: the search's where it ran.
+  auto& methods = jackknife.methods;
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const LinkingMethod method = static_cast<LinkingMethod>(m);
+    methods[m].defined = method != LinkingMethod::StockingLord || stockingLord;
+    methods[m].full = finalSolution(problem.model, results, method);
+  }
+  const LinkingSolution haebara =
+      methods[static_cast<int>(LinkingMethod::Haebara)].full.value_or(LinkingSolution{});
+  jackknife.haebaraShares =
+      haebaraShares(problem, inputs.criteria.haebara, Vector2{haebara.slope, haebara.intercept});
+  // Without a second item no replicate has anything to link.
+  if (n < 2) return jackknife;
+
+  for (MethodJackknife& method : methods) {
+    if (method.defined) method.replicates.resize(static_cast<std::size_t>(n));
+  }
+  // Task j < n: item j's moment and Haebara replicates; task n + j: its Stocking-Lord
+  // replicate. The dearer Haebara tasks are handed out first.
+  const int tasks = stockingLord ? 2 * n : n;
+  threads.parallelFor(tasks, [&](int task) {
+    const int item = task % n;
+    const std::size_t slot = static_cast<std::size_t>(item);
+    auto replicateOf = [&](LinkingMethod method) -> Replicate& {
+      return methods[static_cast<std::size_t>(method)].replicates[slot];
+    };
+    const LinkingProblem replicateProblem = withoutItem(problem, item);
+    if (task < n) {
+      momentReplicates(replicateProblem, inputs.momentCategorySelection,
+                       replicateOf(LinkingMethod::MeanMean), replicateOf(LinkingMethod::MeanSigma));
+      replicateOf(LinkingMethod::Haebara) =
+          curveReplicate(replicateProblem, inputs.criteria.haebara, Method::Haebara, inputs);
+    } else {
+      replicateOf(LinkingMethod::StockingLord) = curveReplicate(
+          replicateProblem, inputs.criteria.stockingLord, Method::StockingLord, inputs);
+    }
+  });
+  for (MethodJackknife& method : methods) {
+    if (method.defined) summarize(method, problem.oldGrid);
+  }
+  return jackknife;
+}
+
+}  // namespace varnik

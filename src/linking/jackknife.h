@@ -1,0 +1,72 @@
+// The item jackknife: each common item left out in turn, the forms linked again by
+// every method, and from these replicates the linking errors of A and B and the
+// items whose removal moves the linked scale most.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
+#include "numerics/vector2.h"
+#include "platform/platform.h"
+
+namespace varnik {
+
+class ThreadPool;
+
+// What the replicates read: the problem and the options of the first solutions.
+struct JackknifeInputs {
+  const LinkingProblem& problem;
+  const std::vector<int>& momentCategorySelection;
+  const CriteriaOptions& criteria;
+  Vector2 start;      // the first solutions' start point (ST)
+  int maxIterations;  // IT
+};
+
+// The problem without item `item` (numbered from 0), or with that item alone: every
+// per-item array (identifiers too) sliced by the model's row layout; grids, D and
+// maxCategories stay.
+LinkingProblem withoutItem(const LinkingProblem& problem, int item);
+LinkingProblem withItemAlone(const LinkingProblem& problem, int item);
+
+// Mean and SE = sqrt((n - 1) / n * sum (v - mean)^2) of n values, summed in order; the
+// SE is NaN for fewer than two values, the mean for none.
+struct JackknifeStatistic {
+  double mean;
+  double error;
+};
+JackknifeStatistic jackknifeStatistic(const std::vector<double>& values);
+
+// Root mean square over the grid, with its weights, of dSlope * theta + dIntercept:
+// how far one linear scale lies from another where the grid's abilities are. NaN when
+// the weights do not sum to a positive number.
+double scaleDistance(const AbilityGrid& grid, double dSlope, double dIntercept);
+
+// A removal's move is flagged when it exceeds twice the typical move of the other
+// removals (the root mean square of the distances of their scales from the scale of
+// their mean A and B) and is not negligible. A typical move needs two other replicates.
+bool isFlaggedMove(double move, double typicalMove);
+
+// Item j's part of the Haebara criterion's sum at x, as a fraction of the whole.
+std::vector<double> haebaraShares(const LinkingProblem& problem, const CriterionOptions& options,
+                                  const Vector2& x);
+
+// Every replicate of every method (tasks side by side on threads, each writing only its
+// own slot; identical bits for any number of threads), then the statistics against the
+// final summary's solutions in results.
+JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
+                              ThreadPool& threads);
+
+// The listing's section after the final summary. searchGiven says the replicates did
+// not search although the run did (option LM).
+void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutput& listing);
+
+// The per-item table of option JK name: tab-separated with a heading line, every
+// number with 17 significant digits, NA where a value is undefined.
+std::string jackknifeTable(const JackknifeResults& jackknife);
+
+}  // namespace varnik

@@ -1,0 +1,171 @@
+// The jackknife's section of the listing and its per-item table file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/model_facts.h"
+#include "linking/jackknife.h"
+
+namespace varnik {
+
+namespace {
+
+// Names as the final summary gives them (15 columns wide); kMethodKeywords prefix the columns.
+constexpr const char* kMethodNames[kLinkingMethodCount] = {"Mean/Mean      ", "Mean/Sigma     ",
+                                                           "Haebara        ", "Stocking-Lord  "};
+
+// Each marker is as wide as the "%9f" number it replaces.
+constexpr const char* kUndefinedCell = "undefined";
+constexpr const char* kOmittedCell = "  omitted";
+constexpr const char* kNotAppliedCell = "   n.appl";
+
+void putNumber(TextOutput& out, const char* format, double value) {
+  if (std::isfinite(value)) {
+    out.print(format, value);
+  } else {
+    out.print("%9s", kUndefinedCell);
+  }
+}
+
+void putSummaryRow(TextOutput& out, int m, const MethodJackknife& method) {
+  // A method not applied to all items is listed at (0, 0), as in the final summary.
+  const LinkingSolution full = method.full.value_or(LinkingSolution{});
+  out.print("\n%s%9f   %9f", kMethodNames[m], full.slope, full.intercept);
+  for (double error : {method.errorSlope, method.errorIntercept, method.errorScale}) {
+    out.put("  ");
+    putNumber(out, "%9f", error);
+  }
+  out.print("  %4d  %4d", method.used, method.leftOut);
+}
+
+void putReplicateCells(TextOutput& out, const Replicate& replicate) {
+  switch (replicate.status) {
+    case Replicate::Status::Used:
+      out.print("  %9f  %9f", replicate.solution.slope, replicate.solution.intercept);
+      break;
+    case Replicate::Status::NotApplied:
+      out.print("  %s  %s", kOmittedCell, kNotAppliedCell);
+      break;
+    case Replicate::Status::Excluded:
+      out.print("  %s  %9s", kOmittedCell, ("termc." + std::to_string(replicate.termCode)).c_str());
+      break;
+  }
+}
+
+std::string flagText(const JackknifeResults& jackknife, std::size_t item) {
+  std::string text;
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const MethodJackknife& method = jackknife.methods[m];
+    if (!method.defined || !method.flags[item]) continue;
+    if (!text.empty()) text += ' ';
+    text += kMethodKeywords[m];
+  }
+  return text;
+}
+
+// "%.17g", or NA for a value that is not a number.
+std::string tableNumber(double value) {
+  if (!std::isfinite(value)) return "NA";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string statusText(const Replicate& replicate) {
+  switch (replicate.status) {
+    case Replicate::Status::Used: return "used";
+    case Replicate::Status::NotApplied: return "not_applied";
+    case Replicate::Status::Excluded: break;
+  }
+  return "termcode_" + std::to_string(replicate.termCode);
+}
+
+}  // namespace
+
+void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutput& out) {
+  out.put("\n\n===[Jackknife Linking Errors over the Common Items]===\n");
+  if (jackknife.itemCount < 2) {
+    out.print("\nThere is no replicate: leaving out the only common item leaves no item to link.");
+    return;
+  }
+  out.print("\nReplicate j links the forms without common item j (of %d) by every method,",
+            jackknife.itemCount);
+  out.put("\nfrom the start point of the first solutions with the same options.");
+  if (searchGiven) out.put("\nThe replicates do not search for other local minima (option LM).");
+  out.put("\nA replicate is left out when its method cannot be applied without the item,");
+  out.put("\nor when its minimization ends with a termcode other than 1 or 2.");
+  out.put("\nSE = sqrt((n - 1) / n * sum of (value - mean)^2 over the n replicates used);");
+  out.put("\nSE.Scale is that of A * theta + B, as root mean square over the Old Form's grid.");
+  out.put("\n\nMethod            Slope     Intercept  SE.Slope  SE.Intcpt   SE.Scale  Used  Left");
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    if (jackknife.methods[m].defined) putSummaryRow(out, m, jackknife.methods[m]);
+  }
+
+  out.put("\n\n   [Replicates without One Common Item]\n");
+  // With identifiers, a column as wide as the longest of them follows the number.
+  int identifierWidth = 0;
+  for (const std::string& identifier : jackknife.identifiers) {
+    identifierWidth = std::max(identifierWidth, static_cast<int>(identifier.size()));
+  }
+  out.put("\nItem");
+  if (identifierWidth > 0) out.print("  %-*s", identifierWidth, "ID");
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    if (jackknife.methods[m].defined) out.print("   %s.Slope  %s.Intcpt", kMethodKeywords[m], kMethodKeywords[m]);
+  }
+  out.put("   HA.Share  Flag");
+  for (int j = 0; j < jackknife.itemCount; ++j) {
+    const std::size_t item = static_cast<std::size_t>(j);
+    out.print("\n%4d", j + 1);
+    if (identifierWidth > 0) out.print("  %-*s", identifierWidth, jackknife.identifiers[item].c_str());
+    for (const MethodJackknife& method : jackknife.methods) {
+      if (method.defined) putReplicateCells(out, method.replicates[item]);
+    }
+    out.put("  ");
+    putNumber(out, "%9.6f", jackknife.haebaraShares[item]);
+    const std::string flags = flagText(jackknife, item);
+    if (!flags.empty()) out.print("  %s", flags.c_str());
+  }
+  out.put("\n\nomitted n.appl: the method cannot be applied without the item;");
+  out.put("\nomitted termc.N: the minimization without the item ended with termcode N.");
+  out.put("\nHA.Share: the item's part of the Haebara criterion at the Haebara solution.");
+  out.put("\nFlag: the methods whose scale moves, without the item, by more than twice the");
+  out.put("\ntypical move of the other removals: Move(j) > 2 * root mean square of Dist(k)");
+  out.put("\nover the other replicates k used, where Move(j) is the root mean square over the");
+  out.put("\nOld Form's grid of (A(-j) * theta + B(-j)) - (A * theta + B), and Dist(k) the");
+  out.put("\nsame for replicate k against the mean A and B of the replicates other than j");
+  out.put("\n(a Move below 0.001 is never flagged).");
+}
+
+std::string jackknifeTable(const JackknifeResults& jackknife) {
+  const bool identified = !jackknife.identifiers.empty();
+  std::string table = identified ? "item\tid" : "item";
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    if (!jackknife.methods[m].defined) continue;
+    for (const char* column : {"slope", "intercept", "status", "move", "typical_move", "flag"}) {
+      table += std::string("\t") + kMethodKeywords[m] + "_" + column;
+    }
+  }
+  table += "\tHA_share\n";
+  const bool replicates = jackknife.itemCount >= 2;
+  for (int j = 0; replicates && j < jackknife.itemCount; ++j) {
+    const std::size_t item = static_cast<std::size_t>(j);
+    table += std::to_string(j + 1);
+    if (identified) table += "\t" + jackknife.identifiers[item];
+    for (const MethodJackknife& method : jackknife.methods) {
+      if (!method.defined) continue;
+      const Replicate& replicate = method.replicates[item];
+      const bool solved = replicate.status != Replicate::Status::NotApplied;
+      table += "\t" + (solved ? tableNumber(replicate.solution.slope) : "NA");
+      table += "\t" + (solved ? tableNumber(replicate.solution.intercept) : "NA");
+      table += "\t" + statusText(replicate);
+      table += "\t" + tableNumber(method.moves[item]);
+      table += "\t" + tableNumber(method.typicalMoves[item]);
+      table += method.flags[item] ? "\t1" : "\t0";
+    }
+    table += "\t" + tableNumber(jackknife.haebaraShares[item]) + "\n";
+  }
+  return table;
+}
+
+}  // namespace varnik

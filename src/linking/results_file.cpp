@@ -1,0 +1,356 @@
+#include "linking/results_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "core/model_facts.h"
+#include "core/program_info.h"
+#include "core/run_error.h"
+#include "criteria/criterion.h"
+#include "linking/reports.h"
+#include "linking/transformed_parameters.h"
+
+namespace varnik {
+
+namespace {
+
+// Fields in the order written, so that the file reads like the listing.
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kMethodFields[kLinkingMethodCount] = {"meanMean", "meanSigma", "haebara",
+                                                            "stockingLord"};
+
+// Text is written as UTF-8: a byte that is not (a file name in another encoding, a word
+// quoted in a message) becomes U+FFFD when the object is dumped, since JSON holds Unicode.
+
+// A value that is not a finite number has no JSON form: null, as for a value not defined.
+Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+Json point(double slope, double intercept) {
+  return Json{{"A", number(slope)}, {"B", number(intercept)}};
+}
+
+Json identity() {
+  return Json{{"name", kProgramName}, {"version", kProgramVersion}};
+}
+
+const char* symmetryCode(Symmetry symmetry) {
+  switch (symmetry) {
+    case Symmetry::Both: return "BI";
+    case Symmetry::NewToOld: return "NO";
+    case Symmetry::OldToNew: return "ON";
+  }
+  return "";
+}
+
+const char* historyCode(HistoryMode mode) {
+  switch (mode) {
+    case HistoryMode::None: return "NO";
+    case HistoryMode::InListing: return "IN";
+    case HistoryMode::InFile: return "FI";
+  }
+  return "";
+}
+
+Json gridJson(const AbilityGrid& grid, const char* option, const std::string& kind) {
+  Json points = Json::array();
+  Json weights = Json::array();
+  double weightSum = 0.0;
+  for (int i = 0; i < grid.count; ++i) {
+    points.push_back(number(grid.theta[static_cast<std::size_t>(i)]));
+    weights.push_back(number(grid.weight[static_cast<std::size_t>(i)]));
+    weightSum += grid.weight[static_cast<std::size_t>(i)];
+  }
+  Json range = nullptr;
+  if (grid.count > 0) {
+    const auto [lowest, highest] =
+        std::minmax_element(grid.theta.begin(), grid.theta.begin() + grid.count);
+    range = Json::array({number(*lowest), number(*highest)});
+  }
+  return Json{{"option", option},
+              {"kind", kind.empty() ? "default" : kind},
+              {"count", grid.count},
+              {"range", range},
+              {"weightSum", number(weightSum)},
+              {"points", points},
+              {"weights", weights}};
+}
+
+Json criterionJson(const CriterionOptions& options) {
+  return Json{{"symmetry", symmetryCode(options.symmetry)}, {"standardize", options.standardize}};
+}
+
+// The criterion of the method at x, or null where it is not defined.
+Json criterionAt(const RunRecordsView& run, Method method, const LinkingSolution& solution) {
+  if (method == Method::StockingLord && !modelFacts(run.problem.model).hasStockingLord) {
+    return nullptr;
+  }
+  return number(criterionValue(run.problem, run.criteria.of(method), method,
+                               Vector2{solution.slope, solution.intercept}));
+}
+
+void appendFields(Json& object, const Json& fields) {
+  for (const auto& field : fields.items()) object[field.key()] = field.value();
+}
+
+Json minimizationJson(const SolutionRecord& record) {
+  return Json{{"iterations", record.iterations},
+              {"terminationCode", record.termCode},
+              {"termination", terminationMeaning(record.termCode)},
+              {"gradient", point(record.gradientSlope, record.gradientIntercept)},
+              {"criterion", number(record.criterionAtSolution)}};
+}
+
+Json methodJson(const RunRecordsView& run, LinkingMethod method) {
+  const std::optional<LinkingSolution> solution =
+      finalSolution(run.problem.model, run.results, method);
+  if (!solution) {
+    return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
+                {"stockingLord", nullptr}};
+  }
+  Json entry{{"applied", true},
+             {"A", number(solution->slope)},
+             {"B", number(solution->intercept)},
+             {"haebara", criterionAt(run, Method::Haebara, *solution)},
+             {"stockingLord", criterionAt(run, Method::StockingLord, *solution)}};
+  if (method == LinkingMethod::Haebara || method == LinkingMethod::StockingLord) {
+    const bool haebara = method == LinkingMethod::Haebara;
+    const RunResults& results = run.results;
+    const bool searched = results.search.has_value();
+    const SearchDetails& details = results.searchDetails;
+    const SolutionRecord& record =
+        searched ? (haebara ? details.haebara.best : details.stockingLord.best)
+                 : (haebara ? results.first.haebara : results.first.stockingLord);
+    entry["source"] = searched ? "search" : "first";
+    appendFields(entry, minimizationJson(record));
+  }
+  return entry;
+}
+
+Json searchMethodJson(const SearchDetail& detail) {
+  Json minima = Json::array();
+  for (std::size_t i = 0; i < detail.minima.size(); ++i) {
+    const SearchMinimum& minimum = detail.minima[i];
+    minima.push_back(Json{{"A", number(minimum.slope)},
+                          {"B", number(minimum.intercept)},
+                          {"criterion", number(minimum.criterion)},
+                          {"hits", minimum.hits},
+                          {"firstSolution", i == 0}});
+  }
+  Json best{{"start", detail.bestNumber},
+            {"startPoint", point(detail.bestStartSlope, detail.bestStartIntercept)},
+            {"A", number(detail.best.slope)},
+            {"B", number(detail.best.intercept)}};
+  appendFields(best, minimizationJson(detail.best));
+  return Json{{"minima", minima},
+              {"terminationCounts", detail.terminationCounts},
+              {"notFinite", detail.notFinite},
+              {"best", best}};
+}
+
+Json searchJson(const RunRecordsView& run) {
+  if (!run.results.search) return nullptr;
+  const SearchOptions& search = run.options.search;
+  const bool inFile = search.history == HistoryMode::InFile;
+  Json stockingLord = nullptr;
+  if (modelFacts(run.problem.model).hasStockingLord) {
+    stockingLord = searchMethodJson(run.results.searchDetails.stockingLord);
+  }
+  return Json{{"centre", point(search.centreSlope, search.centreIntercept)},
+              {"count", search.count},
+              {"radius", number(search.radius)},
+              {"tolerance", number(search.tolerance)},
+              {"history", historyCode(search.history)},
+              {"historyFile", inFile ? Json(run.options.historyFileName) : Json(nullptr)},
+              {"haebara", searchMethodJson(run.results.searchDetails.haebara)},
+              {"stockingLord", stockingLord}};
+}
+
+Json momentCategoriesJson(const RunRecordsView& run) {
+  if (!modelFacts(run.problem.model).hasMomentSelection) return nullptr;
+  Json categories = Json::array();
+  const int first = firstSelectableCategory(run.problem.model);
+  const std::vector<int>& selection = run.options.momentCategorySelection;
+  for (std::size_t i = 0; i < selection.size(); ++i) {
+    if (selection[i] != 0) categories.push_back(static_cast<int>(i) + first);
+  }
+  return categories;
+}
+
+Json transformedJson(const RunRecordsView& run) {
+  Json files = Json::array();
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const std::string& name = run.options.transformedFileNames[static_cast<std::size_t>(m)];
+    if (name.empty()) continue;
+    files.push_back(Json{{"method", kMethodKeywords[m]},
+                         {"file", name},
+                         {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}});
+  }
+  return files;
+}
+
+const char* replicateStatus(const Replicate& replicate) {
+  switch (replicate.status) {
+    case Replicate::Status::Used: return "used";
+    case Replicate::Status::NotApplied: return "notApplied";
+    case Replicate::Status::Excluded: break;
+  }
+  return "terminationCode";
+}
+
+// Option JK: the linking errors of each method and the replicates of each item.
+Json jackknifeJson(const RunRecordsView& run) {
+  const JackknifeResults& jackknife = *run.results.jackknife;
+  const bool replicates = jackknife.itemCount >= 2;
+  Json methods = Json::object();
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+    if (!method.defined) {
+      methods[kMethodFields[m]] = nullptr;
+      continue;
+    }
+    methods[kMethodFields[m]] =
+        Json{{"applied", method.full.has_value()},
+             {"A", method.full ? number(method.full->slope) : Json(nullptr)},
+             {"B", method.full ? number(method.full->intercept) : Json(nullptr)},
+             {"seA", replicates ? number(method.errorSlope) : Json(nullptr)},
+             {"seB", replicates ? number(method.errorIntercept) : Json(nullptr)},
+             {"seScale", replicates ? number(method.errorScale) : Json(nullptr)},
+             {"used", method.used},
+             {"leftOut", method.leftOut}};
+  }
+  Json items = Json::array();
+  for (int j = 0; replicates && j < jackknife.itemCount; ++j) {
+    const std::size_t item = static_cast<std::size_t>(j);
+    Json row{{"item", j + 1},
+             {"id", jackknife.identifiers.empty() ? Json(nullptr) : Json(jackknife.identifiers[item])},
+             {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+      if (!method.defined) {
+        row[kMethodFields[m]] = nullptr;
+        continue;
+      }
+      const Replicate& replicate = method.replicates[item];
+      const bool solved = replicate.status != Replicate::Status::NotApplied;
+      Json entry{{"status", replicateStatus(replicate)},
+                 {"A", solved ? number(replicate.solution.slope) : Json(nullptr)},
+                 {"B", solved ? number(replicate.solution.intercept) : Json(nullptr)}};
+      if (m == static_cast<int>(LinkingMethod::Haebara) ||
+          m == static_cast<int>(LinkingMethod::StockingLord)) {
+        entry["terminationCode"] = replicate.termCode;
+      }
+      entry["move"] = number(method.moves[item]);
+      entry["typicalMove"] = number(method.typicalMoves[item]);
+      entry["flagged"] = static_cast<bool>(method.flags[item]);
+      row[kMethodFields[m]] = entry;
+    }
+    items.push_back(row);
+  }
+  const std::string& table = run.options.jackknifeFileName;
+  return Json{{"commonItems", jackknife.itemCount},
+              {"tableFile", table.empty() ? Json(nullptr) : Json(table)},
+              {"methods", methods},
+              {"items", items}};
+}
+
+}  // namespace
+
+std::string resultsText(const RunRecordsView& run, const IoContext& io) {
+  const LinkingProblem& problem = run.problem;
+  const ModelFacts& facts = modelFacts(problem.model);
+  Json categoryCounts = nullptr;
+  if (facts.readsCategoryCounts) categoryCounts = problem.categoryCount;
+  Json methods = Json::object();
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    methods[kMethodFields[m]] = methodJson(run, static_cast<LinkingMethod>(m));
+  }
+  Json results{
+      {"program", identity()},
+      {"completed", true},
+      {"controlFile", io.controlFileName},
+      {"listingFile", io.listingFileName},
+      {"model", facts.keyword},
+      {"itemCount", problem.itemCount},
+      {"categoryCounts", categoryCounts},
+      // With ID blocks the linked items by identifier, in the order of the counts above, and
+      // the common items EX left out; null without ID blocks.
+      {"itemIdentifiers", problem.itemIdentifiers.empty() ? Json(nullptr) : Json(problem.itemIdentifiers)},
+      {"excludedItems",
+       problem.itemIdentifiers.empty() ? Json(nullptr) : Json(run.options.excludedItems)},
+      {"scaleConstant", number(problem.scaleConstant)},
+      {"grids",
+       Json{{"new", gridJson(problem.newGrid, "ND", run.options.newGridKind)},
+            {"old", gridJson(problem.oldGrid, "OD", run.options.oldGridKind)}}},
+      {"criteria",
+       Json{{"haebara", criterionJson(run.criteria.haebara)},
+            {"stockingLord",
+             facts.hasStockingLord ? criterionJson(run.criteria.stockingLord) : Json(nullptr)}}},
+      {"start", point(run.options.startSlope, run.options.startIntercept)},
+      {"iterationLimit", run.options.maxIterations},
+      {"momentCategories", momentCategoriesJson(run)},
+      {"randomSeed",
+       Json{{"seed", run.startSeed},
+            {"source", run.options.given.randomSeed ? "RS" : "clock"}}},
+      {"methods", methods},
+      {"search", searchJson(run)},
+      {"transformedParameters", transformedJson(run)},
+      {"warnings", io.warnings.lines()},
+  };
+  // Only with JK, so that a file without it stays as it was; before the warnings, which
+  // close every file.
+  if (run.results.jackknife) {
+    Json warnings = results["warnings"];
+    results.erase("warnings");
+    results["jackknife"] = jackknifeJson(run);
+    results["warnings"] = warnings;
+  }
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string failedResultsText(const IoContext& io, const std::string& error) {
+  // The message as the console shows it, without the line ends around it.
+  const std::size_t first = error.find_first_not_of(" \n\r\t");
+  const std::size_t last = error.find_last_not_of(" \n\r\t");
+  const std::string message =
+      first == std::string::npos ? "" : error.substr(first, last - first + 1);
+  Json results{{"program", identity()},
+               {"completed", false},
+               {"controlFile", io.controlFileName},
+               {"listingFile", io.listingFileName},
+               {"error", message},
+               {"warnings", io.warnings.lines()}};
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+void writeResultsFile(const RunRecordsView& run, IoContext& io) {
+  if (!run.options.given.resultsFile) return;
+  const std::string& name = run.options.resultsFileName;
+  std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
+  if (!file) failRun("\nCan't open file < " + name + " >");
+  file->put(resultsText(run, io));
+  io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
+}
+
+void writeFailedResultsFile(const RunOptions& options, IoContext& io,
+                            const std::string& error) {
+  const std::string& name = options.resultsFileName;
+  // Empty until RF was read, and cleared when its name was refused.
+  if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;
+  // Never over a file the run reads.
+  FileSystem& files = *io.files;
+  if (files.sameFile(name, io.controlFileName)) return;
+  for (const std::string& input : io.inputFileNames) {
+    if (files.sameFile(name, input)) return;
+  }
+  // The file reserved when the options ended, if the run got that far: a FIFO's reader
+  // then sees one writer only.
+  std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
+  if (!file) return;
+  file->put(failedResultsText(io, error));
+  if (file->close()) file->publish();
+}
+
+}  // namespace varnik

@@ -1,0 +1,154 @@
+#include "linking/transformed_parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/model_facts.h"
+#include "core/run_error.h"
+#include "core/warning_log.h"
+
+namespace varnik {
+
+namespace {
+
+constexpr const char* kMethodNames[kLinkingMethodCount] = {"Mean/Mean", "Mean/Sigma", "Haebara",
+                                                           "Stocking-Lord"};
+
+// Values of one line, each with the digits a float needs to read back unchanged.
+class LineWriter {
+public:
+  explicit LineWriter(std::string& text) : text_(text) {}
+  ~LineWriter() { text_ += '\n'; }
+  void value(double v) {
+    char word[40];
+    std::snprintf(word, sizeof word, first_ ? "%.9g" : " %.9g", v);
+    text_ += word;
+    first_ = false;
+  }
+
+private:
+  std::string& text_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& results,
+                                             LinkingMethod method) {
+  switch (method) {
+    case LinkingMethod::MeanMean: return results.moments.meanMean;
+    case LinkingMethod::MeanSigma: return results.moments.meanSigma;
+    case LinkingMethod::Haebara:
+      if (results.search) return results.search->haebara;
+      return LinkingSolution{results.first.haebara.slope, results.first.haebara.intercept};
+    case LinkingMethod::StockingLord:
+      if (!modelFacts(model).hasStockingLord) return std::nullopt;
+      if (results.search) return results.search->stockingLord;
+      return LinkingSolution{results.first.stockingLord.slope,
+                             results.first.stockingLord.intercept};
+  }
+  return std::nullopt;
+}
+
+std::string transformedParameterText(const LinkingProblem& problem,
+                                     const LinkingSolution& solution) {
+  const double A = solution.slope;
+  const double B = solution.intercept;
+  const FormParameters& form = problem.newForm;
+  const ModelFacts& facts = modelFacts(problem.model);
+  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
+  auto slope = [A](float a) { return static_cast<double>(a) / A; };
+  auto location = [A, B](double b) { return A * b + B; };
+  // a theta + b on the New scale is (a / A) theta* + (b - B a / A) on the Old one.
+  auto intercept = [A, B](float a, float b) { return static_cast<double>(b) - B * (a / A); };
+  // With identifiers (ID blocks) an item's rows share one line after its identifier, so
+  // that NE ID reads the file back.
+  const bool identified = !problem.itemIdentifiers.empty();
+  std::string text;
+  for (int j = 0; j < problem.itemCount; ++j) {
+    const std::size_t textStart = text.size();
+    const std::size_t row = static_cast<std::size_t>(j) * stride;
+    const int categories = problem.categoryCount[static_cast<std::size_t>(j)];
+    if (!facts.readsCategoryCounts) {
+      LineWriter line(text);
+      line.value(slope(form.a[j]));
+      line.value(location(form.b[j]));
+      line.value(form.c[j]);
+    } else if (!facts.slopesPerCategory) {
+      // GR and PC: columns 1 ... K - 1 hold the boundaries or steps; in the LC layout
+      // column 0 holds the location b and column k holds b - c_k.
+      LineWriter line(text);
+      line.value(slope(form.a[j]));
+      if (problem.newLayoutLC) {
+        const double itemLocation = form.b[row];
+        line.value(location(itemLocation));
+        for (int k = 1; k < categories; ++k) line.value(A * (itemLocation - form.b[row + k]));
+      } else {
+        for (int k = 1; k < categories; ++k) line.value(location(form.b[row + k]));
+      }
+    } else {
+      // NR: categories 1 ... K in columns 0 ... K - 1; MC: categories 0 ... K, and d
+      // for categories 1 ... K.
+      const std::size_t columns = static_cast<std::size_t>(categories + facts.leadingColumns);
+      {
+        LineWriter line(text);
+        for (std::size_t k = 0; k < columns; ++k) line.value(slope(form.a[row + k]));
+      }
+      {
+        LineWriter line(text);
+        for (std::size_t k = 0; k < columns; ++k) {
+          line.value(intercept(form.a[row + k], form.b[row + k]));
+        }
+      }
+      if (facts.hasThirdParameter) {
+        LineWriter line(text);
+        for (std::size_t k = 1; k < columns; ++k) line.value(form.c[row + k]);
+      }
+    }
+    if (identified) {
+      std::replace(text.begin() + static_cast<std::ptrdiff_t>(textStart), text.end() - 1, '\n', ' ');
+      text.insert(textStart, problem.itemIdentifiers[static_cast<std::size_t>(j)] + " ");
+    }
+  }
+  return text;
+}
+
+void writeTransformedParameters(const LinkingProblem& problem, const RunOptions& options,
+                                RunResults& results, IoContext& io) {
+  if (!options.given.transformed) return;
+  TextOutput& out = *io.listingFile;
+  out.put("\n\n===[Transformed New Form Parameters (option TP)]===\n");
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const std::string& name = options.transformedFileNames[static_cast<std::size_t>(m)];
+    if (name.empty()) continue;
+    const std::optional<LinkingSolution> solution =
+        finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
+    const std::string writesNoFile =
+        std::string("TP ") + kMethodKeywords[m] + " writes no file < " + name + " >.";
+    if (!solution) {
+      io.warnings.write(out, warningParagraph(std::string("The ") + kMethodNames[m] +
+                                              " method was not applied, so " + writesNoFile));
+      continue;
+    }
+    if (!std::isfinite(solution->slope) || !std::isfinite(solution->intercept) ||
+        solution->slope == 0.0) {
+      char opening[160];
+      std::snprintf(opening, sizeof opening,
+                    "The %s solution (slope %g, intercept %g) cannot transform the parameters,"
+                    " so ",
+                    kMethodNames[m], solution->slope, solution->intercept);
+      io.warnings.write(out, warningParagraph(opening + writesNoFile));
+      continue;
+    }
+    const std::string text = transformedParameterText(problem, *solution);
+    std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
+    if (!file) failRun("\nCan't open file < " + name + " >");
+    file->put(text);
+    io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
+    results.transformedWritten[static_cast<std::size_t>(m)] = true;
+    out.print("\n%-15s saved in < %s >", kMethodNames[m], name.c_str());
+  }
+}
+
+}  // namespace varnik

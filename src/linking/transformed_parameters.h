@@ -1,0 +1,39 @@
+// Option TP: the New Form's item parameters put on the Old scale with one method's
+// A and B, in the layout the control file gave the New Form, so that NE FI reads the
+// file back as it stands.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/io_context.h"
+#include "core/linking_problem.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
+
+namespace varnik {
+
+// The solution the final summary shows for the method; empty for a moment method that
+// was not applied and for Stocking-Lord in a model without it.
+std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& results,
+                                             LinkingMethod method);
+
+// The file's text: one line per item (NR: slopes, then intercepts; MC: slopes,
+// intercepts, then the d values); with identifiers (ID blocks) one line per item, its
+// identifier first, as NE ID reads it. Every value has nine significant digits, which a
+// float reads back unchanged. The transformation is the one the criteria compare
+// the forms by: slopes a / A; DR, GR and PC locations A b + B (LC: the location
+// A b + B and the category values A c); NR and MC intercepts b - B a / A; the DR
+// asymptote and the MC values d stay.
+std::string transformedParameterText(const LinkingProblem& problem,
+                                     const LinkingSolution& solution);
+
+// Writes each file asked for with TP (into the I/O context's result files, published
+// when the run completes) and says in the listing which were written; a method that
+// was not applied, or whose solution cannot transform (A zero or not a number), writes
+// none and gets a warning.
+// results.transformedWritten records which files were written.
+void writeTransformedParameters(const LinkingProblem& problem, const RunOptions& options,
+                                RunResults& results, IoContext& io);
+
+}  // namespace varnik

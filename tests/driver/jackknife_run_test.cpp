@@ -1,0 +1,171 @@
+// Whole runs with option JK: where the section goes, what it says for a search and for
+// a single item, the table file beside the listing, and the same outputs on any number
+// of threads.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/listing_parser.h"
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+namespace {
+
+// Six DR items; the Old Form is roughly the New Form at A = 1.1, B = -0.2, item 4 drifted.
+const std::string kSixItems =
+    "MO DR NI 6\nNE DI\n"
+    "1.2 -1.0 0.15\n0.8 -0.4 0.20\n1.5 0.0 0.10\n1.0 0.5 0.20\n0.9 1.1 0.15\n1.3 1.6 0.10\n"
+    "OL DI\n"
+    "1.10 -1.30 0.15\n0.72 -0.66 0.20\n1.37 -0.18 0.10\n0.90 0.95 0.20\n0.83 1.03 0.15\n"
+    "1.17 1.57 0.10\n";
+
+const std::string kSectionHeading = "===[Jackknife Linking Errors over the Common Items]===";
+const std::string kNoSearch = "\nThe replicates do not search for other local minima (option LM).";
+
+TEST(JackknifeRun, TheSectionFollowsTheFinalSummaryAndTheTableMatchesIt) {
+  const std::string folder = makeTempFolder();
+  std::string listing;
+  const ProgramRun run = runControlText(folder, kSixItems + "JK items.tsv BY", &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::size_t summary = listing.find("===[Final Summary of Solutions by Methods]===");
+  const std::size_t section = listing.find(kSectionHeading);
+  const std::size_t guide = listing.find("===[How to Read a Termcode]===");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_LT(summary, section);
+  EXPECT_LT(section, guide);
+  EXPECT_EQ(listing.find(kNoSearch), std::string::npos);
+
+  // Each table row holds the listing's replicate values to all their digits.
+  const std::vector<std::string> rows = splitLines(readFile(folder + "/items.tsv"));
+  ASSERT_EQ(rows.size(), 7u);
+  for (int j = 1; j <= 6; ++j) {
+    const std::string& row = rows[static_cast<std::size_t>(j)];
+    std::vector<std::string> columns;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = row.find('\t', start)) != std::string::npos; start = tab + 1) {
+      columns.push_back(row.substr(start, tab - start));
+    }
+    columns.push_back(row.substr(start));
+    // item, then slope, intercept, status, move, typical move and flag of each method.
+    ASSERT_EQ(columns.size(), 26u) << row;
+    std::vector<double> values;
+    for (int m = 0; m < 4; ++m) {
+      for (int c = 1; c <= 2; ++c) {
+        values.push_back(std::stod(columns[static_cast<std::size_t>(6 * m + c)]));
+      }
+    }
+    std::string cells;
+    for (double value : values) {
+      char cell[16];
+      std::snprintf(cell, sizeof cell, "  %9f", value);
+      cells += cell;
+    }
+    char number[8];
+    std::snprintf(number, sizeof number, "\n%4d", j);
+    EXPECT_NE(listing.find(number + cells), std::string::npos) << row;
+  }
+}
+
+TEST(JackknifeRun, OneItemHasNoReplicateAndASearchIsNotRepeated) {
+  std::string listing;
+  ASSERT_EQ(runControlText(makeTempFolder(),
+                           "MO DR NI 1 NE DI 1 0 0.2 OL DI 1.1 0.2 0.2 JK BY", &listing)
+                .status,
+            0);
+  EXPECT_NE(listing.find(kSectionHeading +
+                         "\n\nThere is no replicate: leaving out the only common item leaves no"
+                         " item to link.\n\n===[How to Read a Termcode]==="),
+            std::string::npos)
+      << listing;
+
+  ASSERT_EQ(runControlText(makeTempFolder(), kSixItems + "LM 1 0 / 5 0.5 0.001 NO JK BY", &listing)
+                .status,
+            0);
+  EXPECT_NE(listing.find(kNoSearch), std::string::npos);
+}
+
+// The common items in the Old file's order, X9 on the New Form only.
+TEST(JackknifeRun, RowsCarryTheIdentifiersOfTheCommonItems) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.txt", "A2 0.8 -0.4 0.2\nX9 1 0 0.1\nA1 1.2 -1.0 0.15\nB3 1.5 0.0 0.1\n");
+  writeFile(folder + "/old.txt", "A1 1.10 -1.30 0.15\nB3 1.37 -0.18 0.1\nA2 0.72 -0.66 0.2\n");
+  std::string listing;
+  ASSERT_EQ(runControlText(folder, "MO DR NI 3 NE ID new.txt OL ID old.txt JK ids.tsv BY", &listing)
+                .status,
+            0);
+  const std::string heading = "\nItem  ID   MM.Slope";
+  EXPECT_NE(listing.find(heading), std::string::npos) << listing;
+  const std::vector<std::string> rows = splitLines(readFile(folder + "/ids.tsv"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].rfind("item\tid\tMM_slope\t", 0), 0u);
+  const char* identifiers[] = {"A1", "B3", "A2"};
+  for (int j = 1; j <= 3; ++j) {
+    const std::string start = std::to_string(j) + "\t" + identifiers[j - 1] + "\t";
+    EXPECT_EQ(rows[static_cast<std::size_t>(j)].rfind(start, 0), 0u) << rows[static_cast<std::size_t>(j)];
+    EXPECT_NE(listing.find("\n   " + std::to_string(j) + "  " + identifiers[j - 1] + "   "),
+              std::string::npos);
+  }
+}
+
+// The results file's jackknife key holds the table's numbers unrounded, and a run
+// without JK has no such key.
+TEST(JackknifeRun, TheResultsFileHoldsTheJackknife) {
+  const std::string folder = makeTempFolder();
+  ASSERT_EQ(runControlText(folder, kSixItems + "JK items.tsv RF run.json BY").status, 0);
+  const nlohmann::json results = nlohmann::json::parse(readFile(folder + "/run.json"));
+  const nlohmann::json& jackknife = results.at("jackknife");
+  EXPECT_EQ(jackknife.at("commonItems"), 6);
+  EXPECT_EQ(jackknife.at("tableFile"), "items.tsv");
+  EXPECT_EQ(jackknife.at("methods").at("haebara").at("used"), 6);
+  EXPECT_GT(jackknife.at("methods").at("stockingLord").at("seScale").get<double>(), 0.0);
+  const std::vector<std::string> rows = splitLines(readFile(folder + "/items.tsv"));
+  ASSERT_EQ(jackknife.at("items").size(), 6u);
+  for (std::size_t j = 0; j < 6; ++j) {
+    const nlohmann::json& item = jackknife.at("items")[j];
+    EXPECT_EQ(item.at("item"), j + 1);
+    EXPECT_TRUE(item.at("id").is_null());
+    const nlohmann::json& haebara = item.at("haebara");
+    EXPECT_EQ(haebara.at("status"), "used");
+    // Columns 13 and 18 of the table are HA_slope and HA_flag (item, then six columns for
+    // each of MM and MS).
+    auto column = [&](int wanted) {
+      std::size_t start = 0;
+      for (int c = 0; c < wanted; ++c) start = rows[j + 1].find('\t', start) + 1;
+      return rows[j + 1].substr(start, rows[j + 1].find('\t', start) - start);
+    };
+    EXPECT_EQ(haebara.at("A").get<double>(), std::stod(column(13)));
+    EXPECT_EQ(haebara.at("flagged").get<bool>(), column(18) == "1");
+  }
+  // The warnings still close the file.
+  const auto ordered = nlohmann::ordered_json::parse(readFile(folder + "/run.json"));
+  EXPECT_EQ(std::prev(ordered.end()).key(), "warnings");
+  EXPECT_EQ(std::prev(ordered.end(), 2).key(), "jackknife");
+
+  ASSERT_EQ(runControlText(folder, kSixItems + "RF run.json BY").status, 0);
+  EXPECT_FALSE(nlohmann::json::parse(readFile(folder + "/run.json")).contains("jackknife"));
+}
+
+TEST(JackknifeRun, ParallelOutputsAreTheSameOnOneAndThreeThreads) {
+  const std::string control = kSixItems + "JK items.tsv BY";
+  std::string listings[2];
+  std::string tables[2];
+  const char* threads[] = {"1", "3"};
+  for (int t = 0; t < 2; ++t) {
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", control);
+    const ProgramRun run = runProgramIn(folder, {"run.inp"}, "", 1000000000LL, threads[t]);
+    ASSERT_EQ(run.status, 0) << run.console;
+    listings[t] = readFile(folder + "/run.inp.out");
+    tables[t] = readFile(folder + "/items.tsv");
+  }
+  EXPECT_TRUE(sameText(listings[1], listings[0]));
+  EXPECT_EQ(tables[1], tables[0]);
+}
+
+}  // namespace
+}  // namespace varnik::testing
