@@ -271,6 +271,24 @@ std::string repeated(const std::string& text, int times) {
 // agree are compared before anything is taken: a few bytes never cost much memory.
 // Block lists cost what they hold. Each run is the real executable; its peak resident
 // memory is the system's account of the ended process.
+// Peak memory a tiny input may take. AddressSanitizer's shadow memory and quarantine alone
+// take tens of MiB, so under it the bound counts from a run that reads a single keyword.
+long long tinyInputMemoryBound() {
+  constexpr long long kBound = 64LL << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  static const long long base = [] {
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", "MO");
+    ChildRun run = ChildRun::executable({folder, {"run.inp", "run.out"}});
+    run.finish();
+    return run.peakMemory();
+  }();
+  return base + kBound;
+#else
+  return kBound;
+#endif
+}
+
 TEST(FaultsTest, ResourcesFollowTheInput) {
   const std::string kData = "\n\nData Reading Error\n\n";
   const std::string kMemory =
@@ -315,7 +333,7 @@ TEST(FaultsTest, ResourcesFollowTheInput) {
     ChildRun run = ChildRun::executable({folder, {c.control.empty() ? "/dev/zero" : "run.inp", "run.out"}});
     run.finish();
     EXPECT_EQ(run.console(), c.console);
-    EXPECT_LT(run.peakMemory(), 64LL << 20);
+    EXPECT_LT(run.peakMemory(), tinyInputMemoryBound());
   }
 }
 
