@@ -1,10 +1,15 @@
 // The bundled examples run to completion and recover the transformation their
 // New Forms were made with: theta(Old) = 1.08 * theta(New) - 0.25, plus small
-// perturbations of every parameter.
+// perturbations of every parameter. Every example and every shared fixture is valid
+// data, so each runs without a single warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/listing_parser.h"
 #include "support/run_harness.h"
@@ -80,6 +85,88 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
   EXPECT_EQ(history.rfind("===[History of Local Minima Search]===", 0), 0u);
   EXPECT_NE(history.find("\n0020  HA"), std::string::npos);
 }
+
+// One whole run: a control file of the examples or of the shared fixtures folder.
+struct ControlFile {
+  std::string name;  // the test's name
+  std::string file;  // the file name within its folder; "" stands for a missing fixtures folder
+  bool fixture;
+};
+
+void PrintTo(const ControlFile& c, std::ostream* out) { *out << (c.file.empty() ? c.name : c.file); }
+
+std::vector<std::string> controlFilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".inp") files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string testName(const std::string& prefix, const std::string& file) {
+  std::string name = prefix + "_" + file.substr(0, file.size() - 4);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// Found when the tests are listed, so that an example or fixture added later is run too.
+std::vector<ControlFile> everyControlFile() {
+  std::vector<ControlFile> files;
+  for (const std::string& file : controlFilesIn(std::string(VARNIK_SOURCE_DIR) + "/examples")) {
+    files.push_back({testName("example", file), file, false});
+  }
+  const std::string fixtures = fixturesFolder();
+  if (fixtures.empty()) {
+    files.push_back({"fixtures_folder_missing", "", true});
+  } else {
+    for (const std::string& file : controlFilesIn(fixtures)) {
+      files.push_back({testName("fixture", file), file, true});
+    }
+  }
+  return files;
+}
+
+// The lines of the text that hold a warning, each ended by a line feed.
+std::string warningLines(const std::string& text) {
+  std::string warnings;
+  for (const std::string& line : splitLines(text)) {
+    if (line.find("[Warning]") != std::string::npos) warnings += line + "\n";
+  }
+  return warnings;
+}
+
+class ValidControlFile : public ::testing::TestWithParam<ControlFile> {};
+
+TEST_P(ValidControlFile, RunsWithoutAWarning) {
+  const ControlFile& c = GetParam();
+  if (c.file.empty()) {
+    const std::string where = expectedFixturesFolder();
+    if (runningInCi()) FAIL() << "the shared fixtures folder " << where << " is missing (CI is set)";
+    GTEST_SKIP() << "the shared fixtures folder " << where
+                 << " is missing; skipped because CI is not set";
+  }
+  // An example runs beside its parameter files and writes its other outputs there; a
+  // fixture is read where it is and writes only its listing, to a folder of the test's own.
+  const std::string folder = c.fixture ? makeTempFolder() : copyExamples();
+  const std::string listingName = folder + "/" + c.file + ".out";
+  const ProgramRun run =
+      c.fixture ? runProgramIn(folder, {fixturesFolder() + "/" + c.file, listingName})
+                : runProgramIn(folder, {c.file});
+  EXPECT_EQ(run.status, 0) << run.console;
+  const std::string listing = readFile(listingName);
+  EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos) << listing;
+  EXPECT_EQ(warningLines(listing), "");
+  EXPECT_EQ(warningLines(run.console), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ExamplesAndFixtures, ValidControlFile,
+                         ::testing::ValuesIn(everyControlFile()),
+                         [](const ::testing::TestParamInfo<ControlFile>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace varnik::testing

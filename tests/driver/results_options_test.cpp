@@ -316,6 +316,43 @@ TEST(ResultsFileRun, NumbersAreTheListingsUnrounded) {
 }
 
 
+// With ID blocks the results file names the linked items and the common items EX left out;
+// without them both are null.
+TEST(ResultsFileRun, ExcludedItemsAreTheCommonItemsEXLeftOut) {
+  // id_example.inp: the six items common to id_new.par and id_old.par, in the Old file's
+  // order, are MATH01 to MATH06.
+  const std::string all = example("id_example.inp");
+  std::string fewer = all;
+  fewer.replace(fewer.find("\nNI 6\n"), 6, "\nNI 3\n");
+  struct Case {
+    const char* name;
+    std::string control;
+    std::string options;
+    int itemCount;
+    Json identifiers;
+    Json excluded;
+  };
+  const Case cases[] = {
+      {"no EX", all, "RF r.json", 6,
+       Json{"MATH01", "MATH02", "MATH03", "MATH04", "MATH05", "MATH06"}, Json::array()},
+      // As given, a repeated identifier once, and a second EX adding to the first.
+      {"two EX", fewer, "EX MATH04 MATH02 MATH04 /\nEX MATH06 /\nRF r.json", 3,
+       Json{"MATH01", "MATH03", "MATH05"}, Json{"MATH04", "MATH02", "MATH06"}},
+      {"DI blocks", example("gr_example.inp"), "RF r.json", 6, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = makeTempFolder();
+    for (const char* name : {"id_new.par", "id_old.par"}) writeFile(folder + "/" + name, example(name));
+    const ProgramRun run = runControlText(folder, withOptions(c.control, c.options));
+    ASSERT_EQ(run.status, 0) << run.console;
+    const Json results = Json::parse(readFile(folder + "/r.json"));
+    EXPECT_EQ(results["itemCount"], c.itemCount);
+    EXPECT_EQ(results["itemIdentifiers"], c.identifiers);
+    EXPECT_EQ(results["excludedItems"], c.excluded);
+  }
+}
+
 // A GR run that draws twice: an RU grid for the New Form and a 100-start search.
 std::string randomRun(const std::string& seedOption) {
   return withOptions(example("gr_example.inp"),

@@ -2,8 +2,6 @@
 // summary agree with the reference constants.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -42,12 +40,6 @@ std::vector<Reference> readReferences(const std::string& path) {
   return references;
 }
 
-// CI must run the comparison: there a missing fixtures folder is a failure.
-bool runningInCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
 // The final summary's label of a reference method code.
 std::string summaryLabel(const std::string& method) {
   if (method == "MM") return "Mean/Mean";
@@ -60,11 +52,8 @@ std::string summaryLabel(const std::string& method) {
 TEST(FixtureComparison, FourSolutionsAgreeWithTheReferences) {
   const std::string fixtures = testing::fixturesFolder();
   if (fixtures.empty()) {
-    const std::string where =
-        (std::filesystem::path(VARNIK_SOURCE_DIR) / ".." / "shared" / "fixtures")
-            .lexically_normal()
-            .string();
-    if (runningInCi()) FAIL() << "the shared fixtures folder " << where << " is missing (CI is set)";
+    const std::string where = testing::expectedFixturesFolder();
+    if (testing::runningInCi()) FAIL() << "the shared fixtures folder " << where << " is missing (CI is set)";
     GTEST_SKIP() << "the shared fixtures folder " << where
                  << " is missing; skipped because CI is not set";
   }

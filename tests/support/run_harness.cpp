@@ -1,6 +1,7 @@
 #include "support/run_harness.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,11 +67,22 @@ ProgramRun runControlText(const std::string& folder, const std::string& controlT
   return run;
 }
 
+std::string expectedFixturesFolder() {
+  return (std::filesystem::path(VARNIK_SOURCE_DIR) / ".." / "shared" / "fixtures")
+      .lexically_normal()
+      .string();
+}
+
 std::string fixturesFolder() {
-  std::filesystem::path folder = std::filesystem::path(VARNIK_SOURCE_DIR) / ".." / "shared" / "fixtures";
+  const std::string folder = expectedFixturesFolder();
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return "";
-  return folder.lexically_normal().string();
+  return folder;
+}
+
+bool runningInCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
 }
 
 std::string placeOf(const std::string& console) {

@@ -34,6 +34,10 @@ ProgramRun runControlText(const std::string& folder, const std::string& controlT
 
 // The shared reference fixtures folder, or "" when it is absent.
 std::string fixturesFolder();
+// Where the shared fixtures folder is looked for, for the message when it is absent.
+std::string expectedFixturesFolder();
+// CI must run the fixture tests: there a missing fixtures folder is a failure, not a skip.
+bool runningInCi();
 
 // A run that stops on an error met while reading prints its message and then, on a line
 // of its own, where reading stopped ("Reading stopped at line 3 of the control file.").
