@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "criteria/framework.h"
-#include "criteria/softmax.h"
 
 namespace varnik::criteria {
 
@@ -94,7 +93,7 @@ struct DichotomousModel {
     }
     int items() const { return static_cast<int>(items_.size()); }
     int slotCount() const { return items(); }
-    int pairSlotCount() const { return items(); }
+    int pairSlotCount() const { return 0; }
 
     void exponentials(const Point& point, int j, double* slots) const {
       const Item& item = items_[j];
@@ -102,21 +101,19 @@ struct DichotomousModel {
     }
 
     template <bool kDerivatives>
-    void prepare(const Pair&, const double* slots0, const double* slots1, Lanes* pairSlots) const {
-      packLanes(items(), slots0, slots1, pairSlots);
-    }
+    void prepare(const Pair&, const double*, const double*, Lanes*) const {}
 
     template <class Sink>
-    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
-      sink(curve(items_[j], slots[j]), 1.0);
+    void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
+      sink(curve(items_[j], slots.at(j)), 1.0);
     }
 
     // New to Old: dP/dA = -D alpha theta* q, dP/dB = -D alpha q;
     // Old to New: dP/dA = D a theta q, dP/dB = D a q.
     template <class Sink>
-    void derivatives(const Pair& pair, int j, const Lanes* slots, Sink&& sink) const {
+    void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
       const Item& item = items_[j];
-      const Lanes P = curve(item, slots[j]);
+      const Lanes P = curve(item, slots.at(j));
       const Lanes q = derivativeFactor(P, item.c, item.oneMinusC);
       sink(P, 1.0, item.derivativeSlope * pair.factor * q, item.derivativeSlope * q);
     }

@@ -17,10 +17,10 @@
 //   Pair pair(point0, point1) const;     the same for two points, one in each lane
 //   int items() const;  int slotCount() const;  int pairSlotCount() const;
 //   exponentials(point, j, slots)                      item j's exponentials, one point
-//   prepare<derivatives>(pair, slots0, slots1, pairSlots)   both points' slots into
-//                                          lanes, with what is best formed all at once
-//   values(pair, j, pairSlots, sink(transformed, weight))
-//   derivatives(pair, j, pairSlots, sink(transformed, weight, dA, dB))
+//   prepare<derivatives>(pair, slots0, slots1, pairSlots)   what is best formed from
+//                                          both points' slots at once, in lanes
+//   values(pair, j, PairSlots, sink(transformed, weight))
+//   derivatives(pair, j, PairSlots, sink(transformed, weight, dA, dB))
 // Sinks are called once per term, in item order and, within an item, in category
 // order, with the two points' values in the lanes; weight is the term's category
 // weight in the expected score (1 where the model has none), dA and dB the
@@ -188,10 +188,18 @@ struct StockingLordError {
   };
 };
 
-// The slots of one point, as prepare receives them: whichever point of the pair it
-// holds, in lane order.
-inline Lanes pairOf(const double* slots0, const double* slots1, int at) {
-  return lanes(slots0[at], slots1[at]);
+// The slots of the two points of a pair as the emission reads them: each point's
+// own, and what prepare made of them in lanes.
+struct PairSlots {
+  const double* first;
+  const double* second;
+  const Lanes* prepared;
+  Lanes at(int s) const { return lanes(first[s], second[s]); }
+};
+
+// Both points' slots into lanes, slot by slot.
+inline void packLanes(int count, const double* slots0, const double* slots1, Lanes* pairSlots) {
+  for (int s = 0; s < count; ++s) pairSlots[s] = lanes(slots0[s], slots1[s]);
 }
 
 // The targets of one grid point computed at the point into terms (termsPerPoint doubles).
@@ -294,10 +302,11 @@ public:
           placed_.exponentials(nextFirst, j, next[0]);
           placed_.exponentials(nextSecond, j, next[1]);
         }
+        const PairSlots both{current[0], current[1], pairSlots};
         if constexpr (Sum::kDerivatives) {
-          placed_.derivatives(pair, j, pairSlots, sum);
+          placed_.derivatives(pair, j, both, sum);
         } else {
-          placed_.values(pair, j, pairSlots, sum);
+          placed_.values(pair, j, both, sum);
         }
       }
       store(i, result(static_cast<double>(grid_.weight[i]), sum.outcome(0)));
@@ -323,25 +332,25 @@ const HeldTargets* heldTargets(const LinkingProblem& problem, const CriterionRes
   return resources.targets->held(d);
 }
 
-// add(result of point i) for every grid point in grid order: computed serially, or
-// with the points split over threads when the call is large enough, the results
-// kept per point and added in grid order after.
+// add(result of point i) for every grid point in grid order: the results are kept per
+// point, computed serially or, when the call is large enough, with the points split
+// over threads, and added in grid order after.
 template <class Sum, class Model, Direction d, class Result, class Add>
 void sumOverGrid(const DirectionCall<Model, d>& call, ThreadPool* threads, Result&& result,
                  Add&& add) {
   const int count = call.grid().count;
-  const int chunks = splitChunks(threads, count, call.work());
-  if (chunks <= 1) {
-    call.template runPoints<Sum>(0, count, result, [&add](int, const auto& r) { add(r); });
-    return;
-  }
   using Point = decltype(result(0.0, std::declval<const Sum&>().outcome(0)));
   std::vector<Point> results(static_cast<std::size_t>(count));
-  runChunks(*threads, chunks, count, [&](int begin, int end) {
-    call.template runPoints<Sum>(begin, end, result, [&results](int i, const Point& r) {
-      results[static_cast<std::size_t>(i)] = r;
-    });
-  });
+  const auto store = [&results](int i, const Point& r) { results[static_cast<std::size_t>(i)] = r; };
+  const auto range = [&](int begin, int end) {
+    call.template runPoints<Sum>(begin, end, result, store);
+  };
+  const int chunks = splitChunks(threads, count, call.work());
+  if (chunks <= 1) {
+    range(0, count);
+  } else {
+    runChunks(*threads, chunks, count, range);
+  }
   for (const Point& r : results) add(r);
 }
 

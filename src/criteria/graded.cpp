@@ -62,9 +62,9 @@ struct GradedModel {
     double D_;
   };
 
-  // Per item, once per call: -D times the placed slope; per boundary, flat over the
-  // items, the placed boundary and the slope the derivatives carry (a / A for New to
-  // Old, the stored a for Old to New). One exponential per boundary.
+  // Per item, once per call: -D times the placed slope and the slope the derivatives
+  // carry; per boundary, flat over the items, the placed boundary. One exponential per
+  // boundary.
   template <Direction d>
   class Placed {
   public:
@@ -79,7 +79,7 @@ struct GradedModel {
     };
 
     Placed(const LinkingProblem& problem, const Vector2& x)
-        : weights_(problem.categoryWeights.data()),
+        : weights_(problem.categoryWeights.begin(), problem.categoryWeights.end()),
           stride_(strideOf(problem)),
           D_(problem.scaleConstant),
           A_(x[0]),
@@ -88,7 +88,6 @@ struct GradedModel {
       items_.resize(static_cast<std::size_t>(problem.itemCount));
       const std::size_t boundaries = static_cast<std::size_t>(categoryTermCount(problem));
       location_.reserve(boundaries);
-      derivativeSlope_.reserve(boundaries);
       for (int j = 0; j < problem.itemCount; ++j) {
         Item& item = items_[j];
         const int row = j * stride_;
@@ -97,11 +96,11 @@ struct GradedModel {
         item.categories = problem.categoryCount[j];
         item.firstBoundary = static_cast<int>(location_.size());
         item.negDSlope = d == Direction::NewToOld ? -D_ * slope : -D_ * (A_ * stored);
+        item.derivativeSlope = slope;
         // Column 0 of the boundaries is not read.
         for (int k = 1; k < item.categories; ++k) {
           location_.push_back(d == Direction::NewToOld ? A_ * form.b[row + k] + B_
                                                        : (form.b[row + k] - B_) / A_);
-          derivativeSlope_.push_back(slope);
         }
       }
       boundaries_ = static_cast<int>(location_.size());
@@ -115,8 +114,7 @@ struct GradedModel {
     }
     int items() const { return static_cast<int>(items_.size()); }
     int slotCount() const { return boundaries_; }
-    // Per boundary P*, then dP*/dA and dP*/dB.
-    int pairSlotCount() const { return 3 * boundaries_; }
+    int pairSlotCount() const { return 0; }
 
     void exponentials(const Point& point, int j, double* slots) const {
       const Item& item = items_[j];
@@ -127,67 +125,57 @@ struct GradedModel {
       }
     }
 
-    // Over every boundary at once: P* = 1 / (1 + E); with derivatives
-    // New to Old: dP*/dA = -theta* D alpha P* (1 - P*), dP*/dB = -D alpha P* (1 - P*);
-    // Old to New: dP*/dA = theta D a P* (1 - P*), dP*/dB = D a P* (1 - P*).
     template <bool kDerivatives>
-    void prepare(const Pair& pair, const double* slots0, const double* slots1,
-                 Lanes* pairSlots) const {
-      Lanes* P = pairSlots;
-      if (!kDerivatives) {
-        for (int b = 0; b < boundaries_; ++b) P[b] = 1.0 / (1.0 + pairOf(slots0, slots1, b));
-        return;
-      }
-      Lanes* PA = P + boundaries_;
-      Lanes* PB = PA + boundaries_;
-      const double* slope = derivativeSlope_.data();
-      const double slopeD = d == Direction::NewToOld ? -D_ : D_;
-      for (int b = 0; b < boundaries_; ++b) {
-        const Lanes current = 1.0 / (1.0 + pairOf(slots0, slots1, b));
-        P[b] = current;
-        PA[b] = pair.factorD * slope[b] * current * (1.0 - current);
-        PB[b] = slopeD * slope[b] * current * (1.0 - current);
-      }
-    }
+    void prepare(const Pair&, const double*, const double*, Lanes*) const {}
 
-    // Category k - 1 takes the differences of boundaries k - 1 and k, with P*_0 = 1,
-    // P*_K = 0 and their derivatives 0.
+    // Category k - 1 takes the differences of boundaries k - 1 and k, P* = 1 / (1 + E),
+    // with P*_0 = 1 and P*_K = 0. The boundaries are formed item by item, beside the
+    // next points' exponentials.
     template <class Sink>
-    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+    void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
       const Item& item = items_[j];
       const int count = item.categories - 1;  // boundaries
       if (count < 0) return;
-      const Lanes* P = slots + item.firstBoundary;
-      const float* weights = weights_ + j * stride_;
-      if (count == 0) {
-        sink(kOne - kZero, static_cast<double>(weights[0]));
-        return;
+      const int first = item.firstBoundary;
+      const double* weights = weights_.data() + j * stride_;
+      Lanes previous = kOne;
+      for (int k = 0; k < count; ++k) {
+        const Lanes current = 1.0 / (1.0 + slots.at(first + k));
+        sink(previous - current, weights[k]);
+        previous = current;
       }
-      sink(kOne - P[0], static_cast<double>(weights[0]));
-      for (int k = 1; k < count; ++k) sink(P[k - 1] - P[k], static_cast<double>(weights[k]));
-      sink(P[count - 1] - kZero, static_cast<double>(weights[count]));
+      sink(previous - kZero, weights[count]);
     }
 
+    // New to Old: dP*/dA = -theta* D alpha P* (1 - P*), dP*/dB = -D alpha P* (1 - P*);
+    // Old to New: dP*/dA = theta D a P* (1 - P*), dP*/dB = D a P* (1 - P*); the
+    // derivatives of P*_0 and P*_K are 0.
     template <class Sink>
-    void derivatives(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+    void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
       const Item& item = items_[j];
       const int count = item.categories - 1;  // boundaries
       if (count < 0) return;
-      const Lanes* P = slots + item.firstBoundary;
-      const Lanes* PA = P + boundaries_;
-      const Lanes* PB = PA + boundaries_;
-      const float* weights = weights_ + j * stride_;
-      if (count == 0) {
-        sink(kOne - kZero, static_cast<double>(weights[0]), kZero - kZero, kZero - kZero);
-        return;
+      const int first = item.firstBoundary;
+      const double* weights = weights_.data() + j * stride_;
+      // Every boundary of an item carries the item's slope, so the first products of
+      // its derivatives are formed once per item.
+      const Lanes factorA = pair.factorD * item.derivativeSlope;
+      const double factorB = (d == Direction::NewToOld ? -D_ : D_) * item.derivativeSlope;
+      Lanes previous = kOne;
+      Lanes previousA = kZero;
+      Lanes previousB = kZero;
+      for (int k = 0; k < count; ++k) {
+        const Lanes current = 1.0 / (1.0 + slots.at(first + k));
+        const Lanes currentA = factorA * current * (1.0 - current);
+        const Lanes currentB = factorB * current * (1.0 - current);
+        sink(previous - current, weights[k], previousA - currentA,
+             previousB - currentB);
+        previous = current;
+        previousA = currentA;
+        previousB = currentB;
       }
-      sink(kOne - P[0], static_cast<double>(weights[0]), kZero - PA[0], kZero - PB[0]);
-      for (int k = 1; k < count; ++k) {
-        sink(P[k - 1] - P[k], static_cast<double>(weights[k]), PA[k - 1] - PA[k],
-             PB[k - 1] - PB[k]);
-      }
-      sink(P[count - 1] - kZero, static_cast<double>(weights[count]), PA[count - 1] - kZero,
-           PB[count - 1] - kZero);
+      sink(previous - kZero, weights[count], previousA - kZero,
+           previousB - kZero);
     }
 
   private:
@@ -195,9 +183,10 @@ struct GradedModel {
       int categories;
       int firstBoundary;
       double negDSlope;
+      double derivativeSlope;  // a / A for New to Old, the stored a for Old to New
     };
 
-    const float* weights_;
+    std::vector<double> weights_;  // the category weights, read as doubles once per call
     int stride_;
     double D_;
     double A_;
@@ -205,7 +194,6 @@ struct GradedModel {
     int boundaries_ = 0;
     std::vector<Item> items_;
     std::vector<double> location_;
-    std::vector<double> derivativeSlope_;
   };
 };
 

@@ -98,19 +98,19 @@ struct MultipleChoiceModel {
     }
 
     template <class Sink>
-    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+    void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K < 1) return;
-      const Lanes* E = slots + slots_.first(j);
+      const Lanes* E = slots.prepared + slots_.first(j);
       observedValues(K, E, E[K + 1], form_.c.data() + j * stride_, sink);
     }
 
     template <class Sink>
-    void derivatives(const Pair& pair, int j, const Lanes* slots, Sink&& sink) const {
+    void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K < 1) return;
       const int row = j * stride_;
-      const Lanes* E = slots + slots_.first(j);
+      const Lanes* E = slots.prepared + slots_.first(j);
       const Lanes sum = E[K + 1];
       const double* m = exponents_.multipliers(row);
       Lanes slopeSum{0.0, 0.0};  // S

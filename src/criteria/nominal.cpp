@@ -88,18 +88,18 @@ struct NominalModel {
     }
 
     template <class Sink>
-    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+    void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K <= 0) return;
-      const Lanes* E = slots + slots_.first(j);
+      const Lanes* E = slots.prepared + slots_.first(j);
       softmaxValues(K, E, E[K], kUnitWeight, sink);
     }
 
     template <class Sink>
-    void derivatives(const Pair& pair, int j, const Lanes* slots, Sink&& sink) const {
+    void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K <= 0) return;
-      const Lanes* E = slots + slots_.first(j);
+      const Lanes* E = slots.prepared + slots_.first(j);
       softmaxDerivatives(K, E, E[K], exponents_.multipliers(j * stride_),
                          d == Direction::NewToOld, pair.factor, kUnitWeight, sink);
     }

@@ -125,21 +125,21 @@ struct PartialCreditModel {
     }
 
     template <class Sink>
-    void values(const Pair&, int j, const Lanes* slots, Sink&& sink) const {
+    void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K <= 0) return;
-      const Lanes* E = slots + slots_.first(j);
+      const Lanes* E = slots.prepared + slots_.first(j);
       const float* weights = problem_.categoryWeights.data() + j * stride_;
       softmaxValues(K, E, E[K], [weights](int k) { return static_cast<double>(weights[k]); },
                     sink);
     }
 
     template <class Sink>
-    void derivatives(const Pair& pair, int j, const Lanes* slots, Sink&& sink) const {
+    void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K <= 0) return;
       const int row = j * stride_;
-      const Lanes* E = slots + slots_.first(j);
+      const Lanes* E = slots.prepared + slots_.first(j);
       const float* weights = problem_.categoryWeights.data() + row;
       softmaxDerivatives(K, E, E[K], exponents_.multipliers(row), d == Direction::NewToOld,
                          pair.factor,

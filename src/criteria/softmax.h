@@ -59,12 +59,6 @@ void softmaxDerivatives(int count, const V* E, V sum, const double* m, bool decr
   }
 }
 
-// The slots of the two points of a pair, lane by lane.
-template <class Lanes>
-void packLanes(int count, const double* slots0, const double* slots1, Lanes* pairSlots) {
-  for (int s = 0; s < count; ++s) pairSlots[s] = Lanes{slots0[s], slots1[s]};
-}
-
 // Where each item's exponentials sit in one point's slots: its K exponentials and
 // then their sum (extra leading categories added by the caller), flat over the items.
 class ItemSlots {
