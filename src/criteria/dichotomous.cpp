@@ -52,19 +52,9 @@ struct DichotomousModel {
   // asymptote c with 1 - c, and the slope factor of the derivatives (-D a / A for New
   // to Old, D a for Old to New). One exponential per item.
   template <Direction d>
-  class Placed {
+  class Placed : public PlacedBase {
   public:
-    // theta and the ability factor of the A-derivatives: theta* = (theta - B) / A for
-    // New to Old, theta for Old to New, once per grid point.
-    struct Point {
-      double theta;
-      double factor;
-    };
-    struct Pair {
-      Lanes factor;
-    };
-
-    Placed(const LinkingProblem& problem, const Vector2& x) : A_(x[0]), B_(x[1]) {
+    Placed(const LinkingProblem& problem, const Vector2& x) : PlacedBase(x) {
       const FormParameters& form = placedFormOf<d>(problem);
       const double D = problem.scaleConstant;
       items_.resize(static_cast<std::size_t>(problem.itemCount));
@@ -85,12 +75,7 @@ struct DichotomousModel {
       }
     }
 
-    Point point(double theta) const {
-      return Point{theta, d == Direction::NewToOld ? (theta - B_) / A_ : theta};
-    }
-    Pair pair(const Point& first, const Point& second) const {
-      return Pair{lanes(first.factor, second.factor)};
-    }
+    Point point(double theta) const { return abilityPoint<d>(theta); }
     int items() const { return static_cast<int>(items_.size()); }
     int slotCount() const { return items(); }
     int pairSlotCount() const { return 0; }
@@ -130,8 +115,6 @@ struct DichotomousModel {
     // P = c + (1 - c) / (1 + E).
     static Lanes curve(const Item& item, Lanes E) { return item.c + item.oneMinusC / (1.0 + E); }
 
-    double A_;
-    double B_;
     std::vector<Item> items_;
   };
 };

@@ -7,6 +7,7 @@
 //
 // A model is a struct with
 //   static long long termsPerPoint(const LinkingProblem&);  Haebara terms of one grid point
+//                                          (PolytomousModel: one per category)
 //   template <Direction d> class Target;   the curves that (A, B) does not move
 //   template <Direction d> class Placed;   the placed curves, formed once per call
 // Target<d>(problem):
@@ -15,6 +16,7 @@
 // Placed<d>(problem, x), for two grid points side by side (see Lanes):
 //   Point point(theta) const;            what every item of one grid point shares
 //   Pair pair(point0, point1) const;     the same for two points, one in each lane
+//                                          (PlacedBase gives both for a point's factor)
 //   int items() const;  int slotCount() const;  int pairSlotCount() const;
 //   exponentials(point, j, slots)                      item j's exponentials, one point
 //   prepare<derivatives>(pair, slots0, slots1, pairSlots)   what is best formed from
@@ -104,6 +106,51 @@ struct PointBoth {
 typedef double Lanes __attribute__((vector_size(2 * sizeof(double))));
 
 inline Lanes lanes(double first, double second) { return Lanes{first, second}; }
+
+// The polytomous models: one Haebara term per category of every item.
+struct PolytomousModel {
+  static long long termsPerPoint(const LinkingProblem& problem) {
+    return categoryTermCount(problem);
+  }
+};
+
+// One grid point as the placed curves see it: theta and the factor that turns the
+// point's B-derivatives into its A-derivatives, formed once per point.
+struct FactorPoint {
+  double theta;
+  double factor;
+};
+// The factors of a pair's two points, one in each lane.
+struct FactorPair {
+  Lanes factor;
+};
+
+// The placing (A, B) of a model's Placed, with the Point and Pair of the models whose
+// points carry one factor. A plain base: the models only reuse its members.
+class PlacedBase {
+public:
+  using Point = FactorPoint;
+  using Pair = FactorPair;
+
+  // Any point type with a factor: a model may carry more per point.
+  template <class P>
+  Pair pair(const P& first, const P& second) const {
+    return Pair{lanes(first.factor, second.factor)};
+  }
+
+protected:
+  explicit PlacedBase(const Vector2& x) : A_(x[0]), B_(x[1]) {}
+
+  // The point of the models with dP/dA = theta* dP/dB: theta* = (theta - B) / A for
+  // New to Old, theta for Old to New.
+  template <Direction d>
+  Point abilityPoint(double theta) const {
+    return Point{theta, d == Direction::NewToOld ? (theta - B_) / A_ : theta};
+  }
+
+  double A_;
+  double B_;
+};
 
 // e(theta) = sum over terms of (target - transformed)^2. Each sum is a sink for the
 // terms of a pair of points; outcome(k) is lane k's.

@@ -32,11 +32,7 @@ void categories(int K, const float* weights, Boundary&& boundary, Sink&& sink) {
 const Lanes kOne{1.0, 1.0};
 const Lanes kZero{0.0, 0.0};
 
-struct GradedModel {
-  static long long termsPerPoint(const LinkingProblem& problem) {
-    return categoryTermCount(problem);
-  }
-
+struct GradedModel : PolytomousModel {
   template <Direction d>
   class Target {
   public:
@@ -64,26 +60,16 @@ struct GradedModel {
 
   // Per item, once per call: -D times the placed slope and the slope the derivatives
   // carry; per boundary, flat over the items, the placed boundary. One exponential per
-  // boundary.
+  // boundary. A point's factor carries D: -theta* D (New to Old, theta* = (theta - B) / A)
+  // or theta D (Old to New).
   template <Direction d>
-  class Placed {
+  class Placed : public PlacedBase {
   public:
-    // theta and factorD = -theta* D (New to Old, theta* = (theta - B) / A) or theta D
-    // (Old to New), once per grid point.
-    struct Point {
-      double theta;
-      double factorD;
-    };
-    struct Pair {
-      Lanes factorD;
-    };
-
     Placed(const LinkingProblem& problem, const Vector2& x)
-        : weights_(problem.categoryWeights.begin(), problem.categoryWeights.end()),
+        : PlacedBase(x),
+          weights_(problem.categoryWeights.begin(), problem.categoryWeights.end()),
           stride_(strideOf(problem)),
-          D_(problem.scaleConstant),
-          A_(x[0]),
-          B_(x[1]) {
+          D_(problem.scaleConstant) {
       const FormParameters& form = placedFormOf<d>(problem);
       items_.resize(static_cast<std::size_t>(problem.itemCount));
       const std::size_t boundaries = static_cast<std::size_t>(categoryTermCount(problem));
@@ -108,9 +94,6 @@ struct GradedModel {
 
     Point point(double theta) const {
       return Point{theta, d == Direction::NewToOld ? -((theta - B_) / A_) * D_ : theta * D_};
-    }
-    Pair pair(const Point& first, const Point& second) const {
-      return Pair{lanes(first.factorD, second.factorD)};
     }
     int items() const { return static_cast<int>(items_.size()); }
     int slotCount() const { return boundaries_; }
@@ -159,7 +142,7 @@ struct GradedModel {
       const double* weights = weights_.data() + j * stride_;
       // Every boundary of an item carries the item's slope, so the first products of
       // its derivatives are formed once per item.
-      const Lanes factorA = pair.factorD * item.derivativeSlope;
+      const Lanes factorA = pair.factor * item.derivativeSlope;
       const double factorB = (d == Direction::NewToOld ? -D_ : D_) * item.derivativeSlope;
       Lanes previous = kOne;
       Lanes previousA = kZero;
@@ -189,8 +172,6 @@ struct GradedModel {
     std::vector<double> weights_;  // the category weights, read as doubles once per call
     int stride_;
     double D_;
-    double A_;
-    double B_;
     int boundaries_ = 0;
     std::vector<Item> items_;
     std::vector<double> location_;

@@ -17,17 +17,16 @@ void observedValues(int K, const V* E, V sum, const float* d, Sink&& sink) {
   for (int k = 1; k <= K; ++k) sink((E[k] + d[k] * E[0]) / sum, 1.0);
 }
 
-struct MultipleChoiceModel {
-  static long long termsPerPoint(const LinkingProblem& problem) {
-    return categoryTermCount(problem);
-  }
+// The exponentials of an item with K observed categories: K + 1 with category 0,
+// none without observed categories.
+int exponentialCount(int K) { return K < 1 ? 0 : K + 1; }
 
+struct MultipleChoiceModel : PolytomousModel {
   template <Direction d>
-  class Target {
+  class Target : public SoftmaxTarget {
   public:
     explicit Target(const LinkingProblem& problem)
-        : problem_(problem), form_(targetFormOf<d>(problem)) {}
-    int scratchSize() const { return strideOf(problem_); }
+        : SoftmaxTarget(problem), form_(targetFormOf<d>(problem)) {}
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
@@ -42,7 +41,6 @@ struct MultipleChoiceModel {
     }
 
   private:
-    const LinkingProblem& problem_;
     const FormParameters& form_;
   };
 
@@ -50,58 +48,28 @@ struct MultipleChoiceModel {
   // dP_k/dB = Q_k / S_E, dP_k/dA = theta dP_k/dB; Q_k = m_k E_k + m_0 d_k E_0 - P_k S
   // with S = sum_h m_h E_h and S_E = sum_h E_h. One exponential per category, 0 included.
   template <Direction d>
-  class Placed {
+  class Placed : public PlacedSoftmax {
   public:
-    // theta and the ability factor, once per grid point.
-    struct Point {
-      double theta;
-      double factor;
-    };
-    struct Pair {
-      Lanes factor;
-    };
-
     Placed(const LinkingProblem& problem, const Vector2& x)
-        : problem_(problem),
+        : PlacedSoftmax(problem, x,
+                        [&problem](int j) { return exponentialCount(problem.categoryCount[j]); }),
           form_(placedFormOf<d>(problem)),
-          stride_(strideOf(problem)),
-          exponents_(form_, x),
-          slots_(problem.itemCount,
-                 [&problem](int j) {
-                   return problem.categoryCount[j] < 1 ? 0 : problem.categoryCount[j] + 1;
-                 }),
-          A_(x[0]),
-          B_(x[1]) {}
+          exponents_(form_, x) {}
 
-    Point point(double theta) const {
-      return Point{theta, d == Direction::NewToOld ? (theta - B_) / A_ : theta};
-    }
-    int items() const { return problem_.itemCount; }
-    Pair pair(const Point& first, const Point& second) const {
-      return Pair{lanes(first.factor, second.factor)};
-    }
-    int slotCount() const { return slots_.total(); }
-    int pairSlotCount() const { return slots_.total(); }
+    Point point(double theta) const { return abilityPoint<d>(theta); }
 
     void exponentials(const Point& point, int j, double* slots) const {
       const int K = problem_.categoryCount[j];
       if (K < 1) return;
-      const int row = j * stride_;
-      double* E = slots + slots_.first(j);
-      for (int h = 0; h <= K; ++h) E[h] = exponents_.exponent(row + h, point.theta);
-      E[K + 1] = criteria::exponentials(K + 1, E);
-    }
-
-    template <bool kDerivatives>
-    void prepare(const Pair&, const double* slots0, const double* slots1, Lanes* pairSlots) const {
-      packLanes(slots_.total(), slots0, slots1, pairSlots);
+      itemExponentials(j, K + 1, slots,
+                       [&](int at) { return exponents_.exponent(at, point.theta); });
     }
 
     template <class Sink>
     void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K < 1) return;
-      const Lanes* E = slots.prepared + slots_.first(j);
+      const Lanes* E = itemLanes(slots, j);
       observedValues(K, E, E[K + 1], form_.c.data() + j * stride_, sink);
     }
 
@@ -110,7 +78,7 @@ struct MultipleChoiceModel {
       const int K = problem_.categoryCount[j];
       if (K < 1) return;
       const int row = j * stride_;
-      const Lanes* E = slots.prepared + slots_.first(j);
+      const Lanes* E = itemLanes(slots, j);
       const Lanes sum = E[K + 1];
       const double* m = exponents_.multipliers(row);
       Lanes slopeSum{0.0, 0.0};  // S
@@ -125,13 +93,8 @@ struct MultipleChoiceModel {
     }
 
   private:
-    const LinkingProblem& problem_;
     const FormParameters& form_;
-    int stride_;
     PlacedLinearExponents<d> exponents_;
-    ItemSlots slots_;
-    double A_;
-    double B_;
   };
 };
 

@@ -44,17 +44,17 @@ private:
   std::vector<double> offset_;
 };
 
-struct PartialCreditModel {
-  static long long termsPerPoint(const LinkingProblem& problem) {
-    return categoryTermCount(problem);
-  }
+// The category weights of one item's row, read as doubles.
+auto rowWeights(const float* weights) {
+  return [weights](int k) { return static_cast<double>(weights[k]); };
+}
 
+struct PartialCreditModel : PolytomousModel {
   template <Direction d>
-  class Target {
+  class Target : public SoftmaxTarget {
   public:
     explicit Target(const LinkingProblem& problem)
-        : problem_(problem), exponents_(problem, targetFormOf<d>(problem), 1.0, false) {}
-    int scratchSize() const { return strideOf(problem_); }
+        : SoftmaxTarget(problem), exponents_(problem, targetFormOf<d>(problem), 1.0, false) {}
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
@@ -65,21 +65,18 @@ struct PartialCreditModel {
         const int row = j * stride;
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
         const double sum = exponentials(K, E);
-        const float* weights = problem_.categoryWeights.data() + row;
-        softmaxValues(K, E, sum, [weights](int k) { return static_cast<double>(weights[k]); },
-                      sink);
+        softmaxValues(K, E, sum, rowWeights(problem_.categoryWeights.data() + row), sink);
       }
     }
 
   private:
-    const LinkingProblem& problem_;
     StepExponents exponents_;
   };
 
   // Old to New: dz/dB = m_k, dz/dA = m_k theta; New to Old: dz/dB = -m_k,
   // dz/dA = -m_k theta* with theta* = (theta - B) / A. One exponential per category.
   template <Direction d>
-  class Placed {
+  class Placed : public PlacedSoftmax {
   public:
     // theta, the ability the placed set sees and the ability factor, once per grid point.
     struct Point {
@@ -87,51 +84,28 @@ struct PartialCreditModel {
       double ability;
       double factor;
     };
-    struct Pair {
-      Lanes factor;
-    };
 
     Placed(const LinkingProblem& problem, const Vector2& x)
-        : problem_(problem),
-          stride_(strideOf(problem)),
-          exponents_(problem, placedFormOf<d>(problem), x[0], d == Direction::NewToOld),
-          slots_(problem.itemCount, [&problem](int j) { return problem.categoryCount[j]; }),
-          A_(x[0]),
-          B_(x[1]) {}
+        : PlacedSoftmax(problem, x, [&problem](int j) { return problem.categoryCount[j]; }),
+          exponents_(problem, placedFormOf<d>(problem), x[0], d == Direction::NewToOld) {}
 
     Point point(double theta) const {
       return d == Direction::NewToOld ? Point{theta, theta - B_, (theta - B_) / A_}
                                       : Point{theta, A_ * theta + B_, theta};
     }
-    int items() const { return problem_.itemCount; }
-    Pair pair(const Point& first, const Point& second) const {
-      return Pair{lanes(first.factor, second.factor)};
-    }
-    int slotCount() const { return slots_.total(); }
-    int pairSlotCount() const { return slots_.total(); }
 
     void exponentials(const Point& point, int j, double* slots) const {
       const int K = problem_.categoryCount[j];
       if (K <= 0) return;
-      const int row = j * stride_;
-      double* E = slots + slots_.first(j);
-      for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, point.ability);
-      E[K] = criteria::exponentials(K, E);
-    }
-
-    template <bool kDerivatives>
-    void prepare(const Pair&, const double* slots0, const double* slots1, Lanes* pairSlots) const {
-      packLanes(slots_.total(), slots0, slots1, pairSlots);
+      itemExponentials(j, K, slots, [&](int at) { return exponents_.exponent(at, point.ability); });
     }
 
     template <class Sink>
     void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
       const int K = problem_.categoryCount[j];
       if (K <= 0) return;
-      const Lanes* E = slots.prepared + slots_.first(j);
-      const float* weights = problem_.categoryWeights.data() + j * stride_;
-      softmaxValues(K, E, E[K], [weights](int k) { return static_cast<double>(weights[k]); },
-                    sink);
+      const Lanes* E = itemLanes(slots, j);
+      softmaxValues(K, E, E[K], rowWeights(problem_.categoryWeights.data() + j * stride_), sink);
     }
 
     template <class Sink>
@@ -139,20 +113,13 @@ struct PartialCreditModel {
       const int K = problem_.categoryCount[j];
       if (K <= 0) return;
       const int row = j * stride_;
-      const Lanes* E = slots.prepared + slots_.first(j);
-      const float* weights = problem_.categoryWeights.data() + row;
+      const Lanes* E = itemLanes(slots, j);
       softmaxDerivatives(K, E, E[K], exponents_.multipliers(row), d == Direction::NewToOld,
-                         pair.factor,
-                         [weights](int k) { return static_cast<double>(weights[k]); }, sink);
+                         pair.factor, rowWeights(problem_.categoryWeights.data() + row), sink);
     }
 
   private:
-    const LinkingProblem& problem_;
-    int stride_;
     StepExponents exponents_;
-    ItemSlots slots_;
-    double A_;
-    double B_;
   };
 };
 

@@ -1,10 +1,13 @@
-// Normalized-exponential curves (PC, NR, MC): the overflow-safe exponent shift
-// and the passes over one item's categories at one grid point.
+// Normalized-exponential curves (PC, NR, MC): the overflow-safe exponent shift,
+// the passes over one item's categories at one grid point and the scaffolding the
+// three models' Target and Placed share.
 #pragma once
 
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "criteria/framework.h"
 
 namespace varnik::criteria {
 
@@ -74,6 +77,58 @@ public:
 
 private:
   std::vector<int> first_;
+};
+
+// The target side of a softmax model: the scratch holds one item's exponents, at
+// most a row of the per-category arrays.
+class SoftmaxTarget {
+public:
+  int scratchSize() const { return strideOf(problem_); }
+
+protected:
+  explicit SoftmaxTarget(const LinkingProblem& problem) : problem_(problem) {}
+
+  const LinkingProblem& problem_;
+};
+
+// The placed side of a softmax model: item j's exponentials and their sum sit at
+// slots_.first(j) of a point's slots, and prepare puts every slot of the pair into
+// lanes, since the emission reads each exponential more than once.
+class PlacedSoftmax : public PlacedBase {
+public:
+  int items() const { return problem_.itemCount; }
+  int slotCount() const { return slots_.total(); }
+  int pairSlotCount() const { return slots_.total(); }
+
+  template <bool kDerivatives>
+  void prepare(const Pair&, const double* slots0, const double* slots1, Lanes* pairSlots) const {
+    packLanes(slots_.total(), slots0, slots1, pairSlots);
+  }
+
+protected:
+  // count(j): the exponentials of item j.
+  template <class Count>
+  PlacedSoftmax(const LinkingProblem& problem, const Vector2& x, Count&& count)
+      : PlacedBase(x), problem_(problem), stride_(strideOf(problem)), slots_(problem.itemCount, count) {}
+
+  // Item j's count exponentials from exponent(at) for the entries at of its row, then
+  // their sum after them.
+  template <class Exponent>
+  void itemExponentials(int j, int count, double* slots, Exponent&& exponent) const {
+    const int row = j * stride_;
+    double* E = slots + slots_.first(j);
+    for (int k = 0; k < count; ++k) E[k] = exponent(row + k);
+    E[count] = criteria::exponentials(count, E);
+  }
+
+  // Item j's exponentials of the pair, in lanes, their sum after them.
+  const Lanes* itemLanes(const PairSlots& slots, int j) const {
+    return slots.prepared + slots_.first(j);
+  }
+
+  const LinkingProblem& problem_;
+  int stride_;
+  ItemSlots slots_;
 };
 
 }  // namespace varnik::criteria
