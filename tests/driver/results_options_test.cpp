@@ -25,16 +25,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string example(const std::string& name) {
-  return readFile(std::string(VARNIK_SOURCE_DIR) + "/examples/" + name);
-}
-
-// The control text with options added before its closing BY.
-std::string withOptions(const std::string& text, const std::string& options) {
-  const std::size_t by = text.rfind("\nBY");
-  return text.substr(0, by) + "\n" + options + text.substr(by);
-}
-
 // The control text with the New Form read from a file in the layout its NE gave.
 std::string withNewFormFile(const std::string& text, const std::string& file) {
   const std::size_t ne = text.find("\nNE ");
@@ -117,7 +107,7 @@ TEST(TransformedParametersRun, LinkingTheTransformedNewFormAgainGivesTheIdentity
   for (const ModelCase& c : modelCases()) {
     SCOPED_TRACE(c.example);
     const std::string folder = makeTempFolder();
-    const std::string text = example(c.example);
+    const std::string text = exampleFile(c.example);
     // From New to Old only: the other direction sums over the New grid, which stays
     // on the New Form's own scale and so moves the minimum.
     const std::string symmetry = c.stockingLord ? "SY NO NO" : "SY NO";
@@ -179,7 +169,7 @@ TEST(TransformedParametersRun, LinkingTheTransformedNewFormAgainGivesTheIdentity
 std::string folderWithParameterFiles() {
   const std::string folder = makeTempFolder();
   for (const char* name : {"gr_new.par", "gr_old.par"}) {
-    writeFile(folder + "/" + name, example(name));
+    writeFile(folder + "/" + name, exampleFile(name));
   }
   return folder;
 }
@@ -198,7 +188,7 @@ std::string solutionColumns(const Json& start, const Json& record) {
 TEST(ResultsFileRun, NumbersAreTheListingsUnrounded) {
   const std::string folder = folderWithParameterFiles();
   std::string listing;
-  ASSERT_EQ(runControlText(folder, withOptions(example("options_example.inp"), "RS 31 RF run.json"),
+  ASSERT_EQ(runControlText(folder, withOptions(exampleFile("options_example.inp"), "RS 31 RF run.json"),
                            &listing, "run.inp")
                 .status,
             0);
@@ -321,7 +311,7 @@ TEST(ResultsFileRun, NumbersAreTheListingsUnrounded) {
 TEST(ResultsFileRun, ExcludedItemsAreTheCommonItemsEXLeftOut) {
   // id_example.inp: the six items common to id_new.par and id_old.par, in the Old file's
   // order, are MATH01 to MATH06.
-  const std::string all = example("id_example.inp");
+  const std::string all = exampleFile("id_example.inp");
   std::string fewer = all;
   fewer.replace(fewer.find("\nNI 6\n"), 6, "\nNI 3\n");
   struct Case {
@@ -338,12 +328,12 @@ TEST(ResultsFileRun, ExcludedItemsAreTheCommonItemsEXLeftOut) {
       // As given, a repeated identifier once, and a second EX adding to the first.
       {"two EX", fewer, "EX MATH04 MATH02 MATH04 /\nEX MATH06 /\nRF r.json", 3,
        Json{"MATH01", "MATH03", "MATH05"}, Json{"MATH04", "MATH02", "MATH06"}},
-      {"DI blocks", example("gr_example.inp"), "RF r.json", 6, nullptr, nullptr},
+      {"DI blocks", exampleFile("gr_example.inp"), "RF r.json", 6, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = makeTempFolder();
-    for (const char* name : {"id_new.par", "id_old.par"}) writeFile(folder + "/" + name, example(name));
+    for (const char* name : {"id_new.par", "id_old.par"}) writeFile(folder + "/" + name, exampleFile(name));
     const ProgramRun run = runControlText(folder, withOptions(c.control, c.options));
     ASSERT_EQ(run.status, 0) << run.console;
     const Json results = Json::parse(readFile(folder + "/r.json"));
@@ -355,7 +345,7 @@ TEST(ResultsFileRun, ExcludedItemsAreTheCommonItemsEXLeftOut) {
 
 // A GR run that draws twice: an RU grid for the New Form and a 100-start search.
 std::string randomRun(const std::string& seedOption) {
-  return withOptions(example("gr_example.inp"),
+  return withOptions(exampleFile("gr_example.inp"),
                      seedOption + "\nND 15 RU -3 3\nLM 1 0 / 100 0.6 0.001 FI run.his\nFO run.fin\n"
                                   "RF run.json");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,8 @@ const std::string kSameDrForms =
 // closing line and holds them in the listing, which ends with the termcode guide; a run
 // that stops (status 1) prints its message and the place where reading stopped, and its
 // listing ends with the echo and then that text. Warnings are compared without their line
-// breaks (the wrap is tested on its own).
+// breaks (the wrap is tested on its own). A value the run computes is named in listingHolds
+// by where the listing shows it (see filledIn), so the texts say which value a warning quotes.
 struct RunCase {
   std::string name;
   std::string control;
@@ -45,6 +47,68 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 std::string warning(const std::string& sentences) { return "\n[Warning] " + sentences; }
 
+// The criterion value of a first-solutions row ("0000  HA" or "      SL"), as printed.
+std::string rowValue(const std::string& listing, const std::string& row) {
+  const std::size_t at = listing.find("\n" + row);
+  if (at == std::string::npos) return "?";
+  const std::size_t end = listing.find('\n', at + 1);
+  const std::string line = listing.substr(at + 1, end - at - 1);
+  return line.substr(line.find_last_of(' ') + 1);
+}
+
+// The plug-in value of a moment row ("MM" or "MS") under one criterion, as printed.
+std::string plugInValue(const std::string& listing, const std::string& row, bool stockingLord) {
+  const std::size_t at = listing.find("\n" + row + "  ");
+  if (at == std::string::npos) return "?";
+  std::istringstream line(listing.substr(at + 1, listing.find('\n', at + 1) - at - 1));
+  std::string word, haebara, stockingLordValue;
+  line >> word >> word >> word >> haebara >> stockingLordValue;
+  return stockingLord ? stockingLordValue : haebara;
+}
+
+// The text with {HA} and {SL} replaced by the criterion values of the first solutions and
+// {MM.HA}, {MM.SL}, {MS.HA}, {MS.SL} by the plug-in values of the moment solutions.
+std::string filledIn(std::string text, const std::string& listing) {
+  const std::pair<std::string, std::string> values[] = {
+      {"{HA}", rowValue(listing, "0000  HA")},
+      {"{SL}", rowValue(listing, "      SL")},
+      {"{MM.HA}", plugInValue(listing, "MM", false)},
+      {"{MM.SL}", plugInValue(listing, "MM", true)},
+      {"{MS.HA}", plugInValue(listing, "MS", false)},
+      {"{MS.SL}", plugInValue(listing, "MS", true)}};
+  for (const auto& [name, value] : values) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.replace(at, name.size(), value);
+    }
+  }
+  return text;
+}
+
+// Whether text holds expected, where each {g} in expected stands for a number as %g
+// writes it (a value the rules bound but do not fix, such as a slope near 0).
+bool holds(const std::string& text, const std::string& expected) {
+  std::vector<std::string> pieces;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = expected.find("{g}", from);
+    pieces.push_back(expected.substr(from, at == std::string::npos ? at : at - from));
+    if (at == std::string::npos) break;
+    from = at + 3;
+  }
+  for (std::size_t start = text.find(pieces[0]); start != std::string::npos;
+       start = text.find(pieces[0], start + 1)) {
+    std::size_t at = start + pieces[0].size();
+    bool matched = true;
+    for (std::size_t i = 1; matched && i < pieces.size(); ++i) {
+      const std::size_t end = text.find_first_not_of("0123456789.e+-", at);
+      matched = end != at && end != std::string::npos &&
+                text.compare(end, pieces[i].size(), pieces[i]) == 0;
+      at = end + pieces[i].size();
+    }
+    if (matched) return true;
+  }
+  return false;
+}
+
 void expectOutcomes(const std::vector<RunCase>& cases) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,8 +120,9 @@ void expectOutcomes(const std::vector<RunCase>& cases) {
     if (c.status == 0) {
       EXPECT_EQ(unwrapped(run.console), c.console + kClosing);
       for (const std::string& text : c.listingHolds) {
-        EXPECT_NE(unwrapped(listing).find(text), std::string::npos)
-            << text << "\n--- listing:\n" << listing;
+        const std::string expected = filledIn(text, listing);
+        EXPECT_TRUE(holds(unwrapped(listing), expected))
+            << expected << "\n--- listing:\n" << listing;
       }
       EXPECT_TRUE(endsWith(listing, kTermCodeGuide)) << listing;
     } else {
@@ -67,15 +132,6 @@ void expectOutcomes(const std::vector<RunCase>& cases) {
           << "--- listing:\n" << listing;
     }
   }
-}
-
-// The criterion value of a first-solutions row ("0000  HA" or "      SL"), as printed.
-std::string rowValue(const std::string& listing, const std::string& row) {
-  const std::size_t at = listing.find("\n" + row);
-  if (at == std::string::npos) return "?";
-  const std::size_t end = listing.find('\n', at + 1);
-  const std::string line = listing.substr(at + 1, end - at - 1);
-  return line.substr(line.find_last_of(' ') + 1);
 }
 
 std::string noMinimum(const std::string& subject, const std::string& value,
@@ -243,6 +299,12 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
   const std::string drForms = "MO DR NI 2 NE DI " + twoItems + "OL DI " + twoItems;
   std::string twelve;
   for (int i = 0; i < 12; ++i) twelve += "OP ";
+  const std::string gr = exampleFile("gr_example.inp");
+  // The default grids (25 points from -3 to 3) with every weight 1e-7 in place of 1.
+  std::string tinyWeights;
+  for (int i = 0; i < 25; ++i) tinyWeights += " 1e-7";
+  const std::string tinyGrids =
+      "ND 25 ED -3 3 / WL" + tinyWeights + " OD 25 ED -3 3 / WL" + tinyWeights;
   expectOutcomes({
       // Files with more values than the control file takes.
       {"NI below the items of the files", "MO DR NI 15 NE FI new.par OL FI old.par BY\n",
@@ -444,6 +506,42 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
                          " weight lets the criteria fall below zero, so their minima mean nothing."
                          " Give weights of 0 or above, as a distribution of abilities has.") +
         "\n\n===[Item Parameter Means]"}},
+      // Solutions with a termination code of "probably optimal" that are no minima, on the
+      // GR example. A minimum is never above a plug-in value, the criterion at a point the
+      // minimizer could have started from; each warning names the lower of the two.
+      //
+      // From A = 0.01, B = 5 the transformed New Form items have boundaries near 5 and
+      // slopes 100 times steeper, so on the Old grid (-3 to 3) they all score 0 and their
+      // curves are flat: Stocking-Lord (New to Old only) has a gradient of 0 and stops at
+      // the start with code 1. Its value there, the mean square of the Old Form's expected
+      // score over the grid, is well above 1 (squared score points), while at the moment
+      // solutions, which fit closely, it is in the thousandths. Haebara's Old to New
+      // direction is not flat, so it moves on to its minimum and gets no word.
+      {"a start point far off", withOptions(gr, "ST 0.01 5"), {}, 0, "", "",
+       {"\n      SL      0.0   5.0  0.010000  5.000000    0     1  ",
+        "{SL}" +
+            unwrapped(noMinimum("The Stocking-Lord solution", "{SL}", "{MS.SL}", "Mean/Sigma",
+                                false)) +
+            "\n\n===[Final Summary"}},
+      // Undivided (FS takes a word for each criterion), weights of 1e-7 make each criterion
+      // 1e-7 times the plain sum, with the same minima; but the gradient is measured
+      // relative to max(|f|, 1), so after the first step from (1, 0) it passes for zero
+      // (code 1). That step stops short of the minima: each row's value lies more than 1%
+      // above the plug-in value of the MS row, the lower one.
+      {"tiny undivided weights", withOptions(gr, "FS NO NO " + tinyGrids), {}, 0, "", "",
+       {"{SL}" +
+        unwrapped(noMinimum("The Haebara solution", "{HA}", "{MS.HA}", "Mean/Sigma", false)) +
+        unwrapped(noMinimum("The Stocking-Lord solution", "{SL}", "{MS.SL}", "Mean/Sigma",
+                            false)) +
+        "\n\n===[Final Summary"}},
+      // A start slope of 1e-8 leaves both minimizers at a slope near 0. A slope not above
+      // 1e-6 is flagged whatever its digits, before any plug-in comparison, so each row is
+      // followed by that warning, and the summary lists both slopes as 0.000000 after them.
+      {"a start slope near 0", withOptions(gr, "ST 1e-8 0"), {}, 0, "", "",
+       {"{SL}" + unwrapped(smallSlope("The Haebara solution", "{g}")) +
+            unwrapped(smallSlope("The Stocking-Lord solution", "{g}")) +
+            "\n\n===[Final Summary",
+        "\nHaebara         0.000000", "\nStocking-Lord   0.000000"}},
       // A warning found before the error that stops the run is listed before its message.
       {"a warning, then an error", "MO DR NI 1 NE FI new.par OL DI 1 0 0 XX BY\n",
        {{"new.par", lines(dr, 2)}}, 1,

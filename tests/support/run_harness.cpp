@@ -67,6 +67,15 @@ ProgramRun runControlText(const std::string& folder, const std::string& controlT
   return run;
 }
 
+std::string exampleFile(const std::string& name) {
+  return readFile(std::string(VARNIK_SOURCE_DIR) + "/examples/" + name);
+}
+
+std::string withOptions(const std::string& text, const std::string& options) {
+  const std::size_t by = text.rfind("\nBY");
+  return text.substr(0, by) + "\n" + options + text.substr(by);
+}
+
 std::string expectedFixturesFolder() {
   return (std::filesystem::path(VARNIK_SOURCE_DIR) / ".." / "shared" / "fixtures")
       .lexically_normal()

@@ -32,6 +32,11 @@ ProgramRun runControlText(const std::string& folder, const std::string& controlT
                           std::string* listing = nullptr, const std::string& name = "run.inp",
                           long long clock = 1000000000LL);
 
+// A file of the bundled examples folder, by name.
+std::string exampleFile(const std::string& name);
+// The control text with options added before its closing BY.
+std::string withOptions(const std::string& text, const std::string& options);
+
 // The shared reference fixtures folder, or "" when it is absent.
 std::string fixturesFolder();
 // Where the shared fixtures folder is looked for, for the message when it is absent.
