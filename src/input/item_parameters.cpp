@@ -164,17 +164,9 @@ std::string valuesTaken(const LinkingProblem& problem, const CategoryCounts& cou
   counts.forEachRun(items, [&](int count, int length) {
     if (first < 0) first = count;
     uniform = uniform && count == first;
-    const long long k = model == ModelKind::DR ? 0 : count;
-    long long each = 0;
-    switch (model) {
-      case ModelKind::DR: each = 3; break;
-      case ModelKind::GR:
-      case ModelKind::PC: each = layoutLC ? k + 1 : k; break;
-      case ModelKind::NR: each = 2 * k; break;
-      case ModelKind::MC: each = 3 * k + 2; break;
-      case ModelKind::None: break;
-    }
-    total += each * length;
+    // A model without NC has one column per item (DR counts as one category).
+    const int categories = modelFacts(model).readsCategoryCounts ? count : 1;
+    total += static_cast<long long>(valuesPerItem(model, layoutLC, categories)) * length;
   });
   const std::string k = uniform && model != ModelKind::DR ? std::to_string(first) : std::string("K_j");
   const std::string kLess1 =
