@@ -28,6 +28,7 @@
 #include "criteria/criterion.h"
 #include "criteria/target_curves.h"
 #include "driver/program.h"
+#include "driver/run_settings.h"
 #include "linking/curve_solutions.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
@@ -345,19 +346,10 @@ BENCHMARK(wholeRun)
 
 // ---- The search and the jackknife ----
 
-// The records a search reads, as the reader would leave them.
-struct GradedRun {
-  LinkingProblem problem;
-  CriteriaOptions criteria;
-  RunOptions options;
-  RunResults results;
-  IoContext io;
-  RandomSource random;
-};
-
-// The 60-item GR form placed exactly (makeProblem), with the run's default options.
-std::unique_ptr<GradedRun> makeGradedRun() {
-  auto run = std::make_unique<GradedRun>();
+// The records of a run on the 60-item GR form placed exactly (makeProblem), with the
+// run's default options, as the reader would leave them.
+std::unique_ptr<RunSettings> makeGradedRun() {
+  auto run = std::make_unique<RunSettings>();
   run->problem = makeProblem(ModelKind::GR, true);
   return run;
 }

@@ -72,5 +72,12 @@ CriterionSetup sampleSetup(ModelKind model, unsigned seed = 7);
 const std::vector<Criterion>& allCriteria();
 // "DrHaebara", "GrStockingLord", ...
 std::string criterionName(const Criterion& criterion);
+// The same as the name generator of a test suite instantiated over allCriteria().
+struct CriterionTestName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    return criterionName(info.param);
+  }
+};
 
 }  // namespace varnik::testing

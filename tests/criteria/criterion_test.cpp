@@ -39,9 +39,7 @@ bool closeRelative(double actual, double expected, double tolerance) {
 class EveryCriterion : public ::testing::TestWithParam<Criterion> {};
 
 INSTANTIATE_TEST_SUITE_P(Criteria, EveryCriterion, ::testing::ValuesIn(allCriteria()),
-                         [](const ::testing::TestParamInfo<Criterion>& info) {
-                           return criterionName(info.param);
-                         });
+                         CriterionTestName());
 
 TEST_P(EveryCriterion, IdenticalFormsGiveExactZeroAtIdentity) {
   const Method method = GetParam().method;

@@ -32,9 +32,7 @@ std::vector<float> gridWeights(int count) {
 class CriterionParallel : public ::testing::TestWithParam<Criterion> {};
 
 INSTANTIATE_TEST_SUITE_P(Criteria, CriterionParallel, ::testing::ValuesIn(allCriteria()),
-                         [](const ::testing::TestParamInfo<Criterion>& info) {
-                           return criterionName(info.param);
-                         });
+                         CriterionTestName());
 
 TEST_P(CriterionParallel, SplitGridGivesTheSerialBits) {
   const Method method = GetParam().method;

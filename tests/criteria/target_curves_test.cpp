@@ -31,9 +31,7 @@ void expectSameResults(const CriterionSetup& setup, Method method,
 class EveryCriterionWithTargets : public ::testing::TestWithParam<Criterion> {};
 
 INSTANTIATE_TEST_SUITE_P(Criteria, EveryCriterionWithTargets, ::testing::ValuesIn(allCriteria()),
-                         [](const ::testing::TestParamInfo<Criterion>& info) {
-                           return criterionName(info.param);
-                         });
+                         CriterionTestName());
 
 // Grids of different sizes and weights on the two forms, each symmetry, points in and
 // out of the forms' range, and A = 0 where the criteria are not numbers.
