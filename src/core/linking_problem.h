@@ -27,6 +27,13 @@ struct AbilityGrid {
   std::vector<float> weight;
 };
 
+// The sum of the grid's weights, in grid order.
+inline double weightSum(const AbilityGrid& grid) {
+  double sum = 0.0;
+  for (int i = 0; i < grid.count; ++i) sum += grid.weight[i];
+  return sum;
+}
+
 // The grid of a form without ND or OD: 25 points from -3 to 3 in steps of 0.25, weight 1 each.
 inline AbilityGrid defaultAbilityGrid() {
   AbilityGrid grid;

@@ -18,13 +18,6 @@ SymmetryWeights symmetryWeights(Symmetry symmetry) {
   return SymmetryWeights{1.0, 1.0};
 }
 
-// Sum of the grid's float weights, in double and in grid order.
-double weightSum(const AbilityGrid& grid) {
-  double sum = 0.0;
-  for (int i = 0; i < grid.count; ++i) sum += grid.weight[i];
-  return sum;
-}
-
 }  // namespace
 
 long long categoryTermCount(const LinkingProblem& problem) {

@@ -309,7 +309,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
   writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed},
+                                  settings.results, settings.random.startSeed, resources},
                    settings.io);
 
   completeOutputFiles(settings);

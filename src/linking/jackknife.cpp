@@ -183,13 +183,6 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
   }
 }
 
-// Sum of the grid's float weights, in double and in grid order.
-double weightSum(const AbilityGrid& grid) {
-  double sum = 0.0;
-  for (int i = 0; i < grid.count; ++i) sum += grid.weight[i];
-  return sum;
-}
-
 }  // namespace
 
 LinkingProblem withoutItem(const LinkingProblem& problem, int item) {

@@ -57,11 +57,9 @@ const char* historyCode(HistoryMode mode) {
 Json gridJson(const AbilityGrid& grid, const char* option, const std::string& kind) {
   Json points = Json::array();
   Json weights = Json::array();
-  double weightSum = 0.0;
   for (int i = 0; i < grid.count; ++i) {
     points.push_back(number(grid.theta[static_cast<std::size_t>(i)]));
     weights.push_back(number(grid.weight[static_cast<std::size_t>(i)]));
-    weightSum += grid.weight[static_cast<std::size_t>(i)];
   }
   Json range = nullptr;
   if (grid.count > 0) {
@@ -73,7 +71,7 @@ Json gridJson(const AbilityGrid& grid, const char* option, const std::string& ki
               {"kind", kind.empty() ? "default" : kind},
               {"count", grid.count},
               {"range", range},
-              {"weightSum", number(weightSum)},
+              {"weightSum", number(weightSum(grid))},
               {"points", points},
               {"weights", weights}};
 }
@@ -88,7 +86,7 @@ Json criterionAt(const RunRecordsView& run, Method method, const LinkingSolution
     return nullptr;
   }
   return number(criterionValue(run.problem, run.criteria.of(method), method,
-                               Vector2{solution.slope, solution.intercept}));
+                               Vector2{solution.slope, solution.intercept}, run.resources));
 }
 
 void appendFields(Json& object, const Json& fields) {
@@ -297,16 +295,11 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"methods", methods},
       {"search", searchJson(run)},
       {"transformedParameters", transformedJson(run)},
-      {"warnings", io.warnings.lines()},
   };
   // Only with JK, so that a file without it stays as it was; before the warnings, which
   // close every file.
-  if (run.results.jackknife) {
-    Json warnings = results["warnings"];
-    results.erase("warnings");
-    results["jackknife"] = jackknifeJson(run);
-    results["warnings"] = warnings;
-  }
+  if (run.results.jackknife) results["jackknife"] = jackknifeJson(run);
+  results["warnings"] = io.warnings.lines();
   return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -9,6 +9,7 @@
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "criteria/criterion.h"
 
 namespace varnik {
 
@@ -20,6 +21,8 @@ struct RunRecordsView {
   const CriteriaOptions& criteria;
   const RunResults& results;
   int startSeed;
+  // The run's kept target curves and threads, for the criterion values the file records.
+  const CriterionResources& resources;
 };
 
 // The text of the file of a completed run ("completed": true).
