@@ -133,12 +133,6 @@ LinkingProblem makeProblem(ModelKind model, bool exact = false) {
   return p;
 }
 
-// The run's default options of each method.
-CriterionOptions defaultOptions(Method method) {
-  return method == Method::Haebara ? CriterionOptions{Symmetry::Both, true}
-                                   : CriterionOptions{Symmetry::NewToOld, true};
-}
-
 // The arguments of the exponentials a call of the method makes at x: the placed curves
 // of each direction in use, per grid point, in the order the criteria take them.
 std::vector<double> exponentArguments(const LinkingProblem& p, Method method, const Vector2& x) {
@@ -213,7 +207,8 @@ const char* modelName(ModelKind model) {
 void criterionCall(benchmark::State& state, ModelKind model, Method method, Call call) {
   const LinkingProblem problem = makeProblem(model);
   const TargetCurves targets(problem);
-  const CriterionOptions options = defaultOptions(method);
+  // The run's default options of the method.
+  const CriterionOptions options = CriteriaOptions{}.of(method);
   const CriterionResources kept{&targets, nullptr};
   const std::vector<double> arguments = exponentArguments(problem, method, kPoint);
   for (auto _ : state) {

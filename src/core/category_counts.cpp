@@ -33,15 +33,6 @@ void CategoryCounts::assignRest(int count) {
   if (rest_ == 0) rest_ = count;
 }
 
-int CategoryCounts::countOf(int item) const {
-  auto at = assigned_.upper_bound(item);
-  if (at != assigned_.begin()) {
-    --at;
-    if (at->second.last >= item) return at->second.count;
-  }
-  return rest_;
-}
-
 int CategoryCounts::firstUncounted(int items) const {
   if (rest_ != 0) return 0;
   int item = 1;

@@ -16,10 +16,7 @@ public:
   void assign(int first, int last, int count);
   // Every item without a count so far has count categories (its list may come later).
   void assignRest(int count);
-  bool hasRest() const { return rest_ != 0; }
 
-  // The count of item (numbered from 1); 0 when nothing gave it one.
-  int countOf(int item) const;
   // The first of items 1 ... items without a count; 0 when each has one.
   int firstUncounted(int items) const;
   // The first of the items first ... last whose count is not count; 0 when there is none.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/run_error.h"
 #include "core/warning_log.h"
 #include "platform/platform.h"
 
@@ -54,6 +55,15 @@ struct IoContext {
       return file;
     }
     return files->openWrite(name);
+  }
+
+  // Writes text into the file of that name (reserved or new) and keeps it among the
+  // result files, which take their names when the run's outputs are published.
+  void putResultFile(const std::string& name, const std::string& text) {
+    std::unique_ptr<OutputFile> file = takeOutputFile(name);
+    if (!file) failRun("\nCan't open file < " + name + " >");
+    file->put(text);
+    resultFiles.push_back(NamedOutputFile{name, std::move(file)});
   }
 };
 

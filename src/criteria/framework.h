@@ -392,12 +392,7 @@ void sumOverGrid(const DirectionCall<Model, d>& call, ThreadPool* threads, Resul
   const auto range = [&](int begin, int end) {
     call.template runPoints<Sum>(begin, end, result, store);
   };
-  const int chunks = splitChunks(threads, count, call.work());
-  if (chunks <= 1) {
-    range(0, count);
-  } else {
-    runChunks(*threads, chunks, count, range);
-  }
+  forPointRanges(threads, count, call.work(), range);
   for (const Point& r : results) add(r);
 }
 
@@ -510,14 +505,9 @@ void fillTargets(const LinkingProblem& problem, HeldTargets& held, ThreadPool* t
           computeTargets(target, static_cast<double>(grid.theta[i]), scratch.data(), terms).score;
     }
   };
-  const int chunks =
-      splitChunks(threads, grid.count,
-                  static_cast<double>(grid.count) * static_cast<double>(held.termsPerPoint));
-  if (chunks <= 1) {
-    fillRange(0, grid.count);
-  } else {
-    runChunks(*threads, chunks, grid.count, fillRange);
-  }
+  forPointRanges(threads, grid.count,
+                 static_cast<double>(grid.count) * static_cast<double>(held.termsPerPoint),
+                 fillRange);
 }
 
 // The entry points of one model's criteria, generated from its curves. Stocking-Lord

@@ -38,4 +38,16 @@ inline void runChunks(ThreadPool& threads, int chunks, int points,
   });
 }
 
+// range(begin, end) over [0, points): in one call when splitChunks gives 1, else split
+// over the threads.
+template <class Range>
+void forPointRanges(ThreadPool* threads, int points, double work, const Range& range) {
+  const int chunks = splitChunks(threads, points, work);
+  if (chunks <= 1) {
+    range(0, points);
+  } else {
+    runChunks(*threads, chunks, points, range);
+  }
+}
+
 }  // namespace varnik::criteria

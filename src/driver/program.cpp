@@ -253,10 +253,7 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
   const std::string& name = options.jackknifeFileName;
   if (name.empty()) return;
-  std::unique_ptr<OutputFile> table = settings.io.takeOutputFile(name);
-  if (!table) failRun("\nCan't open file < " + name + " >");
-  table->put(jackknifeTable(*settings.results.jackknife));
-  settings.io.resultFiles.push_back(NamedOutputFile{name, std::move(table)});
+  settings.io.putResultFile(name, jackknifeTable(*settings.results.jackknife));
 }
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,

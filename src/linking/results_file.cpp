@@ -321,10 +321,7 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
 void writeResultsFile(const RunRecordsView& run, IoContext& io) {
   if (!run.options.given.resultsFile) return;
   const std::string& name = run.options.resultsFileName;
-  std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
-  if (!file) failRun("\nCan't open file < " + name + " >");
-  file->put(resultsText(run, io));
-  io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
+  io.putResultFile(name, resultsText(run, io));
 }
 
 void writeFailedResultsFile(const RunOptions& options, IoContext& io,

@@ -141,11 +141,7 @@ void writeTransformedParameters(const LinkingProblem& problem, const RunOptions&
       io.warnings.write(out, warningParagraph(opening + writesNoFile));
       continue;
     }
-    const std::string text = transformedParameterText(problem, *solution);
-    std::unique_ptr<OutputFile> file = io.takeOutputFile(name);
-    if (!file) failRun("\nCan't open file < " + name + " >");
-    file->put(text);
-    io.resultFiles.push_back(NamedOutputFile{name, std::move(file)});
+    io.putResultFile(name, transformedParameterText(problem, *solution));
     results.transformedWritten[static_cast<std::size_t>(m)] = true;
     out.print("\n%-15s saved in < %s >", kMethodNames[m], name.c_str());
   }

@@ -1,5 +1,6 @@
 #include "criteria/criterion_builder.h"
 
+#include <cmath>
 #include <random>
 
 #include "criteria/criterion.h"
@@ -221,5 +222,7 @@ std::string criterionName(const Criterion& criterion) {
   }
   return std::string(model) + (criterion.method == Method::Haebara ? "Haebara" : "StockingLord");
 }
+
+bool sameBits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
 }  // namespace varnik::testing

@@ -72,6 +72,9 @@ CriterionSetup sampleSetup(ModelKind model, unsigned seed = 7);
 const std::vector<Criterion>& allCriteria();
 // "DrHaebara", "GrStockingLord", ...
 std::string criterionName(const Criterion& criterion);
+// NaN compares unequal to itself; two results agree when both are NaN or both equal.
+bool sameBits(double a, double b);
+
 // The same as the name generator of a test suite instantiated over allCriteria().
 struct CriterionTestName {
   template <class ParamInfo>

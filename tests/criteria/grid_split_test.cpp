@@ -14,8 +14,6 @@
 namespace varnik::testing {
 namespace {
 
-bool sameBits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
-
 // Equally spaced points from -4 to 4 with uneven weights; the tests take enough of
 // them that the sample setup's terms per point times the points pass the split threshold.
 std::vector<float> gridPoints(int count, float shift) {

@@ -12,9 +12,6 @@
 namespace varnik::testing {
 namespace {
 
-// NaN compares unequal to itself; two results agree when both are NaN or both equal.
-bool sameBits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
-
 void expectSameResults(const CriterionSetup& setup, Method method,
                        const CriterionResources& resources, const Vector2& x,
                        const std::string& what) {
