@@ -28,6 +28,11 @@ public:
   // (`advice`). Then the control file is the read source again.
   void finish(const std::string& owner, const std::string& taken, const std::string& advice);
 
+  // After an error: when the open file ended where a value was expected, the sentence that
+  // says how much it holds against what was taken ("\nThe ability-point file NAME holds 8
+  // values, but the grid takes ..."); otherwise empty.
+  std::string endedEarlyText(const std::string& taken) const;
+
   // The control file is the read source again; for a file read to its end by other means.
   void close() {
     if (!open_) return;

@@ -198,12 +198,9 @@ private:
     } catch (const RunError& error) {
       // A file that ends early says how much it holds against what the grid takes, as an
       // item-parameter file does.
-      if (source != "FI" || !reader_.lastReadMetTheEnd()) throw;
-      std::string fileText = reader_.sourceText();
-      fileText[0] = 'T';
-      const long long held = reader_.position().words;
-      throw RunError{error.consoleText + "\n" + fileText + " holds " + std::to_string(held) +
-                     (held == 1 ? " value, but " : " values, but ") + taken + "."};
+      const std::string endedEarly = file.endedEarlyText(taken);
+      if (endedEarly.empty()) throw;
+      throw RunError{error.consoleText + endedEarly};
     }
     file.finish("of option " + keyword_ + " SE FI", taken,
                 "check the count of option " + keyword_ + " against the file");

@@ -246,13 +246,8 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
   } catch (const RunError& error) {
     std::string text = error.consoleText;
     // A file that ends early says how much it holds against what the form takes.
-    if (source == "FI" && reader.lastReadMetTheEnd()) {
-      std::string file = reader.sourceText();
-      file[0] = 'T';
-      const long long held = reader.position().words;
-      text += "\n" + file + " holds " + std::to_string(held) +
-              (held == 1 ? " value, but " : " values, but ") +
-              valuesTaken(problem, reader.categoryCounts(), layoutLC) + ".";
+    if (source == "FI") {
+      text += file.endedEarlyText(valuesTaken(problem, reader.categoryCounts(), layoutLC));
     }
     const std::string hint = layoutHint(starts);
     if (!hint.empty()) text += "\n" + hint;
