@@ -213,7 +213,7 @@ public:
   }
 
   bool canPublish() override {
-    if (!close()) return false;
+    if (error_ != 0) return false;
     if (temporary_.empty() || published_) return true;
     // The folder must still be the one of the name: a file renamed into a folder that
     // was moved away would not be where the user looks for it.
@@ -236,7 +236,7 @@ public:
   }
 
   bool publish() override {
-    if (!canPublish()) return false;
+    if (!close() || !canPublish()) return false;
     if (temporary_.empty() || published_) return true;
     if (::renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) != 0) {
       error_ = errorOr(EIO);

@@ -101,9 +101,9 @@ public:
     flush();
     return error() == 0;
   }
-  // After close(): false (and error() set) when publish() would find the place of the
-  // name gone (its folder moved or removed), so that a run can stop before it puts any
-  // file in place.
+  // False (and error() set) when publish() would find the place of the name gone (its
+  // folder moved or removed) or taken by a device or FIFO, so that a run can stop before
+  // it puts any file in place. The file stays open.
   virtual bool canPublish() { return error() == 0; }
   // Written where the name is (a device, a FIFO, a descriptor) instead of replacing the
   // file of the name: what is written is there at once, and publish() does nothing.
