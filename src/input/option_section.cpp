@@ -54,7 +54,7 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX and JK do not count: a section of twelve other options reads as it
+      // RS, RF, TP, EX, JK and CD do not count: a section of twelve other options reads as it
       // always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
@@ -125,10 +125,10 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
     return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK";
+           keyword == "JK" || keyword == "CD";
   }
 
-  // False for a keyword that is none of RS, RF, TP, EX and JK.
+  // False for a keyword that is none of RS, RF, TP, EX, JK and CD.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -136,6 +136,8 @@ private:
       readRandomSeed();
     } else if (keyword == "JK") {
       readJackknifeOption();
+    } else if (keyword == "CD") {
+      options_.given.curveDifferences = true;
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
