@@ -239,13 +239,6 @@ const RunOptions::ItemGroup* groupNamed(const RunOptions& options, const std::st
   return nullptr;
 }
 
-void addExcluded(RunOptions& options, const std::string& identifier) {
-  std::vector<std::string>& excluded = options.excludedItems;
-  if (std::find(excluded.begin(), excluded.end(), identifier) == excluded.end()) {
-    excluded.push_back(identifier);
-  }
-}
-
 }  // namespace
 
 std::string identifiedItemPlace(const SourceItem& item, const std::string& fileName) {
@@ -279,6 +272,9 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
         "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
   const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  // Each identifier once, in the order first given (a second EX adds to the first); a set
+  // keeps each lookup constant, so 100,000 identifiers cost no more than their reading.
+  std::unordered_set<std::string> seen(options.excludedItems.begin(), options.excludedItems.end());
   TextOutput& listing = reader.echo();
   for (;;) {
     std::string word;
@@ -295,7 +291,9 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
     const RunOptions::ItemGroup* group = groupNamed(options, word);
     if (group != nullptr) {
       // A group named by IG above: all its items.
-      for (const std::string& member : group->members) addExcluded(options, member);
+      for (const std::string& member : group->members) {
+        if (seen.insert(member).second) options.excludedItems.push_back(member);
+      }
       continue;
     }
     if (common.count(word) == 0) {
@@ -307,7 +305,7 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
       failDataReading("Item " + word + " after EX is not common to the two forms: " + where +
                       ".\nEX leaves out common items only.");
     }
-    addExcluded(options, word);
+    if (seen.insert(word).second) options.excludedItems.push_back(word);
   }
   listing.put(" /");
 }
@@ -319,6 +317,12 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
         "IG groups items by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
   const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  // The group of every item grouped above, and this group's items: each lookup constant.
+  std::unordered_map<std::string, const std::string*> owner;
+  for (const RunOptions::ItemGroup& other : options.itemGroups) {
+    for (const std::string& member : other.members) owner.emplace(member, &other.name);
+  }
+  std::unordered_set<std::string> members;
   TextOutput& listing = reader.echo();
   RunOptions::ItemGroup group;
   for (;;) {
@@ -349,15 +353,12 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
       failDataReading("Item " + word + " of group " + group.name +
                       " after IG is not common to the two forms.\nIG groups common items only.");
     }
-    for (const RunOptions::ItemGroup& other : options.itemGroups) {
-      if (std::find(other.members.begin(), other.members.end(), word) != other.members.end()) {
-        failDataReading("Item " + word + " of group " + group.name + " after IG is in group " +
-                        other.name + " already: an item belongs to one group at most.");
-      }
+    const auto grouped = owner.find(word);
+    if (grouped != owner.end()) {
+      failDataReading("Item " + word + " of group " + group.name + " after IG is in group " +
+                      *grouped->second + " already: an item belongs to one group at most.");
     }
-    if (std::find(group.members.begin(), group.members.end(), word) == group.members.end()) {
-      group.members.push_back(word);
-    }
+    if (members.insert(word).second) group.members.push_back(word);
   }
   listing.put(" /");
   if (group.members.empty()) {
