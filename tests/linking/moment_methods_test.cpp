@@ -176,9 +176,13 @@ TEST(MomentMethodsDR, NearZeroStatisticsAreWarnedAndStillSolved) {
     r.run();
     const std::string& text = r.text();
     EXPECT_EQ(contains(text, meanWarning), c.meanForm != nullptr);
-    if (c.meanForm) EXPECT_TRUE(contains(text, meanWarning + c.meanForm + " ("));
+    if (c.meanForm) {
+      EXPECT_TRUE(contains(text, meanWarning + c.meanForm + " ("));
+    }
     EXPECT_EQ(contains(text, deviationWarning), c.deviationForm != nullptr);
-    if (c.deviationForm) EXPECT_TRUE(contains(text, deviationWarning + c.deviationForm + " ("));
+    if (c.deviationForm) {
+      EXPECT_TRUE(contains(text, deviationWarning + c.deviationForm + " ("));
+    }
     ASSERT_EQ(r.appliedCount(), 2);
     EXPECT_NEAR(r.meanMean().slope / c.meanMeanSlope, 1.0, 1e-6);
     EXPECT_EQ(r.warnings.lines().size(),
