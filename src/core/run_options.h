@@ -43,6 +43,7 @@ struct GivenOptions {
   bool resultsFile = false;  // RF
   bool transformed = false;  // TP (one method or more)
   bool jackknife = false;    // JK (does not count either)
+  bool curveDifferences = false;  // CD (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
