@@ -264,7 +264,8 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
   const RunOptions& options = settings.options;
   const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
                                Vector2{options.startSlope, options.startIntercept},
-                               options.maxIterations};
+                               options.maxIterations,
+                               jackknifeGroups(settings.problem.itemIdentifiers, options.itemGroups)};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
   const std::string& name = options.jackknifeFileName;

@@ -189,9 +189,16 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     out.print("\n%d. CD: ** Curve differences by methods after the final summary **", number++);
   }
   if (given.jackknife) {
-    out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number);
+    out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number++);
     if (!options.jackknifeFileName.empty()) {
       out.print("\n        per-item table in a file: < %s >", options.jackknifeFileName.c_str());
+    }
+  }
+  if (given.itemGroups) {
+    out.print("\n%d. IG: groups of common items the jackknife leaves out together:", number);
+    for (const RunOptions::ItemGroup& group : options.itemGroups) {
+      out.print("\n        %s:", group.name.c_str());
+      for (const std::string& member : group.members) out.print(" %s", member.c_str());
     }
   }
 }
