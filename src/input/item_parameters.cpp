@@ -396,13 +396,13 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
   const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newLayoutLC}
                                   : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC};
   const IdentifiedItems& identified = reader.identified();
-  const IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
+  const SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
   ItemRowReader readItem = rowReaderFor(problem.model);
   // Further rows start under the first value, past "#0001: " and the identifier.
   const std::string rowBreak = "\n" + std::string(7 + width, ' ');
   for (int j = 0; j < problem.itemCount; ++j) {
-    const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
+    const SourceItem& item = file.items[index[static_cast<std::size_t>(j)]];
     reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
     ItemReader values(reader, block, j + 1, rowBreak, &item.values);
     values.setPlace(identifiedItemPlace(item, file.name));
@@ -413,7 +413,7 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
 
 void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool newForm,
                     LinkingProblem& whole) {
-  const IdentifiedFile& file = newForm ? reader.identified().newFile : reader.identified().oldFile;
+  const SourceFile& file = newForm ? reader.identified().newFile : reader.identified().oldFile;
   const ModelKind model = problem.model;
   const ModelFacts& facts = modelFacts(model);
   whole = LinkingProblem{};
@@ -422,7 +422,7 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   whole.oldLayoutLC = problem.oldLayoutLC;
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
-  for (const IdentifiedItem& item : file.items) {
+  for (const SourceItem& item : file.items) {
     whole.categoryCount.push_back(facts.readsCategoryCounts ? item.categories : 0);
     whole.maxCategories = std::max(whole.maxCategories, item.categories);
     whole.itemIdentifiers.push_back(item.identifier);
@@ -440,7 +440,7 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   ItemRowReader readItem = rowReaderFor(model);
   StringOutput unseen;  // the echo shows the linked items only
   for (int j = 0; j < whole.itemCount; ++j) {
-    const IdentifiedItem& item = file.items[static_cast<std::size_t>(j)];
+    const SourceItem& item = file.items[static_cast<std::size_t>(j)];
     ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
     values.setPlace(identifiedItemPlace(item, file.name));
     readItem(whole, unseen, form, values, j, block.layoutLC);
