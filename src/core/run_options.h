@@ -44,6 +44,7 @@ struct GivenOptions {
   bool transformed = false;  // TP (one method or more)
   bool jackknife = false;    // JK (does not count either)
   bool equating = false;     // EQ (does not count either)
+  bool curveDifferences = false;  // CD (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.

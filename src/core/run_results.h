@@ -118,6 +118,16 @@ struct JackknifeResults {
   std::vector<double> haebaraShares;
 };
 
+// Option CD: how far the New Form's curves, put on the Old scale by each method's final
+// solution, lie from the Old Form's over the Old grid (weighted root mean squares; NaN
+// where a method was not applied or the value is not defined).
+struct CurveDifferences {
+  std::vector<std::array<double, 4>> items;  // per item, by LinkingMethod: its curves
+  std::array<double, 4> testCurves{};        // the test characteristic curves (NaN without SL)
+  // The rules of thumb that were exceeded, each naming the items that differ most.
+  std::vector<std::string> notes;
+};
+
 struct RunResults {
   MomentSolutions moments;
   FirstSolutions first;
@@ -126,6 +136,7 @@ struct RunResults {
   // Option TP: the methods whose file was written, in the order MM, MS, HA, SL.
   std::array<bool, 4> transformedWritten{};
   std::optional<JackknifeResults> jackknife;  // set with JK
+  std::optional<CurveDifferences> curveDifferences;  // set with CD
 };
 
 }  // namespace varnik

@@ -14,6 +14,7 @@
 #include "input/parameter_checks.h"
 #include "equating/equating_report.h"
 #include "equating/equating_run.h"
+#include "linking/curve_differences.h"
 #include "linking/curve_solutions.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
@@ -316,6 +317,12 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   requireWritten(settings);
   listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
+  if (settings.options.given.curveDifferences) {
+    settings.results.curveDifferences = computeCurveDifferences(
+        settings.problem, settings.criteria, settings.results, resources);
+    listCurveDifferences(settings.problem, *settings.results.curveDifferences,
+                         *settings.io.listingFile);
+  }
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
   writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,

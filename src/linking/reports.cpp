@@ -185,6 +185,9 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
       if (!name.empty()) out.print("\n        %s: < %s >", kMethodKeywords[m], name.c_str());
     }
   }
+  if (given.curveDifferences) {
+    out.print("\n%d. CD: ** Curve differences by methods after the final summary **", number++);
+  }
   if (given.jackknife) {
     out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number++);
     if (!options.jackknifeFileName.empty()) {

@@ -349,6 +349,26 @@ Json equatingJson(const RunRecordsView& run) {
               {"notApplied", notApplied}};
 }
 
+// Option CD: per method the test characteristic curves' difference and each item's, in
+// item order; then the notes of the rules of thumb.
+Json curveDifferencesJson(const RunRecordsView& run) {
+  const CurveDifferences& differences = *run.results.curveDifferences;
+  const bool stockingLord = modelFacts(run.problem.model).hasStockingLord;
+  Json methods = Json::object();
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const std::size_t method = static_cast<std::size_t>(m);
+    if (m == static_cast<int>(LinkingMethod::StockingLord) && !stockingLord) {
+      methods[kMethodFields[m]] = nullptr;
+      continue;
+    }
+    Json items = Json::array();
+    for (const auto& row : differences.items) items.push_back(number(row[method]));
+    methods[kMethodFields[m]] =
+        Json{{"testCharacteristicCurves", number(differences.testCurves[method])}, {"items", items}};
+  }
+  return Json{{"grid", "old"}, {"methods", methods}, {"notes", differences.notes}};
+}
+
 }  // namespace
 
 std::string resultsText(const RunRecordsView& run, const IoContext& io) {
@@ -393,6 +413,7 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
   };
   // Only with JK, so that a file without it stays as it was; before the warnings, which
   // close every file.
+  if (run.results.curveDifferences) results["curveDifferences"] = curveDifferencesJson(run);
   if (run.results.jackknife) results["jackknife"] = jackknifeJson(run);
   if (run.equating != nullptr) results["equating"] = equatingJson(run);
   results["warnings"] = io.warnings.lines();
