@@ -45,6 +45,7 @@ struct GivenOptions {
   bool jackknife = false;    // JK (does not count either)
   bool equating = false;     // EQ (does not count either)
   bool curveDifferences = false;  // CD (nor this)
+  bool itemGroups = false;        // IG (ID blocks only; nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
@@ -86,6 +87,13 @@ struct RunOptions {
   // TP method name: by LinkingMethod, empty for a method without TP.
   std::array<std::string, kLinkingMethodCount> transformedFileNames;
   std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
+  // IG name id id ... /: common items the jackknife leaves out together, one group per
+  // IG in the order given; an item in no group is left out alone.
+  struct ItemGroup {
+    std::string name;
+    std::vector<std::string> members;  // identifiers, as given
+  };
+  std::vector<ItemGroup> itemGroups;
   EquatingOptions equating;       // EQ
   GivenOptions given;
 };

@@ -23,6 +23,7 @@
 #include "linking/results_file.h"
 #include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
+#include "platform/memory_budget.h"
 #include "platform/thread_count.h"
 
 namespace varnik {
@@ -245,13 +246,28 @@ int threadCountFor(const Platform& platform) {
   return count;
 }
 
+// The bytes the run's target curves may take: VARNIK_CURVE_MEMORY MiB when it is set
+// and not empty, else the share of the machine's memory. A value that is no size ends
+// the run before any file is touched.
+std::size_t curveBudgetFor(const Platform& platform) {
+  const char* setting = platform.curveMemorySetting;
+  if (setting == nullptr || setting[0] == '\0') return curveMemoryBudget(platform.physicalMemory);
+  const long long mib = parseCurveMemory(setting);
+  if (mib < 0) {
+    failRun("\nVARNIK_CURVE_MEMORY must be a whole number of MiB from 0 to " +
+            std::to_string(kMaxCurveMemoryMiB) + ", but it is \"" + setting + "\".\n");
+  }
+  return static_cast<std::size_t>(mib) << 20;
+}
+
 // Option JK: the replicates, their section of the listing and, with a name, the
 // per-item table, published with the other output files.
 void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
   const RunOptions& options = settings.options;
   const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
                                Vector2{options.startSlope, options.startIntercept},
-                               options.maxIterations};
+                               options.maxIterations,
+                               jackknifeGroups(settings.problem.itemIdentifiers, options.itemGroups)};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
   const std::string& name = options.jackknifeFileName;
@@ -276,6 +292,7 @@ void equateScores(RunSettings& settings, ThreadPool& threads) {
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
+  const std::size_t curveBudget = curveBudgetFor(platform);
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   settings.random.seedFromClock(now);
 
@@ -296,7 +313,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
     listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
   // The problem is final from here on: its target curves are computed once.
-  const TargetCurves targetCurves(settings.problem, TargetCurves::kMemoryCap, &threads);
+  const TargetCurves targetCurves(settings.problem, curveBudget, &threads);
   const CriterionResources resources{&targetCurves, &threads};
   settings.results.moments = computeMomentSolutions(
       settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,

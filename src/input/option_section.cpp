@@ -54,8 +54,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD and EQ do not count: a section of twelve other options reads
-      // as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG and EQ do not count: a section of twelve other options
+      // reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -126,10 +126,10 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
     return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK" || keyword == "CD" || keyword == "EQ";
+           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ";
   }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD and EQ.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG and EQ.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -144,6 +144,9 @@ private:
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
+    } else if (keyword == "IG") {
+      options_.given.itemGroups = true;
+      readItemGroup(reader_, options_);
     } else if (keyword == "RF") {
       options_.resultsFileName = readFileName(reader_, "RF");
       listing_.print(" %s", options_.resultsFileName.c_str());

@@ -194,6 +194,13 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
       out.print("\n        per-item table in a file: < %s >", options.jackknifeFileName.c_str());
     }
   }
+  if (given.itemGroups) {
+    out.print("\n%d. IG: groups of common items the jackknife leaves out together:", number++);
+    for (const RunOptions::ItemGroup& group : options.itemGroups) {
+      out.print("\n        %s:", group.name.c_str());
+      for (const std::string& member : group.members) out.print(" %s", member.c_str());
+    }
+  }
   if (given.equating) {
     const EquatingOptions& equating = options.equating;
     const char* tables = !equating.observedScore ? "true-score"

@@ -201,7 +201,8 @@ const char* replicateStatus(const Replicate& replicate) {
 // Option JK: the linking errors of each method and the replicates of each item.
 Json jackknifeJson(const RunRecordsView& run) {
   const JackknifeResults& jackknife = *run.results.jackknife;
-  const bool replicates = jackknife.itemCount >= 2;
+  const bool grouped = !jackknife.groups.empty();
+  const bool replicates = jackknife.replicateCount() >= 2;
   Json methods = Json::object();
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
@@ -220,11 +221,21 @@ Json jackknifeJson(const RunRecordsView& run) {
              {"leftOut", method.leftOut}};
   }
   Json items = Json::array();
-  for (int j = 0; replicates && j < jackknife.itemCount; ++j) {
+  for (int j = 0; replicates && j < jackknife.replicateCount(); ++j) {
     const std::size_t item = static_cast<std::size_t>(j);
-    Json row{{"item", j + 1},
-             {"id", jackknife.identifiers.empty() ? Json(nullptr) : Json(jackknife.identifiers[item])},
-             {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    Json row;
+    if (grouped) {
+      Json members = Json::array();
+      for (int member : jackknife.groups[item].items) {
+        members.push_back(jackknife.identifiers[static_cast<std::size_t>(member)]);
+      }
+      row = Json{{"group", j + 1}, {"name", jackknife.groups[item].name}, {"ids", members},
+                 {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    } else {
+      row = Json{{"item", j + 1},
+                 {"id", jackknife.identifiers.empty() ? Json(nullptr) : Json(jackknife.identifiers[item])},
+                 {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    }
     for (int m = 0; m < kLinkingMethodCount; ++m) {
       const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
       if (!method.defined) {
@@ -248,10 +259,11 @@ Json jackknifeJson(const RunRecordsView& run) {
     items.push_back(row);
   }
   const std::string& table = run.options.jackknifeFileName;
+  // With IG the rows are the groups', under "groups" in place of "items".
   return Json{{"commonItems", jackknife.itemCount},
               {"tableFile", table.empty() ? Json(nullptr) : Json(table)},
               {"methods", methods},
-              {"items", items}};
+              {grouped ? "groups" : "items", items}};
 }
 
 const char* ruleCode(TrueScoreKind kind) {

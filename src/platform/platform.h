@@ -123,6 +123,10 @@ struct Platform {
   const char* threadSetting = nullptr;
   // Threads a run uses when threadSetting is null or empty.
   int defaultThreads = 1;
+  // The text of VARNIK_CURVE_MEMORY, or null when it is not set.
+  const char* curveMemorySetting = nullptr;
+  // Physical memory in bytes, 0 when unknown (the kept curves' budget follows it).
+  std::size_t physicalMemory = 0;
 };
 
 // ---- Implementations over the C library's streams ----
