@@ -100,31 +100,58 @@ void commitListing(RunSettings& settings) {
   requireWritten(settings);
 }
 
-// A completed run: every output file is closed first, and only when all of them
-// are complete do they take their names.
+// What the results file says while a completed run puts its files in place: should the
+// run stop there, the file does not claim a completed run beside files of another.
+constexpr const char* kPublishingText = "The run stopped while its output files were put in place.";
+
+// A completed run: every output file is written out first (the listing is kept open,
+// so that a failure still ends it with the report), and only when all of them are
+// complete, and every folder is still where its name says, do they take their names.
+// The results file is first replaced by a record of a run that did not complete (when
+// even that is refused, nothing else changes), then the history, final-solutions,
+// transformed-parameter and jackknife files take their names, then the results file
+// its completed record, and the listing last: each failure leaves a results file that
+// says "completed": false and a listing that ends with the report.
 void completeOutputFiles(RunSettings& settings) {
+  OutputFile* const listing = deferredListing(settings);
   std::vector<std::pair<OutputFile*, const std::string*>> outputs = {
-      {deferredListing(settings), &settings.io.listingFileName},
       {settings.io.historyFile.get(), &settings.options.historyFileName},
       {settings.io.finalFile.get(), &settings.options.finalFileName},
   };
-  // The transformed-parameter and results files last: a results file that says the
-  // run completed never stands beside a listing that failed.
+  OutputFile* results = nullptr;
   for (NamedOutputFile& output : settings.io.resultFiles) {
-    outputs.emplace_back(output.file.get(), &output.name);
-  }
-  for (const auto& output : outputs) {
-    if (output.first != nullptr && !output.first->close()) {
-      failRun(writeFailureText(*output.second, output.first->error()));
+    if (settings.options.given.resultsFile && output.name == settings.options.resultsFileName) {
+      results = output.file.get();
+    } else {
+      outputs.emplace_back(output.file.get(), &output.name);
     }
   }
-  // A rename fails only where the folder itself refuses (a read-only remount, say);
-  // the files renamed before it keep their new content.
+  const std::string& resultsName = settings.options.resultsFileName;
+  const auto require = [](bool done, OutputFile* file, const std::string& name) {
+    if (!done) failRun(writeFailureText(name, file->error()));
+  };
   for (const auto& output : outputs) {
-    if (output.first != nullptr && !output.first->publish()) {
-      failRun(writeFailureText(*output.second, output.first->error()));
-    }
+    if (output.first != nullptr) require(output.first->close(), output.first, *output.second);
   }
+  if (results != nullptr) require(results->close(), results, resultsName);
+  if (listing != nullptr) require(listing->sync(), listing, settings.io.listingFileName);
+  for (const auto& output : outputs) {
+    if (output.first != nullptr) require(output.first->canPublish(), output.first, *output.second);
+  }
+  if (results != nullptr) require(results->canPublish(), results, resultsName);
+  if (listing != nullptr) require(listing->canPublish(), listing, settings.io.listingFileName);
+
+  if (results != nullptr && !results->inPlace()) {
+    std::unique_ptr<OutputFile> interim = settings.io.files->openWrite(resultsName);
+    if (!interim) failRun("\nCan't open file < " + resultsName + " >");
+    interim->put(failedResultsText(settings.io, kPublishingText));
+    require(interim->publish(), interim.get(), resultsName);
+  }
+  for (const auto& output : outputs) {
+    if (output.first != nullptr) require(output.first->publish(), output.first, *output.second);
+  }
+  if (results != nullptr) require(results->publish(), results, resultsName);
+  if (listing != nullptr) require(listing->publish(), listing, settings.io.listingFileName);
 }
 
 // After an error the history, final-solutions, transformed-parameter and results files
