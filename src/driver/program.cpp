@@ -12,6 +12,8 @@
 #include "input/grid_options.h"
 #include "input/input_reader.h"
 #include "input/parameter_checks.h"
+#include "equating/equating_report.h"
+#include "equating/equating_run.h"
 #include "linking/curve_differences.h"
 #include "linking/curve_solutions.h"
 #include "linking/jackknife.h"
@@ -300,6 +302,20 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
   settings.io.putResultFile(name, jackknifeTable(*settings.results.jackknife));
 }
 
+// Option EQ: the conversion tables at each named method's constants (with JK, their
+// errors), their listing section and, with a name, the table file.
+void equateScores(RunSettings& settings, ThreadPool& threads) {
+  const RunOptions& options = settings.options;
+  const EquatedForms forms = equatedForms(settings.problem, settings.wholeNewForm,
+                                          settings.wholeOldForm, options.equating);
+  settings.equating =
+      runEquating(EquatingInputs{settings.problem, forms, options.equating, settings.results}, threads);
+  listEquating(*settings.equating, settings.results.jackknife.has_value(), *settings.io.listingFile,
+               settings.io.warnings);
+  const std::string& name = options.equating.tableFileName;
+  if (!name.empty()) settings.io.putResultFile(name, equatingTable(*settings.equating));
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
@@ -314,6 +330,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
     InputReader reader(settings.io, settings.random, std::move(controlFile));
     reader.read(settings.problem, settings.options, settings.criteria);
     settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
+    settings.wholeOldForm = std::move(reader.identified().wholeOldForm);
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
@@ -355,9 +372,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
                              settings.results, settings.io);
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
+  if (settings.options.given.equating) equateScores(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
   writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed, resources},
+                                  settings.results, settings.random.startSeed, resources,
+                                  settings.equating ? &*settings.equating : nullptr},
                    settings.io);
 
   completeOutputFiles(settings);
