@@ -82,6 +82,10 @@ struct Replicate {
   Status status = Status::NotApplied;
   LinkingSolution solution;
   int termCode = 0;  // the minimization's code; 0 for a moment method
+  // The first minimization ended without a minimum and the replicate was minimized
+  // again from the full run's solution; termCode is the second minimization's.
+  bool restarted = false;
+  int firstTermCode = 0;  // of the first minimization, when restarted
 };
 
 // The replicates of one method and what follows from them. Undefined values are NaN:
@@ -93,6 +97,8 @@ struct MethodJackknife {
   std::vector<Replicate> replicates;    // one per item, in item order
   int used = 0;
   int leftOut = 0;
+  int restarted = 0;         // replicates minimized again from the full solution
+  int restartedCounted = 0;  // of those, the ones that then reached a minimum
   double meanSlope = 0.0;  // over the used replicates
   double meanIntercept = 0.0;
   double errorSlope = 0.0;      // jackknife SE of A
@@ -103,13 +109,35 @@ struct MethodJackknife {
   std::vector<bool> flags;           // per item: the move is more than twice the typical one
 };
 
+// Common items the jackknife leaves out together (option IG); items numbered from 0.
+struct ItemGroup {
+  std::string name;
+  std::vector<int> items;
+};
+
+// Replicate r leaves out common item r, or with groups group r: the per-item vectors
+// of MethodJackknife and haebaraShares then run over the groups.
 struct JackknifeResults {
   int itemCount = 0;
   std::vector<std::string> identifiers;  // of the common items (ID blocks); empty otherwise
+  std::vector<ItemGroup> groups;  // with IG: one per replicate, by first item; empty otherwise
   std::array<MethodJackknife, 4> methods;  // by LinkingMethod: MM, MS, HA, SL
-  // Each item's fraction of the Haebara criterion at the full Haebara solution (NaN
-  // when that criterion is 0 or not finite).
+  // Each item's (group's) fraction of the Haebara criterion at the full Haebara
+  // solution (NaN when that criterion is 0 or not finite).
   std::vector<double> haebaraShares;
+  int replicateCount() const {
+    return groups.empty() ? itemCount : static_cast<int>(groups.size());
+  }
+};
+
+// Option CD: how far the New Form's curves, put on the Old scale by each method's final
+// solution, lie from the Old Form's over the Old grid (weighted root mean squares; NaN
+// where a method was not applied or the value is not defined).
+struct CurveDifferences {
+  std::vector<std::array<double, 4>> items;  // per item, by LinkingMethod: its curves
+  std::array<double, 4> testCurves{};        // the test characteristic curves (NaN without SL)
+  // The rules of thumb that were exceeded, each naming the items that differ most.
+  std::vector<std::string> notes;
 };
 
 struct RunResults {
@@ -120,6 +148,7 @@ struct RunResults {
   // Option TP: the methods whose file was written, in the order MM, MS, HA, SL.
   std::array<bool, 4> transformedWritten{};
   std::optional<JackknifeResults> jackknife;  // set with JK
+  std::optional<CurveDifferences> curveDifferences;  // set with CD
 };
 
 }  // namespace varnik

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "numerics/minimizer.h"
 #include "numerics/vector2.h"
 #include "platform/platform.h"
 
@@ -25,6 +27,8 @@ struct JackknifeInputs {
   const CriteriaOptions& criteria;
   Vector2 start;      // the first solutions' start point (ST)
   int maxIterations;  // IT
+  // With option IG: replicate r leaves out group r (jackknifeGroups); empty: one item each.
+  std::vector<ItemGroup> groups = {};
 };
 
 // The problem without item `item` (numbered from 0), or with that item alone: every
@@ -32,6 +36,25 @@ struct JackknifeInputs {
 // maxCategories stay.
 LinkingProblem withoutItem(const LinkingProblem& problem, int item);
 LinkingProblem withItemAlone(const LinkingProblem& problem, int item);
+// Without every item of `items`.
+LinkingProblem withoutItems(const LinkingProblem& problem, const std::vector<int>& items);
+
+// The replicates' groups from option IG and the linked items' identifiers: each group
+// with the members that are linked (EX may leave some out; a group left empty goes),
+// and every item of no group as a group of its own named by its identifier, ordered by
+// their first items. Empty without groups given: the jackknife leaves out one item each.
+std::vector<ItemGroup> jackknifeGroups(const std::vector<std::string>& identifiers,
+                                       const std::vector<RunOptions::ItemGroup>& given);
+
+// Which replicates count. A replicate counts when its minimization reaches a minimum
+// (termcode 1 or 2, finite values). One that ends otherwise (a line search that finds
+// no lower point near a flat minimum of many items, most often) is minimized once more
+// from the full run's solution of its method, which lies within one item's pull of the
+// replicate's minimum; it counts if that minimization reaches a minimum, and is left out
+// with that minimization's code otherwise. A restart from the first minimization's own
+// end point would not help: the same line search fails there again.
+Replicate countedReplicate(const MinimizerResult& first, const std::optional<LinkingSolution>& full,
+                           const std::function<MinimizerResult(const Vector2&)>& minimizeFrom);
 
 // Mean and SE = sqrt((n - 1) / n * sum (v - mean)^2) of n values, summed in order; the
 // SE is NaN for fewer than two values, the mean for none.

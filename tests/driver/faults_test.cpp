@@ -242,8 +242,9 @@ TEST(FaultsTest, AnOutputFileInAMissingFolderStopsTheRunBeforeAnyLinking) {
     ProgramRun run = runControlText(folder, kForms + search + c.options + " BY\n", &listing);
     const std::string message = "\nCan't open file < " + c.missing + " >";
     EXPECT_EQ(run.status, 1);
-    // Nothing after the message: no search progress, no place (no word is read after BY).
-    EXPECT_EQ(run.console, message);
+    // Nothing after the message but its line end: no search progress, no place (no word
+    // is read after BY).
+    EXPECT_EQ(run.console, message + "\n");
     EXPECT_EQ(listing.find("===["), std::string::npos) << listing;
     EXPECT_TRUE(endsWith(listing, stoppedListingEnd("\nBY", message))) << listing;
     EXPECT_EQ(readFile(folder + "/run.his"), "previous run.his\n");
@@ -298,8 +299,8 @@ TEST(FaultsTest, ResourcesFollowTheInput) {
     std::string control;  // "" for /dev/zero
     std::string console;
   };
-  const std::string line1 = "\nReading stopped at line 1 of the control file.";
-  const std::string atEnd = "\nReading stopped at the end of the control file, after line 1.";
+  const std::string line1 = "\nReading stopped at line 1 of the control file.\n";
+  const std::string atEnd = "\nReading stopped at the end of the control file, after line 1.\n";
   const std::vector<Case> cases = {
       // The smallest store NI asks for passes the limit: refused at once.
       {"MO DR NI 268435455 NE DI 1 0 0", kMemory + line1.substr(1)},
@@ -318,7 +319,7 @@ TEST(FaultsTest, ResourcesFollowTheInput) {
        kData + "The number of categories after MM SE must be at most 2, the categories of the model "
                "(1 to 2), but it is 268435455." + line1},
       // A control file without white space or end.
-      {"", kData + "A word of the control file has more than 1000 characters."},
+      {"", kData + "A word of the control file has more than 1000 characters.\n"},
       // 300,000 blocks without a list, 3 MB: each costs its words, not the items.
       {"MO GR NI 1000 NC BL 300000" + repeated(" / ( 2 0 )", 300000) + " NE IS DI",
        kData + "Expected a number for value 1 (a) of item 1 of the New Form (NE), but the control file ended" +
@@ -459,6 +460,83 @@ TEST(FaultsTest, AListingOnAFifoOrADeviceIsWrittenInPlace) {
   EXPECT_TRUE(isCharacterDevice("/dev/full", after));
   EXPECT_EQ(after, device);
   EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"listing.fifo", "run.inp"}));
+}
+
+std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+ino_t inodeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+// A name that stands for one of the program's own descriptors (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1, /dev/stderr) is written where that descriptor writes: a console
+// appended to a file keeps the file's earlier content and its inode, and the closing line
+// follows what the run wrote there. The shell sets up the console as a user's would.
+TEST(FaultsTest, ANameOfTheConsolesDescriptorWritesWhereTheDescriptorDoes) {
+  const std::string reference = makeTempFolder();
+  std::string expectedListing;
+  runControlText(reference, kForms + "BY\n", &expectedListing);
+  struct Case {
+    std::string arguments;  // after the program's name
+    std::string redirection;
+    std::string closingName;
+  };
+  const std::vector<Case> cases = {
+      {"run.inp /dev/stdout", ">> log.txt", "/dev/stdout"},
+      {"run.inp /dev/fd/1", ">> log.txt", "/dev/fd/1"},
+      {"run.inp /proc/self/fd/1", ">> log.txt", "/proc/self/fd/1"},
+      {"run.inp /dev/stderr", "2>> log.txt", ""},
+      // Truncated by the shell: the descriptor's place is the file's start.
+      {"run.inp /dev/stdout", "> log.txt", "/dev/stdout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirection);
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", kForms + "BY\n");
+    writeFile(folder + "/log.txt", "earlier\n");
+    const ino_t before = inodeOf(folder + "/log.txt");
+    const std::string command = "cd " + shellQuoted(folder) + " && " +
+                                shellQuoted(VARNIK_EXECUTABLE) + " " + c.arguments + " " +
+                                c.redirection;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(inodeOf(folder + "/log.txt"), before);
+    const std::string earlier = c.redirection[0] == '>' && c.redirection[1] == ' ' ? "" : "earlier\n";
+    const std::string closing =
+        c.closingName.empty() ? "" : "\nOutputs are saved into a file \"" + c.closingName + "\"\n";
+    EXPECT_EQ(readFile(folder + "/log.txt"), earlier + expectedListing + closing);
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"log.txt", "run.inp"}));
+  }
+
+  // The results file through the console, appended likewise.
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/run.inp", kForms + "RF /dev/stdout BY\n");
+  writeFile(folder + "/log.txt", "earlier\n");
+  const ino_t before = inodeOf(folder + "/log.txt");
+  const std::string command =
+      "cd " + shellQuoted(folder) + " && " + shellQuoted(VARNIK_EXECUTABLE) + " run.inp >> log.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(inodeOf(folder + "/log.txt"), before);
+  const std::string log = readFile(folder + "/log.txt");
+  EXPECT_EQ(log.rfind("earlier\n{\n  \"program\"", 0), 0u) << log;
+  EXPECT_NE(log.find("\"completed\": true"), std::string::npos) << log;
+  EXPECT_TRUE(endsWith(log, "}\n\nOutputs are saved into a file \"run.inp.out\"\n")) << log;
+}
+
+// An output file that fails when the run closes it (a full device) stops the run, and the
+// listing then ends with the report: it never looks like the listing of a completed run.
+TEST(FaultsTest, AFailedWriteAtTheEndIsReportedAtTheListingsEnd) {
+  const std::string message = "\nCan't write output file \"/dev/full\": No space left on device\n";
+  for (const std::string options : {"FO /dev/full", "TP HA /dev/full", "JK /dev/full", "RF /dev/full"}) {
+    SCOPED_TRACE(options);
+    const std::string folder = makeTempFolder();
+    std::string listing;
+    const ProgramRun run = runControlText(folder, kForms + options + " BY\n", &listing);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, message);
+    EXPECT_TRUE(endsWith(listing, std::string(kTermCodeGuide) + message)) << listing;
+  }
 }
 
 }  // namespace
