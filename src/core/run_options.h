@@ -44,6 +44,7 @@ struct GivenOptions {
   bool transformed = false;  // TP (one method or more)
   bool jackknife = false;    // JK (does not count either)
   bool curveDifferences = false;  // CD (nor this)
+  bool htmlReport = false;        // HR (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
@@ -71,6 +72,7 @@ struct RunOptions {
   // TP method name: by LinkingMethod, empty for a method without TP.
   std::array<std::string, kLinkingMethodCount> transformedFileNames;
   std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
+  std::string htmlReportFileName;  // HR name
   GivenOptions given;
 };
 

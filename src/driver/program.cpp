@@ -14,6 +14,7 @@
 #include "input/parameter_checks.h"
 #include "linking/curve_differences.h"
 #include "linking/curve_solutions.h"
+#include "linking/html_report.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -312,9 +313,10 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
                              settings.results, settings.io);
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
-  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed, resources},
-                   settings.io);
+  const RunRecordsView records{settings.problem, settings.options, settings.criteria,
+                               settings.results, settings.random.startSeed, resources};
+  writeResultsFile(records, settings.io);
+  writeHtmlReport(records, settings.io);
 
   completeOutputFiles(settings);
   closeFiles(settings);

@@ -54,7 +54,7 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK and CD do not count: a section of twelve other options reads as it
+      // RS, RF, TP, EX, JK, CD and HR do not count: a section of twelve other options reads as it
       // always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
@@ -125,10 +125,10 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
     return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK" || keyword == "CD";
+           keyword == "JK" || keyword == "CD" || keyword == "HR";
   }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK and CD.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD and HR.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -146,6 +146,11 @@ private:
       listing_.print(" %s", options_.resultsFileName.c_str());
       options_.given.resultsFile = true;
       checkLaterOutputName(options_.resultsFileName);
+    } else if (keyword == "HR") {
+      options_.htmlReportFileName = readFileName(reader_, "HR");
+      listing_.print(" %s", options_.htmlReportFileName.c_str());
+      options_.given.htmlReport = true;
+      checkLaterOutputName(options_.htmlReportFileName);
     } else {
       readTransformedOption();
     }
@@ -646,7 +651,8 @@ private:
     if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName};
+    std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName,
+                                          &options_.htmlReportFileName};
     for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
     for (const std::string* other : later) {
       if (other != self && sameName(name, *other)) failRun(kSameOutputs);
@@ -680,6 +686,7 @@ private:
       if (!name.empty()) checkLaterOutputName(name);
     }
     if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
+    if (options_.given.htmlReport) checkLaterOutputName(options_.htmlReportFileName);
     const bool history = options_.search.history == HistoryMode::InFile;
     const bool final = options_.given.finalFile;
     if (history) {
@@ -701,6 +708,7 @@ private:
     }
     if (!options_.jackknifeFileName.empty()) reserveOutputFile(options_.jackknifeFileName);
     if (options_.given.resultsFile) reserveOutputFile(options_.resultsFileName);
+    if (options_.given.htmlReport) reserveOutputFile(options_.htmlReportFileName);
   }
 
   void reserveOutputFile(const std::string& name) {
