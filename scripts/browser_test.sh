@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# browser_test.sh PROGRAM OUTDIR: writes the HTML report (option HR) of every example, one
+# browser_test.sh PROGRAM OUTDIR [IMAGES]: writes the HTML report (option HR) of every example, one
 # of them also with JK and LM, and opens each in headless Chromium: it must be well-formed
 # XML, fetch nothing, render with no console message, and every chart must be drawn with
 # the curves and points it announces (tests/browser/check_report.html). A screenshot of each
-# report is left in OUTDIR, outside the repository.
+# report is left in OUTDIR, outside the repository. With IMAGES, the charts that the guide
+# shows are taken from the gr_search report into that folder as PNG files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(readlink -f "$1")
@@ -75,5 +76,34 @@ for report in "${reports[@]}"; do
     status=1
   }
 done
+# One chart, by its title, alone on a page with the report's style, as IMAGES/name.png.
+chart_image() { # report title name
+  local page="$out/$3.html"
+  {
+    echo '<!DOCTYPE html><html><head><meta charset="utf-8"/>'
+    grep -m1 '^<style>' "$1"
+    echo '<style>body{margin:0;max-width:none}</style></head><body>'
+    awk -v title="<title>$2" 'index($0, "<svg ") == 1 {n = 0; keep = 0}
+      {buffer[++n] = $0}
+      n == 2 && index($0, title) == 1 {keep = 1}
+      index($0, "</svg>") == 1 && keep {for (i = 1; i <= n; i++) print buffer[i]; exit}' "$1"
+    echo '</body></html>'
+  } >"$page"
+  local size
+  size=$(grep -m1 -o 'width="[0-9]*" height="[0-9]*"' "$page" | tr -dc '0-9 ' | awk '{print $1 "," $2}')
+  timeout 60 "$browser" "${flags[@]}" --hide-scrollbars --window-size="$size" \
+    --screenshot="$images/$3.png" "file://$page" >/dev/null 2>&1
+}
+if [ $# -ge 3 ]; then
+  images=$(readlink -m "$3")
+  mkdir -p "$images"
+  report="$out/run/gr_search.html"
+  chart_image "$report" "Test characteristic curves" report_tcc
+  chart_image "$report" "Slopes" report_slopes
+  chart_image "$report" "Locations" report_locations
+  chart_image "$report" "Item " report_item
+  chart_image "$report" "Haebara criterion" report_landscape
+  chart_image "$report" "Stocking-Lord replicates" report_jackknife
+fi
 [ "$status" = 0 ] && echo "browser test: ${#reports[@]} reports render; screenshots in $out"
 exit "$status"
