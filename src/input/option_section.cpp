@@ -56,7 +56,7 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG and EQ do not count: a section of twelve other options
+      // RS, RF, TP, EX, JK, CD, IG, EQ and HR do not count: a section of twelve other options
       // reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
@@ -128,10 +128,11 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
     return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ";
+           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ" ||
+           keyword == "HR";
   }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG and EQ.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ and HR.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -154,6 +155,11 @@ private:
       listing_.print(" %s", options_.resultsFileName.c_str());
       options_.given.resultsFile = true;
       checkLaterOutputName(options_.resultsFileName);
+    } else if (keyword == "HR") {
+      options_.htmlReportFileName = readFileName(reader_, "HR");
+      listing_.print(" %s", options_.htmlReportFileName.c_str());
+      options_.given.htmlReport = true;
+      checkLaterOutputName(options_.htmlReportFileName);
     } else {
       readTransformedOption();
     }
@@ -786,7 +792,8 @@ private:
       failRun(kSameOutputs);
     }
     std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName,
-                                          &options_.equating.tableFileName};
+                                          &options_.equating.tableFileName,
+                                          &options_.htmlReportFileName};
     for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
     for (const std::string* other : later) {
       if (other != self && sameName(name, *other)) failRun(kSameOutputs);
@@ -821,6 +828,7 @@ private:
     }
     if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
     if (!options_.equating.tableFileName.empty()) checkLaterOutputName(options_.equating.tableFileName);
+    if (options_.given.htmlReport) checkLaterOutputName(options_.htmlReportFileName);
     const bool history = options_.search.history == HistoryMode::InFile;
     const bool final = options_.given.finalFile;
     if (history) {
@@ -848,6 +856,7 @@ private:
     if (!options_.jackknifeFileName.empty()) reserveOutputFile(options_.jackknifeFileName);
     if (!options_.equating.tableFileName.empty()) reserveOutputFile(options_.equating.tableFileName);
     if (options_.given.resultsFile) reserveOutputFile(options_.resultsFileName);
+    if (options_.given.htmlReport) reserveOutputFile(options_.htmlReportFileName);
   }
 
   void reserveOutputFile(const std::string& name) {
