@@ -45,6 +45,7 @@ struct GivenOptions {
   bool jackknife = false;    // JK (does not count either)
   bool curveDifferences = false;  // CD (nor this)
   bool itemGroups = false;        // IG (ID blocks only; nor this)
+  bool medianScreen = false;      // JS (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.

@@ -195,11 +195,15 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     }
   }
   if (given.itemGroups) {
-    out.print("\n%d. IG: groups of common items the jackknife leaves out together:", number);
+    out.print("\n%d. IG: groups of common items the jackknife leaves out together:", number++);
     for (const RunOptions::ItemGroup& group : options.itemGroups) {
       out.print("\n        %s:", group.name.c_str());
       for (const std::string& member : group.members) out.print(" %s", member.c_str());
     }
+  }
+  if (given.medianScreen) {
+    out.print("\n%d. JS: ** The jackknife also flags moves against the median of the others **",
+              number);
   }
 }
 
