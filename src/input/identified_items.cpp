@@ -413,6 +413,7 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   listing.put("\n\nOld Form (OL):");
   storeIdentifiedForm(reader, problem, false, width);
   storeWholeNewForm(reader, problem, identified.wholeNewForm);
+  if (options.given.equating) storeWholeForm(reader, problem, false, identified.wholeOldForm);
 }
 
 }  // namespace varnik
