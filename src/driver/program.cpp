@@ -16,6 +16,7 @@
 #include "equating/equating_run.h"
 #include "linking/curve_differences.h"
 #include "linking/curve_solutions.h"
+#include "linking/html_report.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -375,10 +376,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   if (settings.options.given.equating) equateScores(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
-  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed, resources,
-                                  settings.equating ? &*settings.equating : nullptr},
-                   settings.io);
+  const RunRecordsView records{settings.problem, settings.options, settings.criteria,
+                               settings.results, settings.random.startSeed, resources,
+                               settings.equating ? &*settings.equating : nullptr};
+  writeResultsFile(records, settings.io);
+  writeHtmlReport(records, settings.io);
 
   completeOutputFiles(settings);
   closeFiles(settings);
