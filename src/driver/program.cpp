@@ -65,7 +65,7 @@ void openListing(RunSettings& settings, const std::string& name, const char* fai
   if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
-    failRun(line);
+    settings.io.failOpen(line, name);
   }
   settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
   settings.io.listingFile = settings.io.listingFileStream.get();
@@ -143,7 +143,7 @@ void completeOutputFiles(RunSettings& settings) {
 
   if (results != nullptr && !results->inPlace()) {
     std::unique_ptr<OutputFile> interim = settings.io.files->openWrite(resultsName);
-    if (!interim) failRun("\nCan't open file < " + resultsName + " >");
+    if (!interim) settings.io.failOpen("\nCan't open file < " + resultsName + " >", resultsName);
     interim->put(failedResultsText(settings.io, kPublishingText));
     require(interim->publish(), interim.get(), resultsName);
   }

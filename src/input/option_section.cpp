@@ -1,8 +1,10 @@
 #include "input/option_section.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -769,8 +771,17 @@ private:
 
   // An output file must not replace the listing, the other output file, the files of RF
   // and TP (but self, the one being checked), the control file or any file read after FI.
+  // A name that cannot be resolved would count as the same as any other: it is refused
+  // first, for what it is.
   void checkOutputName(const std::string& name, const std::string& otherOutput,
                        const std::string* self = nullptr) const {
+    if (const int error = io_.files->unresolvable(name)) {
+      const std::string reason = error == EACCES
+                                     ? "a folder on its way cannot be searched (" +
+                                           std::string(std::strerror(error)) + ")"
+                                     : std::string(std::strerror(error));
+      failRun("\nThe output file name < " + name + " > cannot be resolved: " + reason + ".");
+    }
     if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
@@ -820,11 +831,16 @@ private:
     }
     if (history) {
       io_.historyFile = io_.files->openWrite(options_.historyFileName);
-      if (!io_.historyFile) failRun("\nCan't open file < " + options_.historyFileName + " >");
+      if (!io_.historyFile) {
+        io_.failOpen("\nCan't open file < " + options_.historyFileName + " >",
+                     options_.historyFileName);
+      }
     }
     if (final) {
       io_.finalFile = io_.files->openWrite(options_.finalFileName);
-      if (!io_.finalFile) failRun("Can't open file < " + options_.finalFileName + " >");
+      if (!io_.finalFile) {
+        io_.failOpen("Can't open file < " + options_.finalFileName + " >", options_.finalFileName);
+      }
     }
     for (const std::string& name : options_.transformedFileNames) {
       if (!name.empty()) reserveOutputFile(name);
@@ -836,7 +852,7 @@ private:
 
   void reserveOutputFile(const std::string& name) {
     std::unique_ptr<OutputFile> file = io_.files->openWrite(name);
-    if (!file) failRun("\nCan't open file < " + name + " >");
+    if (!file) io_.failOpen("\nCan't open file < " + name + " >", name);
     io_.reservedFiles.push_back(NamedOutputFile{name, std::move(file)});
   }
 
