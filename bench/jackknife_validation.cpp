@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
@@ -65,6 +66,7 @@ Scenario dichotomousScenario(int n, const char* name) {
     p.oldForm.b.push_back(static_cast<float>(-2.0 + 4.0 * ((j * 11) % n) / (n - 1.0)));
     p.oldForm.c.push_back(static_cast<float>(0.05 + 0.15 * ((j * 13) % n) / (n - 1.0)));
   }
+  p.oldForm.blocks = singleModelBlocks(p);
   p.newForm = p.oldForm;
   p.newGrid = defaultGrid();
   p.oldGrid = defaultGrid();
@@ -90,6 +92,7 @@ Scenario gradedScenario(int n) {
     }
     for (int k = 0; k < K; ++k) p.categoryWeights[static_cast<std::size_t>(j * K + k)] = static_cast<float>(k);
   }
+  p.oldForm.blocks = singleModelBlocks(p);
   p.newForm = p.oldForm;
   p.newGrid = defaultGrid();
   p.oldGrid = defaultGrid();

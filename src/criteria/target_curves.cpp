@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "core/item_blocks.h"
 #include "criteria/framework.h"
 
 namespace varnik {
@@ -25,9 +26,7 @@ std::size_t saturatedSum(std::size_t a, std::size_t b) {
 }  // namespace
 
 std::size_t TargetCurves::bytesNeeded(const LinkingProblem& problem) {
-  const criteria::ModelCriterion* criterion = criteria::modelCriterion(problem.model);
-  if (criterion == nullptr) return 0;
-  const long long terms = criterion->termsPerPoint(problem);
+  const long long terms = criteria::termsPerPoint(problem);
   // Per point: its terms and its score.
   const std::size_t perPoint = static_cast<std::size_t>(terms < 0 ? 0 : terms) + 1;
   std::size_t doubles = 0;
@@ -41,11 +40,10 @@ std::size_t TargetCurves::bytesNeeded(const LinkingProblem& problem) {
 TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t memoryCap,
                            ThreadPool* threads)
     : problem_(&problem) {
-  const criteria::ModelCriterion* criterion = criteria::modelCriterion(problem.model);
-  if (criterion == nullptr || bytesNeeded(problem) > memoryCap) return;
+  if (blocksOf(problem).empty() || bytesNeeded(problem) > memoryCap) return;
   try {
-    criterion->fillTargets(problem, criteria::Direction::NewToOld, newToOld_, threads);
-    criterion->fillTargets(problem, criteria::Direction::OldToNew, oldToNew_, threads);
+    criteria::fillTargets(problem, criteria::Direction::NewToOld, newToOld_, threads);
+    criteria::fillTargets(problem, criteria::Direction::OldToNew, oldToNew_, threads);
     held_ = true;
   } catch (const std::bad_alloc&) {
     // Memory short of the cap: every call computes its own targets, as without the cap.

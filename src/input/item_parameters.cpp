@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/checked_allocation.h"
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
@@ -22,7 +23,7 @@ struct FormBlock {
   bool isNew;
   const char* keyword;
   const char* formName;
-  FormParameters& form;
+  Form& form;
   bool& layoutLC;
 };
 
@@ -264,14 +265,14 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
 }
 
 // One item's row of a form: the problem gives its counts, the echo goes to the listing.
-using ItemRowReader = void (*)(const LinkingProblem&, TextOutput&, FormParameters&, ItemReader&,
+using ItemRowReader = void (*)(const LinkingProblem&, TextOutput&, Form&, ItemReader&,
                                int, bool);
 
 void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
                    ItemRowReader readItem) {
   const FormBlock blocks[] = {
-      {true, "NE", "New Form", problem.newForm, problem.newLayoutLC},
-      {false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC},
+      {true, "NE", "New Form", problem.newForm, problem.newForm.layoutLC},
+      {false, "OL", "Old Form", problem.oldForm, problem.oldForm.layoutLC},
   };
   for (const FormBlock& block : blocks) {
     readFormBlock(reader, problem, block, hasLayout,
@@ -286,7 +287,7 @@ void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
   }
 }
 
-void readItemDR(const LinkingProblem&, TextOutput& listing, FormParameters& form,
+void readItemDR(const LinkingProblem&, TextOutput& listing, Form& form,
                 ItemReader& values, int j, bool) {
   put(form.a, j, values.next("a"));
   listing.print("%8.3f", form.a[j]);
@@ -298,7 +299,7 @@ void readItemDR(const LinkingProblem&, TextOutput& listing, FormParameters& form
 
 // IS: a, then b_j1 ... b_j(K-1) into columns 1 ... K-1. LC: a, the location b_j into
 // column 0, then c_k:j, stored combined as b_j - c_k:j.
-void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, Form& form,
                   ItemReader& values, int j, bool layoutLC) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
@@ -326,7 +327,7 @@ void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParame
   }
 }
 
-void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+void readItemNR(const LinkingProblem& problem, TextOutput& listing, Form& form,
                 ItemReader& values, int j, bool) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
@@ -345,7 +346,7 @@ void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParamete
 
 // K + 1 slopes and intercepts (categories 0 ... K), then K values d_j1 ... d_jK; the d
 // row is indented so that d_j1 stands under a_j1.
-void readItemMC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+void readItemMC(const LinkingProblem& problem, TextOutput& listing, Form& form,
                 ItemReader& values, int j, bool) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * (problem.maxCategories + 1);
@@ -393,8 +394,8 @@ void readItemParameters(InputReader& reader, LinkingProblem& problem) {
 
 void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
                          std::size_t width) {
-  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newLayoutLC}
-                                  : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC};
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newForm.layoutLC}
+                                  : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldForm.layoutLC};
   const IdentifiedItems& identified = reader.identified();
   const IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
   const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
@@ -417,13 +418,13 @@ void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, Linki
   const ModelFacts& facts = modelFacts(model);
   whole = LinkingProblem{};
   whole.model = model;
-  whole.newLayoutLC = problem.newLayoutLC;
+  whole.newForm.layoutLC = problem.newForm.layoutLC;
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
   for (const IdentifiedItem& item : file.items) {
     whole.categoryCount.push_back(facts.readsCategoryCounts ? item.categories : 0);
     whole.maxCategories = std::max(whole.maxCategories, item.categories);
-    whole.itemIdentifiers.push_back(item.identifier);
+    whole.newForm.identifiers.push_back(item.identifier);
   }
   // The arrays as the item store lays them out (allocateItemStore), the New Form's only.
   const std::size_t limit = reader.allocationLimit();
@@ -432,14 +433,15 @@ void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, Linki
   whole.newForm.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
   whole.newForm.b = allocateFloats(limit, rowSize);
   if (facts.hasThirdParameter) whole.newForm.c = allocateFloats(limit, rowSize);
-  const FormBlock block{true, "NE", "New Form", whole.newForm, whole.newLayoutLC};
+  whole.newForm.blocks = singleModelBlocks(whole);
+  const FormBlock block{true, "NE", "New Form", whole.newForm, whole.newForm.layoutLC};
   ItemRowReader readItem = rowReaderFor(model);
   StringOutput unseen;  // the echo shows the linked items only
   for (int j = 0; j < whole.itemCount; ++j) {
     const IdentifiedItem& item = file.items[static_cast<std::size_t>(j)];
     ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
     values.setPlace(identifiedItemPlace(item, file.name));
-    readItem(whole, unseen, whole.newForm, values, j, whole.newLayoutLC);
+    readItem(whole, unseen, whole.newForm, values, j, whole.newForm.layoutLC);
   }
 }
 

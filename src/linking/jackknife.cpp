@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
@@ -24,47 +25,6 @@ constexpr double kFlagFactor = 2.0;
 // scale, and within reach of the minimizer's tolerances (an exact fit's replicates
 // differ by up to about 1e-4, only by where each minimization happened to stop).
 constexpr double kNegligibleMove = 1e-3;
-
-// Keeps entries [item * per, (item + 1) * per) of an item-major array, or drops them.
-std::vector<float> sliceItem(const std::vector<float>& values, std::size_t per, int item,
-                             bool alone) {
-  if (values.empty()) return values;
-  const auto first = values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(item) * per);
-  const auto last = first + static_cast<std::ptrdiff_t>(per);
-  if (alone) return std::vector<float>(first, last);
-  std::vector<float> rest(values.begin(), first);
-  rest.insert(rest.end(), last, values.end());
-  return rest;
-}
-
-LinkingProblem sliceProblem(const LinkingProblem& problem, int item, bool alone) {
-  const ModelFacts& facts = modelFacts(problem.model);
-  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
-  const std::size_t slopes = facts.slopesPerCategory ? stride : 1;
-  LinkingProblem sliced;
-  sliced.model = problem.model;
-  sliced.itemCount = alone ? 1 : problem.itemCount - 1;
-  sliced.maxCategories = problem.maxCategories;
-  sliced.categoryCount.reserve(static_cast<std::size_t>(sliced.itemCount));
-  for (int j = 0; j < problem.itemCount; ++j) {
-    if ((j == item) != alone) continue;
-    sliced.categoryCount.push_back(problem.categoryCount[j]);
-    if (!problem.itemIdentifiers.empty()) sliced.itemIdentifiers.push_back(problem.itemIdentifiers[j]);
-  }
-  sliced.newLayoutLC = problem.newLayoutLC;
-  sliced.oldLayoutLC = problem.oldLayoutLC;
-  for (auto forms : {std::make_pair(&problem.newForm, &sliced.newForm),
-                     std::make_pair(&problem.oldForm, &sliced.oldForm)}) {
-    forms.second->a = sliceItem(forms.first->a, slopes, item, alone);
-    forms.second->b = sliceItem(forms.first->b, stride, item, alone);
-    forms.second->c = sliceItem(forms.first->c, stride, item, alone);
-  }
-  sliced.categoryWeights = sliceItem(problem.categoryWeights, stride, item, alone);
-  sliced.newGrid = problem.newGrid;
-  sliced.oldGrid = problem.oldGrid;
-  sliced.scaleConstant = problem.scaleConstant;
-  return sliced;
-}
 
 // The replicate of a characteristic-curve method: one minimization from the start
 // point, as the first solutions make it.
@@ -185,14 +145,6 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
 
 }  // namespace
 
-LinkingProblem withoutItem(const LinkingProblem& problem, int item) {
-  return sliceProblem(problem, item, false);
-}
-
-LinkingProblem withItemAlone(const LinkingProblem& problem, int item) {
-  return sliceProblem(problem, item, true);
-}
-
 JackknifeStatistic jackknifeStatistic(const std::vector<double>& values) {
   JackknifeStatistic statistic{kUndefined, kUndefined};
   if (values.empty()) return statistic;
@@ -265,10 +217,10 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
                               ThreadPool& threads) {
   const LinkingProblem& problem = inputs.problem;
   const int n = problem.itemCount;
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = stockingLordDefined(problem);
   JackknifeResults jackknife;
   jackknife.itemCount = n;
-  jackknife.identifiers = problem.itemIdentifiers;
+  jackknife.identifiers = problem.newForm.identifiers;
 
   // The final summary's solutions: the search's where it ran.
   auto& methods = jackknife.methods;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
@@ -26,12 +27,6 @@ struct JackknifeInputs {
   Vector2 start;      // the first solutions' start point (ST)
   int maxIterations;  // IT
 };
-
-// The problem without item `item` (numbered from 0), or with that item alone: every
-// per-item array (identifiers too) sliced by the model's row layout; grids, D and
-// maxCategories stay.
-LinkingProblem withoutItem(const LinkingProblem& problem, int item);
-LinkingProblem withItemAlone(const LinkingProblem& problem, int item);
 
 // Mean and SE = sqrt((n - 1) / n * sum (v - mean)^2) of n values, summed in order; the
 // SE is NaN for fewer than two values, the mean for none.
