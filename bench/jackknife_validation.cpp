@@ -74,8 +74,8 @@ Scenario dichotomousScenario(int n, const char* name) {
 }
 
 // A fixed Old Form of n GR items with 4 categories.
-Scenario gradedScenario(int n) {
-  Scenario s{"GR, 20 items, 4 categories", {}, {}};
+Scenario gradedScenario(int n, const char* name = "GR, 20 items, 4 categories") {
+  Scenario s{name, {}, {}};
   LinkingProblem& p = s.oldOnly;
   const int K = 4;
   p.model = ModelKind::GR;
@@ -101,21 +101,22 @@ Scenario gradedScenario(int n) {
 
 // The New Form: the Old Form's items on the New scale (a A, (b - B) / A), each item
 // with its own noise; the drifted item, when asked for, shifted by kDrift.
-void simulateNewForm(LinkingProblem& p, RandomSource& random, bool drift) {
+void simulateNewForm(LinkingProblem& p, RandomSource& random, bool drift,
+                     double trueSlope = kTrueSlope, double trueIntercept = kTrueIntercept) {
   const int stride = static_cast<int>(rowStride(p.model, p.maxCategories));
   for (int j = 0; j < p.itemCount; ++j) {
     const double slopeFactor = std::exp(kSlopeNoise * random.stream.normalDeviate(random.seed));
     double shift = kLocationNoise * random.stream.normalDeviate(random.seed);
     if (drift && j == kDriftedItem) shift += kDrift;
-    p.newForm.a[j] = static_cast<float>(kTrueSlope * p.oldForm.a[j] * slopeFactor);
+    p.newForm.a[j] = static_cast<float>(trueSlope * p.oldForm.a[j] * slopeFactor);
     if (p.model == ModelKind::DR) {
-      p.newForm.b[j] = static_cast<float>((p.oldForm.b[j] - kTrueIntercept) / kTrueSlope + shift);
+      p.newForm.b[j] = static_cast<float>((p.oldForm.b[j] - trueIntercept) / trueSlope + shift);
       continue;
     }
     for (int k = 1; k < p.categoryCount[j]; ++k) {
       const std::size_t at = static_cast<std::size_t>(j * stride + k);
       const double own = kBoundaryNoise * random.stream.normalDeviate(random.seed);
-      p.newForm.b[at] = static_cast<float>((p.oldForm.b[at] - kTrueIntercept) / kTrueSlope + shift + own);
+      p.newForm.b[at] = static_cast<float>((p.oldForm.b[at] - trueIntercept) / trueSlope + shift + own);
     }
   }
 }
@@ -260,13 +261,96 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
   }
 }
 
+// Which replicates count, on one large GR form: how many replicates end without a
+// minimum from the start point, how many a restart from the full solution brings to one,
+// and the SEs against those of every replicate minimized separately (whatever its code).
+void runRestartStudy(int n, double trueSlope, ThreadPool& threads) {
+  const CriterionOptions haebara{Symmetry::Both, true};
+  const CriterionOptions stockingLord{Symmetry::NewToOld, true};
+  Scenario scenario = gradedScenario(n, "GR");
+  LinkingProblem p = scenario.oldOnly;
+  RandomSource random{RandomStream(), kStartSeed};
+  simulateNewForm(p, random, false, trueSlope, kTrueIntercept);
+  const RunResults results = fullRun(p, scenario.selection, haebara, stockingLord);
+  const CriteriaOptions criteria{haebara, stockingLord};
+  const JackknifeInputs inputs{p, scenario.selection, criteria, Vector2{1.0, 0.0}, 20};
+  const JackknifeResults jackknife = runJackknife(inputs, results, threads);
+  std::printf("\nGR, %d items, A = %.2f, B = %.2f, start (1, 0), IT 20\n", n, trueSlope, kTrueIntercept);
+  std::printf("| method | first ended without a minimum | counted after the restart | left out |"
+              " SE of A, first minimizations only | SE of A, counted | SE of A, separate runs |"
+              " SE of B, first only | SE of B, counted | SE of B, separate runs |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  for (LinkingMethod m : {LinkingMethod::Haebara, LinkingMethod::StockingLord}) {
+    const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+    const Method criterion = m == LinkingMethod::Haebara ? Method::Haebara : Method::StockingLord;
+    // Separate runs: each problem without one item minimized on its own from the start,
+    // its end point taken whatever the code.
+    std::vector<double> allSlopes(static_cast<std::size_t>(n)), allIntercepts(static_cast<std::size_t>(n));
+    threads.parallelFor(n, [&](int j) {
+      const LinkingProblem without = withoutItem(p, j);
+      const CriterionObjective objective(without, criteria.of(criterion), criterion);
+      MinimizerOptions options;
+      options.maxIterations = 20;
+      options.maxStepLength = maxStepLengthFor(Vector2{1.0, 0.0});
+      const MinimizerResult result = minimizeCriterion(objective, Vector2{1.0, 0.0}, options);
+      allSlopes[static_cast<std::size_t>(j)] = result.x[0];
+      allIntercepts[static_cast<std::size_t>(j)] = result.x[1];
+    });
+    // The replicates still left out, minimized once more from two other points (their
+    // own end point and the counted replicates' mean): none should reach a minimum.
+    int leftOutReachingAMinimum = 0;
+    for (std::size_t j = 0; j < method.replicates.size(); ++j) {
+      const Replicate& replicate = method.replicates[j];
+      if (replicate.status != Replicate::Status::Excluded) continue;
+      const LinkingProblem without = withoutItem(p, static_cast<int>(j));
+      const CriterionObjective objective(without, criteria.of(criterion), criterion);
+      for (const Vector2& start : {Vector2{replicate.solution.slope, replicate.solution.intercept},
+                                   Vector2{method.meanSlope, method.meanIntercept}}) {
+        MinimizerOptions options;
+        options.maxIterations = 20;
+        options.maxStepLength = maxStepLengthFor(start);
+        const int code = terminationCode(minimizeCriterion(objective, start, options).termination);
+        if (code == 1 || code == 2) {
+          ++leftOutReachingAMinimum;
+          break;
+        }
+      }
+    }
+    std::vector<double> firstSlopes, firstIntercepts;
+    for (const Replicate& replicate : method.replicates) {
+      if (replicate.restarted || replicate.status != Replicate::Status::Used) continue;
+      firstSlopes.push_back(replicate.solution.slope);
+      firstIntercepts.push_back(replicate.solution.intercept);
+    }
+    const JackknifeStatistic firstA = jackknifeStatistic(firstSlopes);
+    const JackknifeStatistic firstB = jackknifeStatistic(firstIntercepts);
+    const JackknifeStatistic allA = jackknifeStatistic(allSlopes);
+    const JackknifeStatistic allB = jackknifeStatistic(allIntercepts);
+    std::printf("| %s | %d | %d | %d (%d reach a minimum from elsewhere) | %.6f | %.6f | %.6f | %.6f | %.6f | %.6f |\n",
+                kMethodNames[static_cast<int>(m)], method.restarted, method.restartedCounted,
+                method.leftOut, leftOutReachingAMinimum, firstA.error, method.errorSlope, allA.error, firstB.error,
+                method.errorIntercept, allB.error);
+  }
+}
+
 }  // namespace
 }  // namespace varnik
 
 int main(int argc, char** argv) {
   using namespace varnik;
+  // VARNIK_THREADS, as for the program, keeps the study off a shared machine's other cores.
+  const char* asked = std::getenv("VARNIK_THREADS");
+  const int threadCount = asked != nullptr && parseThreadCount(asked) > 0 ? parseThreadCount(asked)
+                                                                          : availableCores();
+  ThreadPool threads(threadCount);
+  if (argc > 1 && std::string(argv[1]) == "restarts") {
+    // The restart study alone: varnik_jackknife_validation restarts [items]
+    const int items = argc > 2 ? std::atoi(argv[2]) : 2000;
+    runRestartStudy(items, 1.1, threads);
+    runRestartStudy(items, 1.5, threads);
+    return 0;
+  }
   const int replications = argc > 1 ? std::atoi(argv[1]) : 200;
-  ThreadPool threads(availableCores());
   std::printf("Jackknife validation on %d threads\n", threads.threadCount());
   runScenario(dichotomousScenario(30, "DR, 30 items"), replications, threads);
   runScenario(dichotomousScenario(8, "DR, 8 items"), replications, threads);

@@ -82,6 +82,10 @@ struct Replicate {
   Status status = Status::NotApplied;
   LinkingSolution solution;
   int termCode = 0;  // the minimization's code; 0 for a moment method
+  // The first minimization ended without a minimum and the replicate was minimized
+  // again from the full run's solution; termCode is the second minimization's.
+  bool restarted = false;
+  int firstTermCode = 0;  // of the first minimization, when restarted
 };
 
 // The replicates of one method and what follows from them. Undefined values are NaN:
@@ -93,6 +97,8 @@ struct MethodJackknife {
   std::vector<Replicate> replicates;    // one per item, in item order
   int used = 0;
   int leftOut = 0;
+  int restarted = 0;         // replicates minimized again from the full solution
+  int restartedCounted = 0;  // of those, the ones that then reached a minimum
   double meanSlope = 0.0;  // over the used replicates
   double meanIntercept = 0.0;
   double errorSlope = 0.0;      // jackknife SE of A

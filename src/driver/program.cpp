@@ -167,14 +167,14 @@ std::unique_ptr<TextInput> openFromDialogue(RunSettings& settings, Platform& pla
   std::unique_ptr<TextInput> controlFile;
   bool opened = false;
   for (int attempt = 0; attempt < kDialogueAttempts && !opened; ++attempt) {
-    platform.console.put("\nFile name missing or blank, Enter input file name: ");
+    settings.io.console->put("\nFile name missing or blank, Enter input file name: ");
     std::string name;
     platform.consoleInput.readLine(name);
     if (isBlank(name)) {
-      platform.console.put("\nNot a proper name for input file!");
+      settings.io.console->put("\nNot a proper name for input file!");
     } else if (name.size() > kMaxFileNameLength) {
-      platform.console.put("\nNot a proper name for input file!");
-      platform.console.put(kTooLong);
+      settings.io.console->put("\nNot a proper name for input file!");
+      settings.io.console->put(kTooLong);
     } else {
       controlFile = settings.io.files->openRead(name);
       if (controlFile) {
@@ -182,13 +182,13 @@ std::unique_ptr<TextInput> openFromDialogue(RunSettings& settings, Platform& pla
         opened = true;
         break;
       }
-      platform.console.print("\nCan't open input file \"%s\"", name.c_str());
+      settings.io.console->print("\nCan't open input file \"%s\"", name.c_str());
     }
-    platform.console.put("\nCheck the input file and Try again\n");
+    settings.io.console->put("\nCheck the input file and Try again\n");
   }
   if (!opened) failRun("\nInput file opening error! Program is terminated\n");
 
-  platform.console.put("\nEnter output file name, or Press <Enter> key: ");
+  settings.io.console->put("\nEnter output file name, or Press <Enter> key: ");
   std::string listing;
   platform.consoleInput.readLine(listing);
   if (isBlank(listing)) listing = settings.io.controlFileName + ".out";
@@ -203,7 +203,7 @@ std::unique_ptr<TextInput> settleFiles(RunSettings& settings,
                                        Platform& platform) {
   switch (arguments.size()) {
     case 0:
-      platform.console.put(kUsage);
+      settings.io.console->put(kUsage);
       return openFromDialogue(settings, platform);
     case 1:
       return openFromCommandLine(settings, arguments[0], arguments[0] + ".out");
@@ -311,15 +311,18 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
 
   completeOutputFiles(settings);
   closeFiles(settings);
-  platform.console.print("\nOutputs are saved into a file \"%s\"\n",
+  settings.io.console->print("\nOutputs are saved into a file \"%s\"\n",
                          settings.io.listingFileName.c_str());
 }
 
 }  // namespace
 
-int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
+namespace {
+
+int runOnConsole(const std::vector<std::string>& arguments, Platform& platform,
+                 TextOutput& console) {
   RunSettings settings;
-  settings.io.console = &platform.console;
+  settings.io.console = &console;
   settings.io.files = &platform.files;
   settings.io.allocationLimit = platform.allocationLimit;
   int status = kStatusStopped;
@@ -327,17 +330,28 @@ int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
     runSequence(settings, arguments, platform);
     status = kStatusCompleted;
   } catch (const RunError& error) {
-    platform.console.put(error.consoleText);
-    platform.console.put(keepListingAfterError(settings, error.consoleText));
+    settings.io.console->put(error.consoleText);
+    settings.io.console->put(keepListingAfterError(settings, error.consoleText));
     writeFailedResultsFile(settings.options, settings.io, error.consoleText);
     closeFiles(settings);
   } catch (const std::bad_alloc&) {
-    platform.console.put(kNoMemoryText);
-    platform.console.put(keepListingAfterError(settings, kNoMemoryText));
+    settings.io.console->put(kNoMemoryText);
+    settings.io.console->put(keepListingAfterError(settings, kNoMemoryText));
     writeFailedResultsFile(settings.options, settings.io, kNoMemoryText);
     closeFiles(settings);
   }
-  platform.console.flush();
+  return status;
+}
+
+}  // namespace
+
+// Every text the run puts on the console goes through settings.io.console, which ends
+// the run's last line.
+int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
+  ConsoleOutput console(platform.console);
+  const int status = runOnConsole(arguments, platform, console);
+  console.endLine();
+  console.flush();
   return status;
 }
 

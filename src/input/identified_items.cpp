@@ -75,10 +75,10 @@ std::string valuesRule(ModelKind model, bool layoutLC) {
   return text + " values for K categories";
 }
 
-IdentifiedItem readItemLine(const std::string& line, int lineNumber, const std::string& fileName,
+SourceItem readItemLine(const std::string& line, int lineNumber, const std::string& fileName,
                             ModelKind model, bool layoutLC) {
   std::vector<std::string> words = wordsOf(line);
-  IdentifiedItem item;
+  SourceItem item;
   item.line = lineNumber;
   if (!isIdentifier(words[0])) {
     failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(fileName) +
@@ -86,7 +86,10 @@ IdentifiedItem readItemLine(const std::string& line, int lineNumber, const std::
                     identifierRule() + ".");
   }
   item.identifier = words[0];
+  item.model = model;
+  item.layoutLC = layoutLC;
   item.values.reserve(words.size() - 1);
+  item.texts.reserve(words.size() - 1);
   for (std::size_t w = 1; w < words.size(); ++w) {
     float value = 0.0f;
     if (!parseFloatWord(words[w], value)) {
@@ -94,6 +97,7 @@ IdentifiedItem readItemLine(const std::string& line, int lineNumber, const std::
                       identifiedItemPlace(item, fileName) + ", but read " + quoted(words[w]));
     }
     item.values.push_back(value);
+    item.texts.push_back(std::move(words[w]));
   }
   const int count = static_cast<int>(item.values.size());
   item.categories = categoriesOfValueCount(model, layoutLC, count);
@@ -105,7 +109,7 @@ IdentifiedItem readItemLine(const std::string& line, int lineNumber, const std::
 }
 
 // Every non-blank line of the read source (the ID file) in order; no identifier twice.
-void readItemLines(TextInput& input, IdentifiedFile& file, ModelKind model, bool layoutLC) {
+void readItemLines(TextInput& input, SourceFile& file, ModelKind model, bool layoutLC) {
   std::unordered_map<std::string, int> lineOf;
   std::string line;
   int lineNumber = 0;
@@ -116,7 +120,7 @@ void readItemLines(TextInput& input, IdentifiedFile& file, ModelKind model, bool
                       " has more than " + std::to_string(kMaxLineLength) + " characters.");
     }
     if (std::all_of(line.begin(), line.end(), isWhiteSpace)) continue;
-    IdentifiedItem item = readItemLine(line, lineNumber, file.name, model, layoutLC);
+    SourceItem item = readItemLine(line, lineNumber, file.name, model, layoutLC);
     auto [found, inserted] = lineOf.emplace(item.identifier, lineNumber);
     if (!inserted) {
       failDataReading("The identifier " + item.identifier + " is given twice in " +
@@ -127,16 +131,16 @@ void readItemLines(TextInput& input, IdentifiedFile& file, ModelKind model, bool
   }
 }
 
-std::unordered_set<std::string> identifiersOf(const IdentifiedFile& file) {
+std::unordered_set<std::string> identifiersOf(const SourceFile& file) {
   std::unordered_set<std::string> identifiers;
-  for (const IdentifiedItem& item : file.items) identifiers.insert(item.identifier);
+  for (const SourceItem& item : file.items) identifiers.insert(item.identifier);
   return identifiers;
 }
 
-std::vector<std::string> onlyIn(const IdentifiedFile& file, const IdentifiedFile& other) {
+std::vector<std::string> onlyIn(const SourceFile& file, const SourceFile& other) {
   const std::unordered_set<std::string> others = identifiersOf(other);
   std::vector<std::string> only;
-  for (const IdentifiedItem& item : file.items) {
+  for (const SourceItem& item : file.items) {
     if (others.count(item.identifier) == 0) only.push_back(item.identifier);
   }
   return only;
@@ -200,8 +204,8 @@ void listMatching(TextOutput& listing, const IdentifiedItems& identified,
                      std::to_string(identified.common.size()) + " identifiers in common";
   if (excluded > 0) text += ", and EX leaves out " + std::to_string(excluded);
   text += ".";
-  for (const IdentifiedFile* file : {&identified.newFile, &identified.oldFile}) {
-    const IdentifiedFile& other = file == &identified.newFile ? identified.oldFile : identified.newFile;
+  for (const SourceFile* file : {&identified.newFile, &identified.oldFile}) {
+    const SourceFile& other = file == &identified.newFile ? identified.oldFile : identified.newFile;
     const std::vector<std::string> only = onlyIn(*file, other);
     const std::string label = "\nOnly in " + file->name + " (" + std::to_string(only.size()) + "):";
     text += label + (only.empty() ? " none" : identifierList(only, label.size() - 1, 2));
@@ -211,8 +215,8 @@ void listMatching(TextOutput& listing, const IdentifiedItems& identified,
 
 // A linked item's line must have the values NC's categories take (the line itself only
 // showed that some item of the model has that many).
-void checkValueCount(const LinkingProblem& problem, const IdentifiedFile& file,
-                     const IdentifiedItem& item, int linkedNumber, bool layoutLC) {
+void checkValueCount(const LinkingProblem& problem, const SourceFile& file,
+                     const SourceItem& item, int linkedNumber, bool layoutLC) {
   // DR items count as one category; NC gives none.
   const int categories = modelFacts(problem.model).readsCategoryCounts
                              ? problem.categoryCount[static_cast<std::size_t>(linkedNumber - 1)]
@@ -229,7 +233,7 @@ void checkValueCount(const LinkingProblem& problem, const IdentifiedFile& file,
 
 }  // namespace
 
-std::string identifiedItemPlace(const IdentifiedItem& item, const std::string& fileName) {
+std::string identifiedItemPlace(const SourceItem& item, const std::string& fileName) {
   return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
 }
 
@@ -238,7 +242,7 @@ void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool
   std::string name = readFileName(reader, std::string(keyword) + " ID");
   reader.echo().print(" %s", name.c_str());
   IdentifiedItems& identified = reader.identified();
-  IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
+  SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   file.name = name;
   DataFileScope scope(reader);
   scope.open(name, "item-parameter file",
@@ -248,7 +252,7 @@ void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool
   if (newForm) return;
   // Common items in the Old file's order: the order NC, CW and MM number them in.
   const std::unordered_set<std::string> newIdentifiers = identifiersOf(identified.newFile);
-  for (const IdentifiedItem& item : identified.oldFile.items) {
+  for (const SourceItem& item : identified.oldFile.items) {
     if (newIdentifiers.count(item.identifier) != 0) identified.common.push_back(item.identifier);
   }
 }

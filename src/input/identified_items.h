@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/identified_items.h"
+#include "input/identified_sources.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "input/input_reader.h"
@@ -20,7 +20,7 @@ void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool
 
 // Where an item of a file with identifiers stands, for messages:
 // "Q17 on line 5 of the item-parameter file new.par".
-std::string identifiedItemPlace(const IdentifiedItem& item, const std::string& fileName);
+std::string identifiedItemPlace(const SourceItem& item, const std::string& fileName);
 
 // The data of option EX after its keyword: identifiers up to the delimiter "/", each
 // common to both files, added to options.excludedItems and echoed.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/category_counts.h"
-#include "core/identified_items.h"
+#include "input/identified_sources.h"
 #include "core/io_context.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"

@@ -397,13 +397,13 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
   const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newForm.layoutLC}
                                   : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldForm.layoutLC};
   const IdentifiedItems& identified = reader.identified();
-  const IdentifiedFile& file = newForm ? identified.newFile : identified.oldFile;
+  const SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
   ItemRowReader readItem = rowReaderFor(problem.model);
   // Further rows start under the first value, past "#0001: " and the identifier.
   const std::string rowBreak = "\n" + std::string(7 + width, ' ');
   for (int j = 0; j < problem.itemCount; ++j) {
-    const IdentifiedItem& item = file.items[index[static_cast<std::size_t>(j)]];
+    const SourceItem& item = file.items[index[static_cast<std::size_t>(j)]];
     reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
     ItemReader values(reader, block, j + 1, rowBreak, &item.values);
     values.setPlace(identifiedItemPlace(item, file.name));
@@ -413,7 +413,7 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
 }
 
 void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {
-  const IdentifiedFile& file = reader.identified().newFile;
+  const SourceFile& file = reader.identified().newFile;
   const ModelKind model = problem.model;
   const ModelFacts& facts = modelFacts(model);
   whole = LinkingProblem{};
@@ -421,7 +421,7 @@ void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, Linki
   whole.newForm.layoutLC = problem.newForm.layoutLC;
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
-  for (const IdentifiedItem& item : file.items) {
+  for (const SourceItem& item : file.items) {
     whole.categoryCount.push_back(facts.readsCategoryCounts ? item.categories : 0);
     whole.maxCategories = std::max(whole.maxCategories, item.categories);
     whole.newForm.identifiers.push_back(item.identifier);
@@ -438,7 +438,7 @@ void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, Linki
   ItemRowReader readItem = rowReaderFor(model);
   StringOutput unseen;  // the echo shows the linked items only
   for (int j = 0; j < whole.itemCount; ++j) {
-    const IdentifiedItem& item = file.items[static_cast<std::size_t>(j)];
+    const SourceItem& item = file.items[static_cast<std::size_t>(j)];
     ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
     values.setPlace(identifiedItemPlace(item, file.name));
     readItem(whole, unseen, whole.newForm, values, j, whole.newForm.layoutLC);

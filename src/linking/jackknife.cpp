@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 
 #include "core/item_blocks.h"
@@ -26,24 +27,47 @@ constexpr double kFlagFactor = 2.0;
 // differ by up to about 1e-4, only by where each minimization happened to stop).
 constexpr double kNegligibleMove = 1e-3;
 
-// The replicate of a characteristic-curve method: one minimization from the start
-// point, as the first solutions make it.
-Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& options,
-                         Method method, const JackknifeInputs& inputs) {
-  const CriterionObjective objective(problem, options, method);
-  MinimizerOptions minimizer;
-  minimizer.maxIterations = inputs.maxIterations;
-  minimizer.maxStepLength = maxStepLengthFor(inputs.start);
-  const MinimizerResult result = minimizeCriterion(objective, inputs.start, minimizer);
-  Replicate replicate;
-  replicate.solution = LinkingSolution{result.x[0], result.x[1]};
-  replicate.termCode = terminationCode(result.termination);
+// A minimization reached a minimum when it ended on a small gradient or step (codes 1
+// and 2) at finite values.
+bool reachedMinimum(const MinimizerResult& result) {
   const bool finite = std::isfinite(result.x[0]) && std::isfinite(result.x[1]) &&
                       std::isfinite(result.value);
-  const bool converged = result.termination == Termination::GradientSmall ||
-                         result.termination == Termination::StepSmall;
-  replicate.status = finite && converged ? Replicate::Status::Used : Replicate::Status::Excluded;
+  return finite && (result.termination == Termination::GradientSmall ||
+                    result.termination == Termination::StepSmall);
+}
+
+}  // namespace
+
+Replicate countedReplicate(const MinimizerResult& first, const std::optional<LinkingSolution>& full,
+                           const std::function<MinimizerResult(const Vector2&)>& minimizeFrom) {
+  MinimizerResult result = first;
+  Replicate replicate;
+  if (!reachedMinimum(first) && full && std::isfinite(full->slope) && std::isfinite(full->intercept)) {
+    replicate.restarted = true;
+    replicate.firstTermCode = terminationCode(first.termination);
+    result = minimizeFrom(Vector2{full->slope, full->intercept});
+  }
+  replicate.solution = LinkingSolution{result.x[0], result.x[1]};
+  replicate.termCode = terminationCode(result.termination);
+  replicate.status = reachedMinimum(result) ? Replicate::Status::Used : Replicate::Status::Excluded;
   return replicate;
+}
+
+namespace {
+
+// The replicate of a characteristic-curve method: one minimization from the start
+// point, as the first solutions make it, and the second one countedReplicate may ask for.
+Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& options,
+                         Method method, const JackknifeInputs& inputs,
+                         const std::optional<LinkingSolution>& full) {
+  const CriterionObjective objective(problem, options, method);
+  auto minimizeFrom = [&](const Vector2& start) {
+    MinimizerOptions minimizer;
+    minimizer.maxIterations = inputs.maxIterations;
+    minimizer.maxStepLength = maxStepLengthFor(start);
+    return minimizeCriterion(objective, start, minimizer);
+  };
+  return countedReplicate(minimizeFrom(inputs.start), full, minimizeFrom);
 }
 
 // A moment solution that is not finite counts as not applied.
@@ -103,6 +127,11 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
     intercepts.push_back(replicate.solution.intercept);
   }
   method.used = static_cast<int>(slopes.size());
+  for (const Replicate& replicate : method.replicates) {
+    if (!replicate.restarted) continue;
+    ++method.restarted;
+    if (replicate.status == Replicate::Status::Used) ++method.restartedCounted;
+  }
   method.leftOut = static_cast<int>(method.replicates.size()) - method.used;
   const JackknifeStatistic slope = jackknifeStatistic(slopes);
   const JackknifeStatistic intercept = jackknifeStatistic(intercepts);
@@ -253,10 +282,12 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
       momentReplicates(replicateProblem, inputs.momentCategorySelection,
                        replicateOf(LinkingMethod::MeanMean), replicateOf(LinkingMethod::MeanSigma));
       replicateOf(LinkingMethod::Haebara) =
-          curveReplicate(replicateProblem, inputs.criteria.haebara, Method::Haebara, inputs);
+          curveReplicate(replicateProblem, inputs.criteria.haebara, Method::Haebara, inputs,
+                         methods[static_cast<std::size_t>(LinkingMethod::Haebara)].full);
     } else {
-      replicateOf(LinkingMethod::StockingLord) = curveReplicate(
-          replicateProblem, inputs.criteria.stockingLord, Method::StockingLord, inputs);
+      replicateOf(LinkingMethod::StockingLord) =
+          curveReplicate(replicateProblem, inputs.criteria.stockingLord, Method::StockingLord, inputs,
+                         methods[static_cast<std::size_t>(LinkingMethod::StockingLord)].full);
     }
   });
   for (MethodJackknife& method : methods) {

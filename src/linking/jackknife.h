@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "numerics/minimizer.h"
 #include "numerics/vector2.h"
 #include "platform/platform.h"
 
@@ -27,6 +29,16 @@ struct JackknifeInputs {
   Vector2 start;      // the first solutions' start point (ST)
   int maxIterations;  // IT
 };
+
+// Which replicates count. A replicate counts when its minimization reaches a minimum
+// (termcode 1 or 2, finite values). One that ends otherwise (a line search that finds
+// no lower point near a flat minimum of many items, most often) is minimized once more
+// from the full run's solution of its method, which lies within one item's pull of the
+// replicate's minimum; it counts if that minimization reaches a minimum, and is left out
+// with that minimization's code otherwise. A restart from the first minimization's own
+// end point would not help: the same line search fails there again.
+Replicate countedReplicate(const MinimizerResult& first, const std::optional<LinkingSolution>& full,
+                           const std::function<MinimizerResult(const Vector2&)>& minimizeFrom);
 
 // Mean and SE = sqrt((n - 1) / n * sum (v - mean)^2) of n values, summed in order; the
 // SE is NaN for fewer than two values, the mean for none.

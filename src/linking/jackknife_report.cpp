@@ -102,6 +102,23 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
     if (jackknife.methods[m].defined) putSummaryRow(out, m, jackknife.methods[m]);
   }
 
+  // Only runs where a minimization ended without a minimum say how the restarts went.
+  bool firstNote = true;
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const MethodJackknife& method = jackknife.methods[m];
+    if (!method.defined || method.restarted == 0) continue;
+    if (firstNote) out.put("\n");
+    firstNote = false;
+    out.print("\n%s: %d replicate%s ended with a termcode other than 1 or 2 and %s minimized again",
+              kMethodKeywords[m], method.restarted, method.restarted == 1 ? "" : "s",
+              method.restarted == 1 ? "was" : "were");
+    out.print("\n    from the method's solution above; %d then reached termcode 1 or 2 and count,",
+              method.restartedCounted);
+    out.print("\n    %d %s left out with the code of the second minimization.",
+              method.restarted - method.restartedCounted,
+              method.restarted - method.restartedCounted == 1 ? "is" : "are");
+  }
+
   out.put("\n\n   [Replicates without One Common Item]\n");
   // With identifiers, a column as wide as the longest of them follows the number.
   int identifierWidth = 0;

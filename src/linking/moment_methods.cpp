@@ -1,12 +1,14 @@
 #include "linking/moment_methods.h"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/item_blocks.h"
 #include "core/model_facts.h"
+#include "core/warning_log.h"
 
 namespace varnik {
 
@@ -25,11 +27,13 @@ struct Statistic {
   int count = 0;
   double sum = 0.0;
   double sumOfSquares = 0.0;
+  double sumOfMagnitudes = 0.0;
 
   void add(double value) {
     ++count;
     sum += value;
     sumOfSquares += value * value;
+    sumOfMagnitudes += std::fabs(value);
   }
   bool defined() const { return count > 0; }
   double mean() const { return sum / count; }
@@ -41,7 +45,17 @@ struct Statistic {
     if (variance < 0.0) variance = 0.0;
     return std::sqrt(variance);
   }
+  double meanMagnitude() const { return sumOfMagnitudes / count; }
+  double rootMeanSquare() const { return std::sqrt(sumOfSquares / count); }
 };
+
+// A mean of signed slopes below this fraction of their mean magnitude is mostly
+// cancellation (centred nominal slopes sum to zero up to their printed digits): a
+// ratio of two means then says nothing about the scales.
+constexpr double kNearZeroMeanRatio = 0.01;
+// A deviation below this fraction of the root mean square is within the rounding of
+// S2/N - mean^2 (relative 1e-16 in the variance, 1e-8 in its root): equal values.
+constexpr double kNearZeroDeviationRatio = 1e-6;
 
 // One quantity on both forms, with what the listing calls it and why it can
 // have no values at all.
@@ -100,6 +114,43 @@ struct Report {
   }
 };
 
+constexpr const char* kFormNames[] = {"New Form", "Old Form"};
+
+// The warnings for statistics that are not zero but too small against their parts to
+// divide by or into; the solution is still given.
+void warnNearZeroMeans(Report& report, const Quantity& slope) {
+  const Statistic* forms[] = {&slope.newForm, &slope.oldForm};
+  for (int f = 0; f < 2; ++f) {
+    const Statistic& statistic = *forms[f];
+    const double mean = statistic.mean();
+    const double magnitude = statistic.meanMagnitude();
+    if (mean == 0.0 || !(std::fabs(mean) < kNearZeroMeanRatio * magnitude)) continue;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, " (%g) is below 0.01 times their mean absolute value (%g):",
+                  mean, magnitude);
+    report.warnings.write(report.out,
+                          warningParagraph(std::string("Mean of ") + slope.name + " on " + kFormNames[f] +
+                                           numbers + " the Mean/Mean solution is not reliable!"));
+  }
+}
+
+void warnNearZeroDeviations(Report& report, const Quantity& location) {
+  const Statistic* forms[] = {&location.newForm, &location.oldForm};
+  for (int f = 0; f < 2; ++f) {
+    const Statistic& statistic = *forms[f];
+    const double deviation = statistic.deviation();
+    const double rootMeanSquare = statistic.rootMeanSquare();
+    if (deviation == 0.0 || !(deviation < kNearZeroDeviationRatio * rootMeanSquare)) continue;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+                  " (%g) is below 1e-6 times their root mean square (%g), within rounding of a zero:",
+                  deviation, rootMeanSquare);
+    report.warnings.write(report.out, warningParagraph(std::string("Standard Deviation of ") +
+                                                       location.name + " on " + kFormNames[f] + numbers +
+                                                       " the Mean/Sigma solution is not reliable!"));
+  }
+}
+
 // A = mean(slope, New) / mean(slope, Old), B = mean(location, Old) - A * mean(location, New).
 std::optional<LinkingSolution> decideMeanMean(Report& report, const Quantity& slope,
                                               const Quantity& location, const char* zeroWarning) {
@@ -113,6 +164,7 @@ std::optional<LinkingSolution> decideMeanMean(Report& report, const Quantity& sl
   if (!location.oldForm.defined()) {
     return report.notApplied(emptyText(location, "Mean/Mean"), kMeanMeanNotApplied);
   }
+  warnNearZeroMeans(report, slope);
   double slopeValue = slope.newForm.mean() / meanSlopeOld;
   return LinkingSolution{slopeValue, location.oldForm.mean() - slopeValue * location.newForm.mean()};
 }
@@ -125,6 +177,7 @@ std::optional<LinkingSolution> decideMeanSigma(Report& report, const Quantity& l
   }
   double deviationNew = location.newForm.deviation();
   if (deviationNew == 0.0) return report.notApplied(zeroWarning, kMeanSigmaNotApplied);
+  warnNearZeroDeviations(report, location);
   double slopeValue = location.oldForm.deviation() / deviationNew;
   return LinkingSolution{slopeValue, location.oldForm.mean() - slopeValue * location.newForm.mean()};
 }

@@ -61,6 +61,29 @@ public:
   void print(const char* format, ...) VARNIK_PRINTF(2, 3);
 };
 
+// The console as a run writes to it: it remembers the last character written, so the
+// run can end what it wrote with a line end and the shell's prompt starts on a line of
+// its own.
+class ConsoleOutput : public TextOutput {
+public:
+  explicit ConsoleOutput(TextOutput& console) : console_(console) {}
+  void write(const char* data, std::size_t size) override {
+    if (size == 0) return;
+    console_.write(data, size);
+    lastCharacter_ = data[size - 1];
+  }
+  void flush() override { console_.flush(); }
+  int error() const override { return console_.error(); }
+  // Puts a line end unless nothing was written or the last text ended with one.
+  void endLine() {
+    if (lastCharacter_ != '\0' && lastCharacter_ != '\n') write("\n", 1);
+  }
+
+private:
+  TextOutput& console_;
+  char lastCharacter_ = '\0';
+};
+
 // An output file under construction. What is written reaches the file's name only
 // when the run has completed it: close() ends the writing, publish() then puts the
 // file in place of the previous one in one step. Destroyed unpublished, it leaves

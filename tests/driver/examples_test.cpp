@@ -86,6 +86,23 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
   EXPECT_NE(history.find("\n0020  HA"), std::string::npos);
 }
 
+// Every category of the NR example enters Mean/Mean with MM AL; the Old Form's slopes sum
+// to zero in their printed digits, so its mean slope is rounding and A means nothing.
+TEST(Examples, NominalSlopesCentredOnZeroWarnTheMeanMeanSolution) {
+  const std::string folder = copyExamples();
+  std::string control = readFile(folder + "/nr_example.inp");
+  const std::size_t end = control.rfind("BY");
+  ASSERT_NE(end, std::string::npos);
+  control.insert(end, "MM AL\n");
+  writeFile(folder + "/nr_all.inp", control);
+  const ProgramRun run = runProgramIn(folder, {"nr_all.inp"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  const std::string listing = readFile(folder + "/nr_all.inp.out");
+  EXPECT_NE(listing.find("\n[Warning] Mean of a_jk parameters on Old Form ("), std::string::npos);
+  EXPECT_EQ(listing.find("New Form ("), std::string::npos);
+  EXPECT_EQ(listing.find("[Warning]"), listing.rfind("[Warning]"));
+}
+
 // One whole run: a control file of the examples or of the shared fixtures folder.
 struct ControlFile {
   std::string name;  // the test's name

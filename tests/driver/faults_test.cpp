@@ -242,8 +242,9 @@ TEST(FaultsTest, AnOutputFileInAMissingFolderStopsTheRunBeforeAnyLinking) {
     ProgramRun run = runControlText(folder, kForms + search + c.options + " BY\n", &listing);
     const std::string message = "\nCan't open file < " + c.missing + " >";
     EXPECT_EQ(run.status, 1);
-    // Nothing after the message: no search progress, no place (no word is read after BY).
-    EXPECT_EQ(run.console, message);
+    // Nothing after the message but its line end: no search progress, no place (no word
+    // is read after BY).
+    EXPECT_EQ(run.console, message + "\n");
     EXPECT_EQ(listing.find("===["), std::string::npos) << listing;
     EXPECT_TRUE(endsWith(listing, stoppedListingEnd("\nBY", message))) << listing;
     EXPECT_EQ(readFile(folder + "/run.his"), "previous run.his\n");
@@ -298,8 +299,8 @@ TEST(FaultsTest, ResourcesFollowTheInput) {
     std::string control;  // "" for /dev/zero
     std::string console;
   };
-  const std::string line1 = "\nReading stopped at line 1 of the control file.";
-  const std::string atEnd = "\nReading stopped at the end of the control file, after line 1.";
+  const std::string line1 = "\nReading stopped at line 1 of the control file.\n";
+  const std::string atEnd = "\nReading stopped at the end of the control file, after line 1.\n";
   const std::vector<Case> cases = {
       // The smallest store NI asks for passes the limit: refused at once.
       {"MO DR NI 268435455 NE DI 1 0 0", kMemory + line1.substr(1)},
@@ -318,7 +319,7 @@ TEST(FaultsTest, ResourcesFollowTheInput) {
        kData + "The number of categories after MM SE must be at most 2, the categories of the model "
                "(1 to 2), but it is 268435455." + line1},
       // A control file without white space or end.
-      {"", kData + "A word of the control file has more than 1000 characters."},
+      {"", kData + "A word of the control file has more than 1000 characters.\n"},
       // 300,000 blocks without a list, 3 MB: each costs its words, not the items.
       {"MO GR NI 1000 NC BL 300000" + repeated(" / ( 2 0 )", 300000) + " NE IS DI",
        kData + "Expected a number for value 1 (a) of item 1 of the New Form (NE), but the control file ended" +

@@ -60,10 +60,10 @@ TEST_F(ProgramTest, RefusalsOfTheCommandLine) {
       {{"test.inp", "./test.inp"}, kSameNames},
       {{"test.inp", "../" + folder_.substr(folder_.rfind('/') + 1) + "/test.inp"}, kSameNames},
       {{"a", "b", "c"}, kUsage},
-      {{"missing.inp"}, "Can't open input file missing.inp\nCheck the input file and Try again"},
-      {{"test.inp", "no/such/folder/out.txt"}, "Can't open output file no/such/folder/out.txt"},
+      {{"missing.inp"}, "Can't open input file missing.inp\nCheck the input file and Try again\n"},
+      {{"test.inp", "no/such/folder/out.txt"}, "Can't open output file no/such/folder/out.txt\n"},
       {{longName}, "\nA file name may have at most 499 characters.\nCan't open input file " +
-                       longName + "\nCheck the input file and Try again"},
+                       longName + "\nCheck the input file and Try again\n"},
       {{"test.inp", longName}, "\nA file name may have at most 499 characters.\n"},
   };
   for (const Case& c : cases) {
@@ -143,7 +143,7 @@ TEST_F(ProgramTest, DialogueRefusesTheControlFileAsListing) {
 TEST_F(ProgramTest, DialogueListingThatCannotBeOpened) {
   ProgramRun result = run({}, "test.inp\nno/such/out.txt\n");
   EXPECT_EQ(result.console,
-            kUsage + kPrompt + kOutputPrompt + "Can't open output file \"no/such/out.txt\"");
+            kUsage + kPrompt + kOutputPrompt + "Can't open output file \"no/such/out.txt\"\n");
 }
 
 TEST_F(ProgramTest, BannerOpensTheListing) {
@@ -236,7 +236,7 @@ TEST(ListingNamesAnInputFile, TheInputFileIsLeftIntact) {
     ProgramRun result = runProgramIn(folder, {"run.inp", c.listing});
     EXPECT_EQ(result.status, 1);
     // Reading stopped at the file's name.
-    EXPECT_EQ(result.console, kSameNames + "Reading stopped at line 1 of the control file.")
+    EXPECT_EQ(result.console, kSameNames + "Reading stopped at line 1 of the control file.\n")
         << c.control;
     EXPECT_EQ(readFile(folder + "/" + c.inputName), c.inputText) << c.control;
   }

@@ -609,7 +609,7 @@ TEST(RunOutcomes, NamesAreTriedBesideTheControlFile) {
   EXPECT_EQ(run.console,
             "Can't open input file none.par\nCheck the file name or its path"
             "\nFolders tried: the current folder, then sub (the control file's folder)."
-            "\nReading stopped at line 1 of the control file.");
+            "\nReading stopped at line 1 of the control file.\n");
   // The current folder named otherwise is still one folder.
   const std::string names[] = {folder + "/sub/missing.inp", "../sub/missing.inp"};
   for (const std::string& control : names) {
@@ -618,7 +618,7 @@ TEST(RunOutcomes, NamesAreTriedBesideTheControlFile) {
     EXPECT_EQ(run.console,
               "Can't open input file none.par\nCheck the file name or its path"
               "\nFolder tried: the current folder, which holds the control file."
-              "\nReading stopped at line 1 of the control file.")
+              "\nReading stopped at line 1 of the control file.\n")
         << control;
   }
   writeFile(folder + "/sub/full.inp", "MO DR NI 2 NE FI /no/such/none.par BY\n");
@@ -626,7 +626,7 @@ TEST(RunOutcomes, NamesAreTriedBesideTheControlFile) {
   EXPECT_EQ(run.console,
             "Can't open input file /no/such/none.par\nCheck the file name or its path"
             "\nFolders tried: none, the name is a full path."
-            "\nReading stopped at line 1 of the control file.");
+            "\nReading stopped at line 1 of the control file.\n");
 }
 
 }  // namespace

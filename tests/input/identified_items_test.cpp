@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "input/reader_fixture.h"
 #include "support/run_harness.h"
 
 namespace varnik::testing {
@@ -478,6 +479,25 @@ TEST(IdentifiedFiles, ExDoesNotCountTowardTheTwelveOptions) {
   EXPECT_NE(listing.find("\n\nNew Form (NE):\n#0001: C2   1.200   0.500   0.100\n"), std::string::npos)
       << listing;
   EXPECT_EQ(listing.find("[Warning] The option section ends"), std::string::npos) << listing;
+}
+
+// Each line becomes one record: its model and layout from the block, the values as the
+// store takes them, and every value's text as written, which TP writes back unchanged.
+TEST(IdentifiedFiles, KeepEachValueAsWritten) {
+  ReaderFixture fixture("MO GR NI 1 NC AL 3 NE LC ID new.par OL IS ID old.par BY");
+  fixture.addFile("new.par", "C1 1.50 -0.250 2E-1 -2e-1\n");
+  fixture.addFile("old.par", "C1 +1.5 -.45 0.0500\n");
+  ASSERT_EQ(fixture.readControl(), "");
+  const SourceItem& lc = fixture.reader.identified().newFile.items.at(0);
+  EXPECT_EQ(lc.identifier, "C1");
+  EXPECT_EQ(lc.model, ModelKind::GR);
+  EXPECT_TRUE(lc.layoutLC);
+  EXPECT_EQ(lc.categories, 3);
+  EXPECT_EQ(lc.values, (std::vector<float>{1.5f, -0.25f, 0.2f, -0.2f}));
+  EXPECT_EQ(lc.texts, (std::vector<std::string>{"1.50", "-0.250", "2E-1", "-2e-1"}));
+  const SourceItem& is = fixture.reader.identified().oldFile.items.at(0);
+  EXPECT_FALSE(is.layoutLC);
+  EXPECT_EQ(is.texts, (std::vector<std::string>{"+1.5", "-.45", "0.0500"}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,124 @@ TEST(JackknifeRuns, ParallelReplicatesAreIdenticalOnOneAndThreeThreads) {
     EXPECT_TRUE(same(one.errorScale, three.errorScale));
   }
   EXPECT_EQ(jackknifeTable(serial), jackknifeTable(threaded));
+}
+
+// ---- Which replicates count ----
+
+MinimizerResult endedWith(Termination termination, double slope, double intercept, double value = 0.5) {
+  MinimizerResult result;
+  result.x = Vector2{slope, intercept};
+  result.value = value;
+  result.termination = termination;
+  return result;
+}
+
+TEST(JackknifeCounting, AReplicateWithoutAMinimumIsRestartedOnceFromTheFullSolution) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    MinimizerResult first;
+    std::optional<LinkingSolution> full;
+    Termination second;      // what the restart ends with
+    bool restarted;
+    Replicate::Status status;
+    int termCode;
+    double slope;            // of the replicate's solution
+  };
+  const LinkingSolution full{1.25, -0.5};
+  const Case cases[] = {
+      {"gradient small", endedWith(Termination::GradientSmall, 1.1, 0.1), full,
+       Termination::GradientSmall, false, Replicate::Status::Used, 1, 1.1},
+      {"step small", endedWith(Termination::StepSmall, 1.1, 0.1), full, Termination::GradientSmall,
+       false, Replicate::Status::Used, 2, 1.1},
+      {"no lower point, restart reaches a minimum", endedWith(Termination::NoLowerPoint, 1.1, 0.1),
+       full, Termination::GradientSmall, true, Replicate::Status::Used, 1, 1.3},
+      {"no lower point twice", endedWith(Termination::NoLowerPoint, 1.1, 0.1), full,
+       Termination::NoLowerPoint, true, Replicate::Status::Excluded, 3, 1.3},
+      {"iteration limit, restart ends on a small step",
+       endedWith(Termination::IterationLimit, 1.1, 0.1), full, Termination::StepSmall, true,
+       Replicate::Status::Used, 2, 1.3},
+      {"maximum steps, restart at the limit", endedWith(Termination::MaxStepsRepeated, 9.0, 9.0),
+       full, Termination::IterationLimit, true, Replicate::Status::Excluded, 4, 1.3},
+      {"code 1 at a value off the numbers", endedWith(Termination::GradientSmall, 1.1, 0.1, nan),
+       full, Termination::GradientSmall, true, Replicate::Status::Used, 1, 1.3},
+      {"no full solution to restart from", endedWith(Termination::NoLowerPoint, 1.1, 0.1),
+       std::nullopt, Termination::GradientSmall, false, Replicate::Status::Excluded, 3, 1.1},
+      {"full solution off the numbers", endedWith(Termination::NoLowerPoint, 1.1, 0.1),
+       LinkingSolution{nan, 0.0}, Termination::GradientSmall, false, Replicate::Status::Excluded, 3,
+       1.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    Vector2 restartPoint{};
+    const Replicate replicate = countedReplicate(c.first, c.full, [&](const Vector2& start) {
+      ++calls;
+      restartPoint = start;
+      return endedWith(c.second, 1.3, -0.4);
+    });
+    EXPECT_EQ(calls, c.restarted ? 1 : 0);
+    if (c.restarted) {
+      EXPECT_EQ(restartPoint[0], c.full->slope);
+      EXPECT_EQ(restartPoint[1], c.full->intercept);
+      EXPECT_EQ(replicate.firstTermCode, terminationCode(c.first.termination));
+    }
+    EXPECT_EQ(replicate.restarted, c.restarted);
+    EXPECT_EQ(replicate.status, c.status);
+    EXPECT_EQ(replicate.termCode, c.termCode);
+    EXPECT_EQ(replicate.solution.slope, c.slope);
+  }
+}
+
+// Replicates that start far from the solution with too few iterations end at the limit;
+// restarted from the full solution they converge, count, and give the SE of replicates
+// minimized separately from near the solution with room to converge.
+TEST(JackknifeRuns, ReplicatesCutShortCountAfterARestartAndGiveTheSeparateRunsError) {
+  for (ModelKind model : {ModelKind::DR, ModelKind::GR, ModelKind::NR}) {
+    SCOPED_TRACE(nameOf(model));
+    CriterionSetup setup = eightItems(model, 7);
+    testing::placeOldFromNew(setup, 1.15, 0.2);
+    for (int j = 0; j < 8; ++j) setup.problem.oldForm.a[j] *= 1.0f + 0.04f * static_cast<float>(j % 3 - 1);
+    const FullRun run(setup);
+    ThreadPool threads(1);
+    const CriteriaOptions criteria{setup.haebara, setup.stockingLord};
+    const JackknifeInputs farStart{setup.problem, run.selection, criteria, Vector2{4.0, 3.0}, 3};
+    const JackknifeResults jackknife = runJackknife(farStart, run.results, threads);
+    for (LinkingMethod m : {LinkingMethod::Haebara, LinkingMethod::StockingLord}) {
+      const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+      if (!method.defined) continue;
+      SCOPED_TRACE(kMethodKeywords[static_cast<int>(m)]);
+      EXPECT_EQ(method.restarted, 8);
+      EXPECT_EQ(method.restartedCounted, 8);
+      EXPECT_EQ(method.used, 8);
+      const Method criterion = m == LinkingMethod::Haebara ? Method::Haebara : Method::StockingLord;
+      std::vector<double> slopes, intercepts;
+      for (int j = 0; j < 8; ++j) {
+        const Replicate& replicate = method.replicates[static_cast<std::size_t>(j)];
+        EXPECT_EQ(replicate.firstTermCode, terminationCode(Termination::IterationLimit));
+        const LinkingProblem without = withoutItem(setup.problem, j);
+        const CriterionObjective objective(without, setup.options(criterion), criterion);
+        MinimizerOptions options;
+        options.maxIterations = 100;
+        options.maxStepLength = maxStepLengthFor(Vector2{1.0, 0.0});
+        const MinimizerResult separate = minimizeCriterion(objective, Vector2{1.0, 0.0}, options);
+        ASSERT_LE(terminationCode(separate.termination), 2);
+        slopes.push_back(separate.x[0]);
+        intercepts.push_back(separate.x[1]);
+      }
+      EXPECT_NEAR(method.errorSlope / jackknifeStatistic(slopes).error, 1.0, 0.02);
+      EXPECT_NEAR(method.errorIntercept / jackknifeStatistic(intercepts).error, 1.0, 0.02);
+    }
+    StringOutput listing;
+    listJackknife(jackknife, false, listing);
+    EXPECT_NE(listing.text().find(
+                  "  0\n\nHA: 8 replicates ended with a termcode other than 1 or 2 and were minimized again"
+                  "\n    from the method's solution above; 8 then reached termcode 1 or 2 and count,"
+                  "\n    0 are left out with the code of the second minimization." +
+                  std::string(modelFacts(model).hasStockingLord ? "\nSL: 8" : "\n\n   [Replicates")),
+              std::string::npos)
+        << listing.text();
+  }
 }
 
 // Standardized with T terms per grid point, the criterion of an item alone is its part of

@@ -143,6 +143,72 @@ TEST(MomentMethodsDR, ZeroTestsAreExactAndEachMethodDecidesAlone) {
   }
 }
 
+// A statistic that is not zero but tiny against its own values gets a warning and keeps
+// its solution: Mean/Mean when |mean slope| < 0.01 * mean |slope| on a form, Mean/Sigma
+// when the SD < 1e-6 * root mean square of the locations on a form.
+TEST(MomentMethodsDR, NearZeroStatisticsAreWarnedAndStillSolved) {
+  const std::string meanWarning = "\n[Warning] Mean of a_j parameters on ";
+  const std::string deviationWarning = "\n[Warning] Standard Deviation of b_j parameters on ";
+  struct Case {
+    const char* name;
+    std::vector<float> aNew, bNew, aOld, bOld;
+    const char* meanForm;       // the form named by the Mean/Mean warning, or none
+    const char* deviationForm;  // the form named by the Mean/Sigma warning, or none
+    double meanMeanSlope;
+  };
+  const float nextAfterOne = 1.00000012f;  // one float step above 1
+  const Case cases[] = {
+      // 2^-26 against 0.5: the nominal slopes' cancellation.
+      {"tiny Old slope mean", {1.0f, 1.0f}, {-1.0f, 1.0f}, {0.5f, -0.49999997f}, {-2.0f, 1.0f},
+       "Old Form", nullptr, 67108864.0},
+      // mean 0.0095 against 0.9905: ratio 0.0096.
+      {"just below the ratio", {1.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, -0.981f}, {-2.0f, 1.0f},
+       "Old Form", nullptr, 1.0 / ((1.0 + static_cast<double>(-0.981f)) / 2.0)},
+      // mean 0.0105 against 0.9895: ratio 0.0106.
+      {"just above the ratio", {1.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, -0.979f}, {-2.0f, 1.0f},
+       nullptr, nullptr, 1.0 / ((1.0 + static_cast<double>(-0.979f)) / 2.0)},
+      {"tiny New slope mean", {0.5f, -0.49999997f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {-2.0f, 1.0f},
+       "New Form", nullptr, 1.0 / 67108864.0},
+      // SD 6e-8 against 1: b values one float step apart.
+      {"New locations one step apart", {1.0f, 1.0f}, {1.0f, nextAfterOne}, {1.0f, 1.0f},
+       {-2.0f, 1.0f}, nullptr, "New Form", 1.0},
+      {"sound values", {1.0f, 1.2f}, {-1.0f, 1.0f}, {0.9f, 1.1f}, {-2.0f, 1.0f}, nullptr, nullptr,
+       static_cast<double>((1.0f + 1.2f) / 2.0f) / static_cast<double>((0.9f + 1.1f) / 2.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MomentRun r;
+    std::vector<float> zeros(c.aNew.size(), 0.0f);
+    setDR(r, c.aNew, c.bNew, zeros, c.aOld, c.bOld, zeros);
+    r.run();
+    const std::string& text = r.text();
+    EXPECT_EQ(contains(text, meanWarning), c.meanForm != nullptr);
+    if (c.meanForm) {
+      EXPECT_TRUE(contains(text, meanWarning + c.meanForm + " ("));
+    }
+    EXPECT_EQ(contains(text, deviationWarning), c.deviationForm != nullptr);
+    if (c.deviationForm) {
+      EXPECT_TRUE(contains(text, deviationWarning + c.deviationForm + " ("));
+    }
+    ASSERT_EQ(r.appliedCount(), 2);
+    EXPECT_NEAR(r.meanMean().slope / c.meanMeanSlope, 1.0, 1e-6);
+    EXPECT_EQ(r.warnings.lines().size(),
+              (c.meanForm ? 1u : 0u) + (c.deviationForm ? 1u : 0u));
+  }
+}
+
+TEST(MomentMethodsDR, NearZeroMeanWarningText) {
+  MomentRun r;
+  setDR(r, {1.0f, 1.0f}, {-1.0f, 1.0f}, {0.0f, 0.0f}, {0.5f, -0.49999997f}, {-2.0f, 1.0f},
+        {0.0f, 0.0f});
+  r.run();
+  EXPECT_TRUE(contains(r.text(),
+                       "\n[Warning] Mean of a_j parameters on Old Form (1.49012e-08) is below 0.01 times"
+                       " their mean\n          absolute value (0.5): the Mean/Mean solution is not"
+                       " reliable!"))
+      << r.text();
+}
+
 TEST(MomentMethodsDR, EqualValuesListAZeroDeviation) {
   MomentRun r;
   std::vector<float> zeros(33, 0.0f);

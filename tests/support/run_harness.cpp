@@ -96,14 +96,21 @@ bool runningInCi() {
 
 std::string placeOf(const std::string& console) {
   const std::string start = "Reading stopped at ";
-  const std::size_t lineStart = console.rfind('\n') == std::string::npos ? 0 : console.rfind('\n') + 1;
-  if (console.compare(lineStart, start.size(), start) != 0) return "";
-  return console.substr(lineStart);
+  std::string text = console;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t lineStart = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+  if (text.compare(lineStart, start.size(), start) != 0) return "";
+  return text.substr(lineStart);
+}
+
+std::string endedLine(const std::string& text) {
+  if (text.empty() || text.back() == '\n') return text;
+  return text + "\n";
 }
 
 std::string withPlace(const std::string& message, const std::string& place) {
-  if (place.empty()) return message;
-  return message + (message.empty() || message.back() == '\n' ? "" : "\n") + place;
+  if (place.empty()) return endedLine(message);
+  return endedLine(endedLine(message) + place);
 }
 
 std::string stoppedListingEnd(const std::string& echoEnd, const std::string& console) {

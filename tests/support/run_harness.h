@@ -48,6 +48,8 @@ bool runningInCi();
 // of its own, where reading stopped ("Reading stopped at line 3 of the control file.").
 // placeOf gives that last line of a console text, or "" when there is none.
 std::string placeOf(const std::string& console);
+// The text as the console shows it at the end of a run: with a line end after its last line.
+std::string endedLine(const std::string& text);
 // The message followed by its place line, as the console shows it ("" adds nothing).
 std::string withPlace(const std::string& message, const std::string& place);
 // What the listing of a stopped run ends with: the echo, then the console's text.

@@ -7,29 +7,14 @@
 #include <vector>
 
 #include "core/linking_problem.h"
+#include "input/source_item.h"
 
 namespace varnik {
 
-// An identifier has 1 to this many characters, each a letter, digit, '_', '-' or '.'.
-constexpr std::size_t kMaxIdentifierLength = 32;
-
-// One line of an ID file: the identifier, then the values DI would take for the item.
-struct IdentifiedItem {
-  std::string identifier;
-  int line = 0;               // in its file, from 1
-  int categories = 0;         // implied by the number of values (1 for DR)
-  std::vector<float> values;  // as read, in the DI order of the model and layout
-};
-
-struct IdentifiedFile {
-  std::string name;                   // as written after ID
-  std::vector<IdentifiedItem> items;  // in the file's order
-};
-
 struct IdentifiedItems {
   bool used = false;  // both blocks are ID blocks
-  IdentifiedFile newFile;
-  IdentifiedFile oldFile;
+  SourceFile newFile;
+  SourceFile oldFile;
   // Common identifiers in the Old file's order (before EX), and, for each linked item
   // (store index j, the items NI counts), its index in newFile.items and oldFile.items.
   std::vector<std::string> common;
