@@ -264,6 +264,9 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
         "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
   const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  // Each identifier once, in the order first given (a second EX adds to the first); a set
+  // keeps each lookup constant, so 100,000 identifiers cost no more than their reading.
+  std::unordered_set<std::string> seen(options.excludedItems.begin(), options.excludedItems.end());
   TextOutput& listing = reader.echo();
   for (;;) {
     std::string word;
@@ -286,8 +289,7 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
       failDataReading("Item " + word + " after EX is not common to the two forms: " + where +
                       ".\nEX leaves out common items only.");
     }
-    std::vector<std::string>& excluded = options.excludedItems;
-    if (std::find(excluded.begin(), excluded.end(), word) == excluded.end()) excluded.push_back(word);
+    if (seen.insert(word).second) options.excludedItems.push_back(word);
   }
   listing.put(" /");
 }

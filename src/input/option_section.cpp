@@ -1,6 +1,7 @@
 #include "input/option_section.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +25,11 @@ constexpr int kMaxOptions = 12;
 // Search counts are clamped to 0 ... 1000.
 constexpr int kMaxSearchCount = 1000;
 constexpr double kMaxSearchRadius = 1e150;
+// A search centre lies within this of 0 in both constants. Scales of one ability differ
+// by slopes of a few hundred at most (a score scale of standard deviation 100 against
+// one of 1); beyond a million the centre links no scales, and its start points end where
+// they begin, each a minimum of its own.
+constexpr double kMaxSearchCentre = 1e6;
 
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
@@ -548,11 +554,23 @@ private:
     return word == "BI" ? Symmetry::Both : word == "NO" ? Symmetry::NewToOld : Symmetry::OldToNew;
   }
 
+  // A centre constant as read; its echo comes first, so the listing shows what is refused.
+  double readSearchCentre(const char* what) {
+    const double value = readDouble(reader_, std::string("the centre ") + what + " of option LM");
+    listing_.print(" %-8.4f", value);
+    if (!(std::fabs(value) <= kMaxSearchCentre)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "The centre %s of the search after LM must lie from %g to %g, but it is %g.",
+                    what, -kMaxSearchCentre, kMaxSearchCentre, value);
+      failDataReading(text);
+    }
+    return value;
+  }
+
   void readSearchOption() {
-    options_.search.centreSlope = readDouble(reader_, "the centre slope of option LM");
-    listing_.print(" %-8.4f", options_.search.centreSlope);
-    options_.search.centreIntercept = readDouble(reader_, "the centre intercept of option LM");
-    listing_.print(" %-8.4f", options_.search.centreIntercept);
+    options_.search.centreSlope = readSearchCentre("slope");
+    options_.search.centreIntercept = readSearchCentre("intercept");
     listing_.print(" %c", readDelimiter(reader_, '/'));
     int count = readInteger(reader_, "the count of option LM");
     listing_.print(" %d", count);

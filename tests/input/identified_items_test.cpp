@@ -481,6 +481,22 @@ TEST(IdentifiedFiles, ExDoesNotCountTowardTheTwelveOptions) {
   EXPECT_EQ(listing.find("[Warning] The option section ends"), std::string::npos) << listing;
 }
 
+// An identifier given twice, within one EX or across two, is left out once, in the order
+// first given: the table counts it once and the option listing names it once.
+TEST(IdentifiedFiles, ExLeavesOutARepeatedIdentifierOnce) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.par", "C1 1 0 0.2\nC2 1.2 0.5 0.1\nC3 0.8 -1 0.2\nC4 1 1 0.1\n");
+  writeFile(folder + "/old.par", "C1 1 0 0.2\nC2 1.2 0.5 0.1\nC3 0.8 -1 0.2\nC4 1 1 0.1\n");
+  std::string listing;
+  ProgramRun run = runControlText(
+      folder, "MO DR NI 1 NE ID new.par OL ID old.par EX C3 C1 C3 / EX C1 C2 / OP BY", &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(listing.find("\nLeft out by EX                        3  C3 C1 C2\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("EX: common items left out: C3 C1 C2\n"), std::string::npos) << listing;
+}
+
 // Each line becomes one record: its model and layout from the block, the values as the
 // store takes them, and every value's text as written, which TP writes back unchanged.
 TEST(IdentifiedFiles, KeepEachValueAsWritten) {
