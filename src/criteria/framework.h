@@ -327,8 +327,12 @@ class ModelTarget final : public BlockTarget {
 public:
   explicit ModelTarget(const BlockView& view) : view_(view), target_(view_) {}
   int scratchSize() const override { return target_.scratchSize(); }
+  // The sink runs in a local copy: its score then stays in a register, where through the
+  // reference every term's store could alias it.
   void terms(double theta, double* scratch, TargetSink& sink) const override {
-    target_.terms(theta, scratch, sink);
+    TargetSink local = sink;
+    target_.terms(theta, scratch, local);
+    sink = local;
   }
 
 private:
