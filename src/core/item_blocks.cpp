@@ -53,10 +53,10 @@ void appendEntries(const std::vector<float>& values, std::size_t offset, std::si
   out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(per));
 }
 
-LinkingProblem sliceProblem(const LinkingProblem& problem, int item, bool alone) {
+LinkingProblem sliceProblem(const LinkingProblem& problem, const std::vector<bool>& keep) {
   LinkingProblem sliced;
   sliced.model = problem.model;
-  sliced.itemCount = alone ? 1 : problem.itemCount - 1;
+  sliced.itemCount = static_cast<int>(std::count(keep.begin(), keep.end(), true));
   sliced.maxCategories = problem.maxCategories;
   sliced.categoryCount.reserve(static_cast<std::size_t>(sliced.itemCount));
   const Form* forms[] = {&problem.newForm, &problem.oldForm};
@@ -70,7 +70,7 @@ LinkingProblem sliceProblem(const LinkingProblem& problem, int item, bool alone)
     const ItemEntries entries = itemEntries(block);
     for (int i = 0; i < block.itemCount; ++i) {
       const int j = block.firstItem + i;
-      if ((j == item) != alone) continue;
+      if (!keep[static_cast<std::size_t>(j)]) continue;
       const std::size_t at = static_cast<std::size_t>(i);
       sliced.categoryCount.push_back(problem.categoryCount[static_cast<std::size_t>(j)]);
       for (int f = 0; f < 2; ++f) {
@@ -100,14 +100,25 @@ LinkingProblem sliceProblem(const LinkingProblem& problem, int item, bool alone)
   return sliced;
 }
 
+// The mask of the items `items` (numbered from 0), set or, when `set` is false, cleared.
+std::vector<bool> itemMask(const LinkingProblem& problem, const std::vector<int>& items, bool set) {
+  std::vector<bool> mask(static_cast<std::size_t>(problem.itemCount), !set);
+  for (int item : items) mask[static_cast<std::size_t>(item)] = set;
+  return mask;
+}
+
 }  // namespace
 
 LinkingProblem withoutItem(const LinkingProblem& problem, int item) {
-  return sliceProblem(problem, item, false);
+  return withoutItems(problem, {item});
+}
+
+LinkingProblem withoutItems(const LinkingProblem& problem, const std::vector<int>& items) {
+  return sliceProblem(problem, itemMask(problem, items, false));
 }
 
 LinkingProblem withItemAlone(const LinkingProblem& problem, int item) {
-  return sliceProblem(problem, item, true);
+  return sliceProblem(problem, itemMask(problem, {item}, true));
 }
 
 }  // namespace varnik

@@ -42,5 +42,7 @@ bool stockingLordDefined(const LinkingProblem& problem);
 // without items dropped; grids, D and maxCategories stay.
 LinkingProblem withoutItem(const LinkingProblem& problem, int item);
 LinkingProblem withItemAlone(const LinkingProblem& problem, int item);
+// Without every item of `items`.
+LinkingProblem withoutItems(const LinkingProblem& problem, const std::vector<int>& items);
 
 }  // namespace varnik

@@ -64,17 +64,23 @@ ProblemTargets::ProblemTargets(const LinkingProblem& problem, Direction d) {
   }
 }
 
-void fillTargets(const LinkingProblem& problem, Direction direction, HeldTargets& held,
-                 ThreadPool* threads) {
+void fillTargets(const LinkingProblem& problem, Direction direction, int keptPoints,
+                 HeldTargets& held, ThreadPool* threads) {
   const ProblemTargets targets(problem, direction);
   const AbilityGrid& grid = direction == Direction::NewToOld ? problem.oldGrid : problem.newGrid;
   held.termsPerPoint = termsPerPoint(problem);
-  held.terms.resize(static_cast<std::size_t>(grid.count) * static_cast<std::size_t>(held.termsPerPoint));
+  held.keptPoints = std::clamp(keptPoints, 0, std::max(grid.count, 0));
+  held.terms.resize(static_cast<std::size_t>(held.keptPoints) *
+                    static_cast<std::size_t>(held.termsPerPoint));
   held.scores.resize(static_cast<std::size_t>(grid.count));
   const auto fillRange = [&](int begin, int end) {
+    // A point not kept writes its terms here, only for its score.
     std::vector<double> scratch(static_cast<std::size_t>(targets.scratchSize()));
+    std::vector<double> unkept(end > held.keptPoints ? static_cast<std::size_t>(held.termsPerPoint) : 0);
     for (int i = begin; i < end; ++i) {
-      double* terms = held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint;
+      double* terms = i < held.keptPoints
+                          ? held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint
+                          : unkept.data();
       held.scores[static_cast<std::size_t>(i)] =
           targets.compute(static_cast<double>(grid.theta[i]), scratch.data(), terms).score;
     }

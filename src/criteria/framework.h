@@ -185,6 +185,7 @@ struct HaebaraError {
   class Value {
   public:
     static constexpr bool kDerivatives = false;
+    static constexpr bool kReadsTerms = true;
     Value(const PointTargets& first, const PointTargets& second)
         : first_(first.terms), second_(second.terms) {}
     void operator()(Lanes transformed, double) {
@@ -202,6 +203,7 @@ struct HaebaraError {
   class Both {
   public:
     static constexpr bool kDerivatives = true;
+    static constexpr bool kReadsTerms = true;
     Both(const PointTargets& first, const PointTargets& second)
         : first_(first.terms), second_(second.terms) {}
     void operator()(Lanes transformed, double, Lanes dA, Lanes dB) {
@@ -226,6 +228,7 @@ struct StockingLordError {
   class Value {
   public:
     static constexpr bool kDerivatives = false;
+    static constexpr bool kReadsTerms = false;  // the scores alone
     Value(const PointTargets& first, const PointTargets& second)
         : targetScore_{first.score, second.score} {}
     void operator()(Lanes transformed, double weight) { transformedScore_ += weight * transformed; }
@@ -242,6 +245,7 @@ struct StockingLordError {
   class Both {
   public:
     static constexpr bool kDerivatives = true;
+    static constexpr bool kReadsTerms = false;
     Both(const PointTargets& first, const PointTargets& second)
         : targetScore_{first.score, second.score} {}
     void operator()(Lanes transformed, double weight, Lanes dA, Lanes dB) {
@@ -460,7 +464,7 @@ inline Workspace& threadWorkspace(std::size_t doubles, std::size_t lanes) {
 }
 
 // One direction of one call: every block's placed curves, and the targets either
-// kept for the run or computed at each point.
+// kept for the run or computed at each point (the points beyond the kept ones, or all).
 template <Direction d>
 class DirectionCall {
 public:
@@ -480,7 +484,7 @@ public:
       pairSlotOffsets_.push_back(pairSlotOffsets_.back() +
                                  static_cast<std::size_t>(placed_.back()->pairSlotCount()));
     }
-    if (held_ == nullptr) target_.emplace(problem, d);
+    if (held_ == nullptr || held_->keptPoints < grid_.count) target_.emplace(problem, d);
   }
 
   const AbilityGrid& grid() const { return grid_; }
@@ -497,9 +501,12 @@ public:
   void runPoints(int begin, int end, Result&& result, Store&& store) const {
     if (begin >= end) return;
     const std::size_t slots = slotOffsets_.back();
-    const std::size_t terms = held_ == nullptr ? static_cast<std::size_t>(termsPerPoint_) : 0;
-    const std::size_t targetScratch =
-        held_ == nullptr ? static_cast<std::size_t>(target_->scratchSize()) : 0;
+    // Terms are computed for points whose terms are read but not kept: the kept
+    // scores serve Stocking-Lord at every point.
+    const bool computes =
+        held_ == nullptr || (Sum::kReadsTerms && end > held_->keptPoints);
+    const std::size_t terms = computes ? static_cast<std::size_t>(termsPerPoint_) : 0;
+    const std::size_t targetScratch = computes ? static_cast<std::size_t>(target_->scratchSize()) : 0;
     // The current pair's two points, then the next pair's, the targets of both and the
     // targets' scratch; every slot is written before it is read.
     Workspace& workspace = threadWorkspace(4 * slots + 2 * terms + targetScratch,
@@ -512,9 +519,12 @@ public:
     const auto partner = [end](int i) { return i + 1 < end ? i + 1 : i; };
     const auto thetaOf = [this](int i) { return static_cast<double>(grid_.theta[i]); };
     const auto targetsOf = [&](int i, int lane) {
-      if (held_ != nullptr) {
+      if (held_ != nullptr && i < held_->keptPoints) {
         return PointTargets{held_->terms.data() + static_cast<std::size_t>(i) * termsPerPoint_,
                             held_->scores[static_cast<std::size_t>(i)]};
+      }
+      if (held_ != nullptr && !Sum::kReadsTerms) {
+        return PointTargets{nullptr, held_->scores[static_cast<std::size_t>(i)]};
       }
       return target_->compute(thetaOf(i), scratch,
                               targetTerms + static_cast<std::size_t>(lane) * terms);
@@ -671,10 +681,11 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
   return ValueAndGradient{};
 }
 
-// Every target curve of one direction at every point of its grid, in the layout
-// HeldTargets describes; each point writes only its own slots, so the points may
-// be split over threads.
-void fillTargets(const LinkingProblem& problem, Direction direction, HeldTargets& held,
-                 ThreadPool* threads);
+// The expected score of one direction at every point of its grid and the target
+// curves of its first keptPoints points, in the layout HeldTargets describes; each
+// point writes only its own slots, so the points may be split over threads.
+void fillTargets(const LinkingProblem& problem, Direction direction, int keptPoints,
+                 HeldTargets& held, ThreadPool* threads);
+
 
 }  // namespace varnik::criteria

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/model_facts.h"
@@ -231,6 +232,13 @@ void checkValueCount(const LinkingProblem& problem, const SourceFile& file,
                   ").");
 }
 
+const RunOptions::ItemGroup* groupNamed(const RunOptions& options, const std::string& name) {
+  for (const RunOptions::ItemGroup& group : options.itemGroups) {
+    if (group.name == name) return &group;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string identifiedItemPlace(const SourceItem& item, const std::string& fileName) {
@@ -280,6 +288,14 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
       failDataReading("The word " + quoted(word) + " after EX is no item identifier:\n" +
                       identifierRule() + ", and the list ends with '/'.");
     }
+    const RunOptions::ItemGroup* group = groupNamed(options, word);
+    if (group != nullptr) {
+      // A group named by IG above: all its items.
+      for (const std::string& member : group->members) {
+        if (seen.insert(member).second) options.excludedItems.push_back(member);
+      }
+      continue;
+    }
     if (common.count(word) == 0) {
       const bool inNew = identifiersOf(identified.newFile).count(word) != 0;
       const bool inOld = identifiersOf(identified.oldFile).count(word) != 0;
@@ -292,6 +308,64 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
     if (seen.insert(word).second) options.excludedItems.push_back(word);
   }
   listing.put(" /");
+}
+
+void readItemGroup(InputReader& reader, RunOptions& options) {
+  const IdentifiedItems& identified = reader.identified();
+  if (!identified.used) {
+    failDataReading(
+        "IG groups items by their identifiers: it needs ID blocks (NE ID and OL ID).");
+  }
+  const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  // The group of every item grouped above, and this group's items: each lookup constant.
+  std::unordered_map<std::string, const std::string*> owner;
+  for (const RunOptions::ItemGroup& other : options.itemGroups) {
+    for (const std::string& member : other.members) owner.emplace(member, &other.name);
+  }
+  std::unordered_set<std::string> members;
+  TextOutput& listing = reader.echo();
+  RunOptions::ItemGroup group;
+  for (;;) {
+    std::string word;
+    if (!readWord(reader, word)) {
+      failDataReading("Expected " + std::string(group.name.empty() ? "a group name" : "an identifier") +
+                      " or the delimiter '/' after IG, but " + reader.sourceText() + " ended");
+    }
+    if (word.substr(0, 3).find('/') != std::string::npos) break;
+    listing.print(" %s", word.c_str());
+    if (!isIdentifier(word)) {
+      failDataReading("The word " + quoted(word) + " after IG is no " +
+                      (group.name.empty() ? "group name" : "item identifier") + ":\n" +
+                      identifierRule() + ", and the list ends with '/'.");
+    }
+    if (group.name.empty()) {
+      if (common.count(word) != 0) {
+        failDataReading("The group name " + word + " after IG is the identifier of a common item;" +
+                        " give the group a name of its own, then its items.");
+      }
+      if (groupNamed(options, word) != nullptr) {
+        failDataReading("The group name " + word + " after IG names an earlier group too.");
+      }
+      group.name = word;
+      continue;
+    }
+    if (common.count(word) == 0) {
+      failDataReading("Item " + word + " of group " + group.name +
+                      " after IG is not common to the two forms.\nIG groups common items only.");
+    }
+    const auto grouped = owner.find(word);
+    if (grouped != owner.end()) {
+      failDataReading("Item " + word + " of group " + group.name + " after IG is in group " +
+                      *grouped->second + " already: an item belongs to one group at most.");
+    }
+    if (members.insert(word).second) group.members.push_back(word);
+  }
+  listing.put(" /");
+  if (group.members.empty()) {
+    failDataReading("IG " + (group.name.empty() ? std::string("without a group name") : group.name) +
+                    " has no items: give IG a group name, then its items' identifiers, then '/'.");
+  }
+  options.itemGroups.push_back(std::move(group));
 }
 
 void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options) {
@@ -340,6 +414,7 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   listing.put("\n\nOld Form (OL):");
   storeIdentifiedForm(reader, problem, false, width);
   storeWholeNewForm(reader, problem, identified.wholeNewForm);
+  if (options.given.equating) storeWholeForm(reader, problem, false, identified.wholeOldForm);
 }
 
 }  // namespace varnik

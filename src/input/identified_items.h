@@ -24,7 +24,13 @@ std::string identifiedItemPlace(const SourceItem& item, const std::string& fileN
 
 // The data of option EX after its keyword: identifiers up to the delimiter "/", each
 // common to both files, added to options.excludedItems and echoed.
+// A word naming a group of IG above leaves out every item of the group.
 void readExcludedItems(InputReader& reader, RunOptions& options);
+
+// The data of option IG after its keyword: a group name (an identifier no common item
+// has, and no earlier group), then the identifiers of its common items up to "/", each
+// in no earlier group; added to options.itemGroups and echoed.
+void readItemGroup(InputReader& reader, RunOptions& options);
 
 // After the options, with ID blocks: pairs the items, lists the matching, checks NI and
 // every linked item's number of values against NC, fills the store and echoes it.

@@ -412,13 +412,15 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
   padForm(problem, block.form);
 }
 
-void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {
-  const SourceFile& file = reader.identified().newFile;
+void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool newForm,
+                    LinkingProblem& whole) {
+  const SourceFile& file = newForm ? reader.identified().newFile : reader.identified().oldFile;
   const ModelKind model = problem.model;
   const ModelFacts& facts = modelFacts(model);
   whole = LinkingProblem{};
   whole.model = model;
   whole.newForm.layoutLC = problem.newForm.layoutLC;
+  whole.oldForm.layoutLC = problem.oldForm.layoutLC;
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
   for (const SourceItem& item : file.items) {
@@ -426,23 +428,31 @@ void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, Linki
     whole.maxCategories = std::max(whole.maxCategories, item.categories);
     whole.newForm.identifiers.push_back(item.identifier);
   }
-  // The arrays as the item store lays them out (allocateItemStore), the New Form's only.
+  // The arrays as the item store lays them out (allocateItemStore), the one form's only.
   const std::size_t limit = reader.allocationLimit();
   const std::size_t n = file.items.size();
   const std::size_t rowSize = checkedProduct(n, rowStride(model, whole.maxCategories));
-  whole.newForm.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
-  whole.newForm.b = allocateFloats(limit, rowSize);
-  if (facts.hasThirdParameter) whole.newForm.c = allocateFloats(limit, rowSize);
+  Form& form = newForm ? whole.newForm : whole.oldForm;
+  form.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
+  form.b = allocateFloats(limit, rowSize);
+  if (facts.hasThirdParameter) form.c = allocateFloats(limit, rowSize);
   whole.newForm.blocks = singleModelBlocks(whole);
-  const FormBlock block{true, "NE", "New Form", whole.newForm, whole.newForm.layoutLC};
+  whole.oldForm.blocks = whole.newForm.blocks;
+  whole.oldForm.identifiers = whole.newForm.identifiers;
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", form, whole.newForm.layoutLC}
+                                  : FormBlock{false, "OL", "Old Form", form, whole.oldForm.layoutLC};
   ItemRowReader readItem = rowReaderFor(model);
   StringOutput unseen;  // the echo shows the linked items only
   for (int j = 0; j < whole.itemCount; ++j) {
     const SourceItem& item = file.items[static_cast<std::size_t>(j)];
     ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
     values.setPlace(identifiedItemPlace(item, file.name));
-    readItem(whole, unseen, whole.newForm, values, j, whole.newForm.layoutLC);
+    readItem(whole, unseen, form, values, j, block.layoutLC);
   }
+}
+
+void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {
+  storeWholeForm(reader, problem, true, whole);
 }
 
 }  // namespace varnik

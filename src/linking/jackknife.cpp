@@ -1,9 +1,12 @@
 #include "linking/jackknife.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 #include "core/item_blocks.h"
 #include "core/model_facts.h"
@@ -174,6 +177,33 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
 
 }  // namespace
 
+std::vector<ItemGroup> jackknifeGroups(const std::vector<std::string>& identifiers,
+                                       const std::vector<RunOptions::ItemGroup>& given) {
+  std::vector<ItemGroup> groups;
+  if (given.empty()) return groups;
+  std::unordered_map<std::string, int> position;
+  for (std::size_t j = 0; j < identifiers.size(); ++j) position.emplace(identifiers[j], static_cast<int>(j));
+  std::vector<bool> grouped(identifiers.size(), false);
+  for (const RunOptions::ItemGroup& group : given) {
+    ItemGroup linked{group.name, {}};
+    for (const std::string& member : group.members) {
+      const auto found = position.find(member);
+      // A member EX left out is not linked.
+      if (found == position.end()) continue;
+      linked.items.push_back(found->second);
+      grouped[static_cast<std::size_t>(found->second)] = true;
+    }
+    std::sort(linked.items.begin(), linked.items.end());
+    if (!linked.items.empty()) groups.push_back(std::move(linked));
+  }
+  for (std::size_t j = 0; j < identifiers.size(); ++j) {
+    if (!grouped[j]) groups.push_back(ItemGroup{identifiers[j], {static_cast<int>(j)}});
+  }
+  std::sort(groups.begin(), groups.end(),
+            [](const ItemGroup& x, const ItemGroup& y) { return x.items.front() < y.items.front(); });
+  return groups;
+}
+
 JackknifeStatistic jackknifeStatistic(const std::vector<double>& values) {
   JackknifeStatistic statistic{kUndefined, kUndefined};
   if (values.empty()) return statistic;
@@ -245,11 +275,12 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
 JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
                               ThreadPool& threads) {
   const LinkingProblem& problem = inputs.problem;
-  const int n = problem.itemCount;
   const bool stockingLord = stockingLordDefined(problem);
   JackknifeResults jackknife;
-  jackknife.itemCount = n;
+  jackknife.itemCount = problem.itemCount;
   jackknife.identifiers = problem.newForm.identifiers;
+  jackknife.groups = inputs.groups;
+  const int n = jackknife.replicateCount();
 
   // The final summary's solutions: the search's where it ran.
   auto& methods = jackknife.methods;
@@ -262,7 +293,17 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
       methods[static_cast<int>(LinkingMethod::Haebara)].full.value_or(LinkingSolution{});
   jackknife.haebaraShares =
       haebaraShares(problem, inputs.criteria.haebara, Vector2{haebara.slope, haebara.intercept});
-  // Without a second item no replicate has anything to link.
+  if (!jackknife.groups.empty()) {
+    // A group's share is its items' sum.
+    std::vector<double> shares;
+    for (const ItemGroup& group : jackknife.groups) {
+      double share = 0.0;
+      for (int item : group.items) share += jackknife.haebaraShares[static_cast<std::size_t>(item)];
+      shares.push_back(share);
+    }
+    jackknife.haebaraShares = std::move(shares);
+  }
+  // Without a second item (group) no replicate has anything to link.
   if (n < 2) return jackknife;
 
   for (MethodJackknife& method : methods) {
@@ -277,7 +318,9 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
     auto replicateOf = [&](LinkingMethod method) -> Replicate& {
       return methods[static_cast<std::size_t>(method)].replicates[slot];
     };
-    const LinkingProblem replicateProblem = withoutItem(problem, item);
+    const LinkingProblem replicateProblem = jackknife.groups.empty()
+                                                ? withoutItem(problem, item)
+                                                : withoutItems(problem, jackknife.groups[slot].items);
     if (task < n) {
       momentReplicates(replicateProblem, inputs.momentCategorySelection,
                        replicateOf(LinkingMethod::MeanMean), replicateOf(LinkingMethod::MeanSigma));

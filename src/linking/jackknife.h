@@ -28,7 +28,16 @@ struct JackknifeInputs {
   const CriteriaOptions& criteria;
   Vector2 start;      // the first solutions' start point (ST)
   int maxIterations;  // IT
+  // With option IG: replicate r leaves out group r (jackknifeGroups); empty: one item each.
+  std::vector<ItemGroup> groups = {};
 };
+
+// The replicates' groups from option IG and the linked items' identifiers: each group
+// with the members that are linked (EX may leave some out; a group left empty goes),
+// and every item of no group as a group of its own named by its identifier, ordered by
+// their first items. Empty without groups given: the jackknife leaves out one item each.
+std::vector<ItemGroup> jackknifeGroups(const std::vector<std::string>& identifiers,
+                                       const std::vector<RunOptions::ItemGroup>& given);
 
 // Which replicates count. A replicate counts when its minimization reaches a minimum
 // (termcode 1 or 2, finite values). One that ends otherwise (a line search that finds

@@ -462,5 +462,82 @@ TEST(FaultsTest, AListingOnAFifoOrADeviceIsWrittenInPlace) {
   EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"listing.fifo", "run.inp"}));
 }
 
+std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+ino_t inodeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+// A name that stands for one of the program's own descriptors (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1, /dev/stderr) is written where that descriptor writes: a console
+// appended to a file keeps the file's earlier content and its inode, and the closing line
+// follows what the run wrote there. The shell sets up the console as a user's would.
+TEST(FaultsTest, ANameOfTheConsolesDescriptorWritesWhereTheDescriptorDoes) {
+  const std::string reference = makeTempFolder();
+  std::string expectedListing;
+  runControlText(reference, kForms + "BY\n", &expectedListing);
+  struct Case {
+    std::string arguments;  // after the program's name
+    std::string redirection;
+    std::string closingName;
+  };
+  const std::vector<Case> cases = {
+      {"run.inp /dev/stdout", ">> log.txt", "/dev/stdout"},
+      {"run.inp /dev/fd/1", ">> log.txt", "/dev/fd/1"},
+      {"run.inp /proc/self/fd/1", ">> log.txt", "/proc/self/fd/1"},
+      {"run.inp /dev/stderr", "2>> log.txt", ""},
+      // Truncated by the shell: the descriptor's place is the file's start.
+      {"run.inp /dev/stdout", "> log.txt", "/dev/stdout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirection);
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", kForms + "BY\n");
+    writeFile(folder + "/log.txt", "earlier\n");
+    const ino_t before = inodeOf(folder + "/log.txt");
+    const std::string command = "cd " + shellQuoted(folder) + " && " +
+                                shellQuoted(VARNIK_EXECUTABLE) + " " + c.arguments + " " +
+                                c.redirection;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(inodeOf(folder + "/log.txt"), before);
+    const std::string earlier = c.redirection[0] == '>' && c.redirection[1] == ' ' ? "" : "earlier\n";
+    const std::string closing =
+        c.closingName.empty() ? "" : "\nOutputs are saved into a file \"" + c.closingName + "\"\n";
+    EXPECT_EQ(readFile(folder + "/log.txt"), earlier + expectedListing + closing);
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"log.txt", "run.inp"}));
+  }
+
+  // The results file through the console, appended likewise.
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/run.inp", kForms + "RF /dev/stdout BY\n");
+  writeFile(folder + "/log.txt", "earlier\n");
+  const ino_t before = inodeOf(folder + "/log.txt");
+  const std::string command =
+      "cd " + shellQuoted(folder) + " && " + shellQuoted(VARNIK_EXECUTABLE) + " run.inp >> log.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(inodeOf(folder + "/log.txt"), before);
+  const std::string log = readFile(folder + "/log.txt");
+  EXPECT_EQ(log.rfind("earlier\n{\n  \"program\"", 0), 0u) << log;
+  EXPECT_NE(log.find("\"completed\": true"), std::string::npos) << log;
+  EXPECT_TRUE(endsWith(log, "}\n\nOutputs are saved into a file \"run.inp.out\"\n")) << log;
+}
+
+// An output file that fails when the run closes it (a full device) stops the run, and the
+// listing then ends with the report: it never looks like the listing of a completed run.
+TEST(FaultsTest, AFailedWriteAtTheEndIsReportedAtTheListingsEnd) {
+  const std::string message = "\nCan't write output file \"/dev/full\": No space left on device\n";
+  for (const std::string options : {"FO /dev/full", "TP HA /dev/full", "JK /dev/full", "RF /dev/full"}) {
+    SCOPED_TRACE(options);
+    const std::string folder = makeTempFolder();
+    std::string listing;
+    const ProgramRun run = runControlText(folder, kForms + options + " BY\n", &listing);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, message);
+    EXPECT_TRUE(endsWith(listing, std::string(kTermCodeGuide) + message)) << listing;
+  }
+}
+
 }  // namespace
 }  // namespace varnik::testing

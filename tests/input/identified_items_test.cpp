@@ -414,6 +414,27 @@ TEST(IdentifiedRefusals, EachGetsItsMessage) {
        "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID)."},
       {"EX without its delimiter", "MO DR NI 1 NE ID new.par OL ID old.par EX C1", kDrNew, kDrOld,
        "Expected an identifier or the delimiter '/' after EX, but the control file ended"},
+      {"IG without ID blocks", "MO DR NI 1 NE DI 1 0 0.2 OL DI 1 0 0.2 IG P C1 / BY", kDrNew, kDrOld,
+       "IG groups items by their identifiers: it needs ID blocks (NE ID and OL ID)."},
+      {"IG named as an item", "MO DR NI 2 NE ID new.par OL ID old.par IG C1 C2 / BY", kDrNew, kDrOld,
+       "The group name C1 after IG is the identifier of a common item; give the group a name of "
+       "its own, then its items."},
+      {"IG name twice", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1 / IG P C2 / BY", kDrNew,
+       kDrOld, "The group name P after IG names an earlier group too."},
+      {"IG of an item in one file only", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1 N1 / BY",
+       kDrNew, kDrOld,
+       "Item N1 of group P after IG is not common to the two forms.\nIG groups common items only."},
+      {"IG item in two groups", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1 / IG Q C2 C1 / BY",
+       kDrNew, kDrOld,
+       "Item C1 of group Q after IG is in group P already: an item belongs to one group at most."},
+      {"IG without items", "MO DR NI 2 NE ID new.par OL ID old.par IG P / BY", kDrNew, kDrOld,
+       "IG P has no items: give IG a group name, then its items' identifiers, then '/'."},
+      {"IG word that is no identifier", "MO DR NI 2 NE ID new.par OL ID old.par IG P C#1 / BY",
+       kDrNew, kDrOld,
+       "The word \"C#1\" after IG is no item identifier:\nan identifier is 1 to 32 letters, digits, "
+       "'_', '-' or '.', and the list ends with '/'."},
+      {"IG without its delimiter", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1", kDrNew, kDrOld,
+       "Expected an identifier or the delimiter '/' after IG, but the control file ended"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);

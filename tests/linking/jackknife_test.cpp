@@ -123,6 +123,35 @@ TEST(JackknifeProblems, AnItemAloneIsTheProblemWithoutEveryOtherItem) {
   }
 }
 
+TEST(JackknifeProblems, GroupsTakeTheirLinkedMembersAndEveryOtherItemAlone) {
+  const std::vector<std::string> identifiers = {"A", "B", "C", "D", "E"};
+  // R's only member was left out by EX: R is gone; Q's members come in item order.
+  const std::vector<RunOptions::ItemGroup> given = {{"Q", {"D", "B"}}, {"R", {"X"}}};
+  const std::vector<ItemGroup> groups = jackknifeGroups(identifiers, given);
+  ASSERT_EQ(groups.size(), 4u);
+  const std::vector<std::string> names = {"A", "Q", "C", "E"};
+  const std::vector<std::vector<int>> items = {{0}, {1, 3}, {2}, {4}};
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    EXPECT_EQ(groups[g].name, names[g]);
+    EXPECT_EQ(groups[g].items, items[g]);
+  }
+  EXPECT_TRUE(jackknifeGroups(identifiers, {}).empty());
+
+  // Without a group's items is without each of them in turn.
+  for (ModelKind model : kModels) {
+    SCOPED_TRACE(nameOf(model));
+    const CriterionSetup setup = eightItems(model, 5);
+    const LinkingProblem both = withoutItems(setup.problem, {1, 5});
+    const LinkingProblem each = withoutItem(withoutItem(setup.problem, 5), 1);
+    EXPECT_EQ(both.itemCount, 6);
+    EXPECT_EQ(both.categoryCount, each.categoryCount);
+    EXPECT_EQ(both.newForm.a, each.newForm.a);
+    EXPECT_EQ(both.newForm.b, each.newForm.b);
+    EXPECT_EQ(both.oldForm.c, each.oldForm.c);
+    EXPECT_EQ(both.categoryWeights, each.categoryWeights);
+  }
+}
+
 // Worked by hand: values 1, 2, 4 have mean 7/3 and squared deviations 16/9, 1/9 and
 // 25/9, summing to 14/3; SE = sqrt(2/3 * 14/3) = sqrt(28) / 3.
 TEST(JackknifeStatistics, TheErrorOfThreeValuesByHand) {
