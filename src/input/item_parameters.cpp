@@ -13,6 +13,7 @@
 #include "input/data_file.h"
 #include "input/identified_items.h"
 #include "input/model_section.h"
+#include "input/source_formats.h"
 
 namespace varnik {
 
@@ -28,14 +29,17 @@ struct FormBlock {
 };
 
 // Identifiers pair the items; positions cannot pair one form's items with them.
-[[noreturn]] void failMixedSources(const std::string& oldSource) {
-  if (oldSource == "ID") {
-    failDataReading(
-        "The NE block gives its items by position (DI or FI) and the OL block by identifier (ID):"
-        "\nboth blocks use ID, or neither does.");
+[[noreturn]] void failMixedSources(const std::string& newSource, const std::string& oldSource) {
+  const bool oldNames = oldSource != "DI" && oldSource != "FI";
+  const std::string rule = (oldNames ? oldSource : newSource) == "ID"
+                               ? "both blocks use ID, or neither does."
+                               : "both blocks name their items (ID, FX, BG, PS or CS), or neither does.";
+  if (oldNames) {
+    failDataReading("The NE block gives its items by position (DI or FI) and the OL block by identifier (" +
+                    oldSource + "):\n" + rule);
   }
-  failDataReading("The NE block gives its items by identifier (ID) and the OL block by position (" +
-                  oldSource + "):\nboth blocks use ID, or neither does.");
+  failDataReading("The NE block gives its items by identifier (" + newSource + ") and the OL block by position (" +
+                  oldSource + "):\n" + rule);
 }
 
 // Echo of one row of an item's values: "%8.3f" each, and a line break with six blanks
@@ -218,16 +222,20 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
     block.layoutLC = layoutLC;
   }
   std::string source = readKeyword(reader);
-  if (source != "DI" && source != "FI" && source != "ID") {
+  const bool identifiedSource = source == "ID" || sourceFormatOf(source) != nullptr;
+  if (source != "DI" && source != "FI" && !identifiedSource) {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
   IdentifiedItems& identified = reader.identified();
-  if (block.isNew) identified.used = source == "ID";
-  if (identified.used != (source == "ID")) failMixedSources(source);
-  if (source == "ID") {
-    readIdentifiedFile(reader, problem.model, block.isNew, layoutLC);
+  if (block.isNew) {
+    identified.used = identifiedSource;
+    identified.newFile.format = source;
+  }
+  if (identified.used != identifiedSource) failMixedSources(identified.newFile.format, source);
+  if (identifiedSource) {
+    readIdentifiedFile(reader, problem.model, block.isNew, layoutLC, source);
     return;
   }
   DataFileScope file(reader);
@@ -405,7 +413,8 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
   for (int j = 0; j < problem.itemCount; ++j) {
     const SourceItem& item = file.items[index[static_cast<std::size_t>(j)]];
     reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
-    ItemReader values(reader, block, j + 1, rowBreak, &item.values);
+    const std::vector<float> stored = storedValues(item, file, problem.scaleConstant);
+    ItemReader values(reader, block, j + 1, rowBreak, &stored);
     values.setPlace(identifiedItemPlace(item, file.name));
     readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
   }
@@ -445,7 +454,8 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   StringOutput unseen;  // the echo shows the linked items only
   for (int j = 0; j < whole.itemCount; ++j) {
     const SourceItem& item = file.items[static_cast<std::size_t>(j)];
-    ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
+    const std::vector<float> stored = storedValues(item, file, problem.scaleConstant);
+    ItemReader values(reader, block, j + 1, kRowBreak, &stored);
     values.setPlace(identifiedItemPlace(item, file.name));
     readItem(whole, unseen, form, values, j, block.layoutLC);
   }

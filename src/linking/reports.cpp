@@ -188,6 +188,10 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   if (given.curveDifferences) {
     out.print("\n%d. CD: ** Curve differences by methods after the final summary **", number++);
   }
+  if (given.htmlReport) {
+    out.print("\n%d. HR: ** The report with charts is saved in a file: < %s > **", number++,
+              options.htmlReportFileName.c_str());
+  }
   if (given.jackknife) {
     out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number++);
     if (!options.jackknifeFileName.empty()) {

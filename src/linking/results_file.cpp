@@ -459,6 +459,8 @@ void writeFailedResultsFile(const RunOptions& options, IoContext& io,
   const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
   if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;
+  // A file that could not be opened is not tried again (a FIFO would wait once more).
+  if (name == io.unopenedOutput) return;
   // Never over a file the run reads.
   FileSystem& files = *io.files;
   if (files.sameFile(name, io.controlFileName)) return;
