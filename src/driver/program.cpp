@@ -297,6 +297,7 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
                                options.maxIterations,
                                jackknifeGroups(settings.problem.newForm.identifiers, options.itemGroups)};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
+  settings.results.jackknife->medianScreen = options.given.medianScreen;
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
   const std::string& name = options.jackknifeFileName;
   if (name.empty()) return;
