@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/linking_problem.h"
@@ -25,6 +26,11 @@ struct IdentifiedItems {
   LinkingProblem wholeNewForm;
   // Every item of the Old file likewise, in whole.oldForm; only with option EQ.
   LinkingProblem wholeOldForm;
+
+  // The groups of IG by name and the group of every grouped item, as indices into the
+  // run's item groups: each word of IG and EX costs one lookup, however many groups.
+  std::unordered_map<std::string, std::size_t> groupByName;
+  std::unordered_map<std::string, std::size_t> groupOfItem;
 
   // The identifier of linked item j (0-based, as the store holds it).
   const std::string& identifierOf(std::size_t j) const { return oldFile.items[oldIndex[j]].identifier; }
