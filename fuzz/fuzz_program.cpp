@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,9 +120,11 @@ void require(bool holds) {
 }
 
 // The outcome checks described at the top; before holds the files as the run found them.
+// A listing that was there before (an input of that name) or made to fail may be left
+// as it was; every other run publishes one.
 void checkOutcome(int status, const std::string& console,
                   const std::map<std::string, std::string>& before,
-                  const std::map<std::string, std::string>& after) {
+                  const std::map<std::string, std::string>& after, bool listingMayStay) {
   require(status == 0 || status == 1);
   require((status == 0) == endsWith(console, kClosingLine));
   std::map<std::string, std::string> changed;
@@ -135,6 +138,8 @@ void checkOutcome(int status, const std::string& console,
   } else if (listing != changed.end()) {
     const std::string report = lastLine(console);
     require(!report.empty() && endsWith(listing->second, report));
+  } else {
+    require(listingMayStay);
   }
   for (const auto& file : changed) {
     if (isResultsRecord(file.second, "true")) require(status == 0);
@@ -147,6 +152,7 @@ void checkOutcome(int status, const std::string& console,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   varnik::MemoryFileSystem files;
+  bool listingFails = false;
   std::size_t start = text.find('\x01');
   files.add("run.inp", boundWork(text.substr(0, start)));
   while (start != std::string::npos) {
@@ -157,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lineEnd != std::string::npos && lineEnd > 1 && chunk[0] == '!') {
       const std::string capacity = chunk.substr(lineEnd + 1);
       files.failWrites(chunk.substr(1, lineEnd - 1), std::strtoul(capacity.c_str(), nullptr, 10));
+      const std::string failing = chunk.substr(1, lineEnd - 1);
+      listingFails = listingFails || std::filesystem::path(failing).lexically_normal() == kListing;
     } else if (lineEnd != std::string::npos && lineEnd > 0) {
       files.add(chunk.substr(0, lineEnd), chunk.substr(lineEnd + 1));
     }
@@ -170,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.allocationLimit = std::size_t(64) << 20;
   const std::map<std::string, std::string> before = files.files();
   const int status = varnik::runProgram({"run.inp"}, platform);
-  checkOutcome(status, console.text(), before, files.files());
+  checkOutcome(status, console.text(), before, files.files(),
+               listingFails || before.count(kListing) != 0);
   return 0;
 }

@@ -458,7 +458,10 @@ void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool
   // Common items in the Old file's order: the order NC, CW and MM number them in.
   const std::unordered_set<std::string> newIdentifiers = identifiersOf(identified.newFile);
   for (const SourceItem& item : identified.oldFile.items) {
-    if (newIdentifiers.count(item.identifier) != 0) identified.common.push_back(item.identifier);
+    if (newIdentifiers.count(item.identifier) != 0) {
+      identified.common.push_back(item.identifier);
+      identified.commonSet.insert(item.identifier);
+    }
   }
 }
 
@@ -496,7 +499,7 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
     failDataReading(
         "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
-  const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  const std::unordered_set<std::string>& common = identified.commonSet;
   // Each identifier once, in the order first given (a second EX adds to the first); a set
   // keeps each lookup constant, so 100,000 identifiers cost no more than their reading.
   std::unordered_set<std::string> seen(options.excludedItems.begin(), options.excludedItems.end());
@@ -541,7 +544,7 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
     failDataReading(
         "IG groups items by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
-  const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  const std::unordered_set<std::string>& common = identified.commonSet;
   // This group's items; those of the groups above are in identified.groupOfItem.
   std::unordered_set<std::string> members;
   TextOutput& listing = reader.echo();

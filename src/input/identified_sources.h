@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/linking_problem.h"
@@ -19,6 +20,7 @@ struct IdentifiedItems {
   // Common identifiers in the Old file's order (before EX), and, for each linked item
   // (store index j, the items NI counts), its index in newFile.items and oldFile.items.
   std::vector<std::string> common;
+  std::unordered_set<std::string> commonSet;  // the same, for lookups
   std::vector<std::size_t> newIndex;
   std::vector<std::size_t> oldIndex;
   // Every item of the New file, in its order, stored as the item store holds items, with
