@@ -8,14 +8,11 @@
 #include "platform/listing_file.h"
 #include "core/run_error.h"
 #include "driver/run_settings.h"
-#include "criteria/target_curves.h"
 #include "input/grid_options.h"
 #include "input/input_reader.h"
 #include "input/parameter_checks.h"
-#include "linking/curve_solutions.h"
 #include "linking/jackknife.h"
-#include "linking/local_minima.h"
-#include "linking/moment_methods.h"
+#include "linking/link_forms.h"
 #include "linking/reports.h"
 #include "linking/results_file.h"
 #include "linking/transformed_parameters.h"
@@ -242,18 +239,13 @@ int threadCountFor(const Platform& platform) {
   return count;
 }
 
-// Option JK: the replicates, their section of the listing and, with a name, the
-// per-item table, published with the other output files.
-void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
-  const RunOptions& options = settings.options;
-  const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
-                               Vector2{options.startSlope, options.startIntercept},
-                               options.maxIterations};
-  settings.results.jackknife = runJackknife(inputs, settings.results, threads);
-  listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
-  const std::string& name = options.jackknifeFileName;
+// Option JK: the replicates' section of the listing and, with a name, the per-item
+// table, published with the other output files.
+void listWithoutEachItem(RunSettings& settings, const JackknifeResults& jackknife) {
+  listJackknife(jackknife, settings.options.given.search, *settings.io.listingFile);
+  const std::string& name = settings.options.jackknifeFileName;
   if (name.empty()) return;
-  settings.io.putResultFile(name, jackknifeTable(*settings.results.jackknife));
+  settings.io.putResultFile(name, jackknifeTable(jackknife));
 }
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
@@ -277,36 +269,23 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
-  // The problem is final from here on: its target curves are computed once.
-  const TargetCurves targetCurves(settings.problem, TargetCurves::kMemoryCap, &threads);
-  const CriterionResources resources{&targetCurves, &threads};
-  settings.results.moments = computeMomentSolutions(
-      settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
-      settings.io.warnings);
-  listMomentSolutions(settings.problem, settings.criteria, settings.results.moments,
-                      *settings.io.listingFile, settings.io.warnings, resources);
-  settings.results.first =
-      findFirstSolutions(settings.problem, settings.criteria, settings.options,
-                         settings.results.moments, *settings.io.listingFile, settings.io.warnings,
-                         resources);
-  requireWritten(settings);
-  if (settings.options.given.search) {
-    settings.results.search =
-        runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
-                             settings.results, settings.io, settings.random, threads,
-                             &settings.results.searchDetails, &targetCurves);
-  }
-  requireWritten(settings);
-  listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
+  // The problem is final from here on. The run is its list of links (one), then the reports.
+  const LinkResources linkResources{settings.io, settings.random, threads,
+                                    [&settings] { requireWritten(settings); }};
+  settings.links.push_back(linkForms(
+      settings.problem, LinkOptions{settings.options, settings.criteria}, linkResources));
+  LinkOutcome& link = settings.links.front();
+  const CriterionResources resources{link.targetCurves.get(), &threads};
+  listFinalSummary(settings.problem.model, link.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
   writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
-                             settings.results, settings.io);
-  if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
+                             link.results, settings.io);
+  if (link.results.jackknife) listWithoutEachItem(settings, *link.results.jackknife);
   listTermCodeGuide(*settings.io.listingFile);
   writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed, resources},
+                                  link.results, settings.random.startSeed, resources},
                    settings.io);
 
   completeOutputFiles(settings);

@@ -3,10 +3,13 @@
 // from the control file, the results, and the random stream of the grids and the search.
 #pragma once
 
+#include <vector>
+
 #include "core/io_context.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "linking/link_forms.h"
 #include "numerics/random_stream.h"
 
 namespace varnik {
@@ -23,8 +26,9 @@ struct RunSettings {
   // With ID blocks, every item of the New Form's file with its identifier (what TP
   // transforms); empty otherwise, and TP transforms the problem's New Form.
   LinkingProblem wholeNewForm;
-  // Moment, first and search solutions.
-  RunResults results;
+  // The run's links in the order they ran (one: the New Form onto the Old), each with
+  // its moment, first, search and jackknife results.
+  std::vector<LinkOutcome> links;
   // The random stream of the RN and RU grids and the search, with its seed.
   RandomSource random;
 };
