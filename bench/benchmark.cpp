@@ -4,6 +4,7 @@
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARNIK_BENCHMARK=ON -DVARNIK_TESTS=OFF
 //   cmake --build build-bench -j4 && ./build-bench/varnik_benchmark
 //   ./build-bench/varnik_benchmark --write_whole_runs=DIR   writes the whole runs' control files
+//   (and the jackknife's) for timing the program itself
 //
 // Criteria: each model's forms (60 items, 5 categories, MC 4 observed categories and
 // category 0, 41-point grids), the run's default options (Haebara both directions,
@@ -336,6 +337,8 @@ BENCHMARK(wholeRun)
     ->Args({100, 1000, 0})
     ->Args({500, 1000, 1})
     ->Args({500, 1000, 0})
+    ->Args({2000, 1000, 1})
+    ->Args({2000, 1000, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -514,13 +517,29 @@ private:
 };
 
 // Writes the whole runs' control files into dir, for runs of the program itself.
+// gr_Nx1000.inp for 100 to 5000 items, and for the jackknife gr_Nx41_jk.inp and
+// gr_Nx1000_jk.inp (option JK) for 250 to 2000 items.
 bool writeWholeRuns(const std::string& dir) {
-  for (int items : {100, 500}) {
-    const std::string name = dir + "/gr_" + std::to_string(items) + "x1000.inp";
-    std::ofstream out(name);
-    out << wholeRunControlFile(items, 1000);
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream out(dir + "/" + name);
+    out << text;
     if (!out) return false;
-    std::printf("%s\n", name.c_str());
+    std::printf("%s/%s\n", dir.c_str(), name.c_str());
+    return true;
+  };
+  for (int items : {100, 500, 1000, 2000, 5000}) {
+    if (!write("gr_" + std::to_string(items) + "x1000.inp", wholeRunControlFile(items, 1000))) {
+      return false;
+    }
+  }
+  for (int items : {250, 500, 1000, 2000}) {
+    for (int points : {41, 1000}) {
+      std::string text = wholeRunControlFile(items, points);
+      text.insert(text.rfind("BY\n"), "JK\n");
+      const std::string name =
+          "gr_" + std::to_string(items) + "x" + std::to_string(points) + "_jk.inp";
+      if (!write(name, text)) return false;
+    }
   }
   return true;
 }

@@ -43,6 +43,11 @@ struct GivenOptions {
   bool resultsFile = false;  // RF
   bool transformed = false;  // TP (one method or more)
   bool jackknife = false;    // JK (does not count either)
+  bool equating = false;     // EQ (does not count either)
+  bool curveDifferences = false;  // CD (nor this)
+  bool itemGroups = false;        // IG (ID blocks only; nor this)
+  bool htmlReport = false;        // HR (nor this)
+  bool medianScreen = false;      // JS (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
@@ -50,6 +55,20 @@ enum class LinkingMethod : int { MeanMean = 0, MeanSigma = 1, Haebara = 2, Stock
 constexpr int kLinkingMethodCount = 4;
 // The methods' keywords after TP, by LinkingMethod.
 constexpr const char* kMethodKeywords[kLinkingMethodCount] = {"MM", "MS", "HA", "SL"};
+
+// Option EQ: which tables, at which linking method's constants, the synthetic
+// population's weights and the table file.
+struct EquatingOptions {
+  bool trueScore = false;                // TS or BO
+  bool observedScore = false;            // OS or BO
+  std::vector<LinkingMethod> methods;    // as named; the default one when none is
+  double newPopulationWeight = 0.5;      // SW w1; the Old population takes 1 - w1
+  std::string tableFileName;             // FI name; empty for none
+  // The category weights CW gives an item it does not name (AL's, or a BL block's
+  // without an item list), per column; empty where CW gives none. Items of a whole form
+  // that are not linked take these, else 0 ... K - 1.
+  std::vector<float> otherItemWeights;
+};
 
 struct RunOptions {
   double startSlope = 1.0;  // ST: start point of the first solutions
@@ -70,6 +89,15 @@ struct RunOptions {
   // TP method name: by LinkingMethod, empty for a method without TP.
   std::array<std::string, kLinkingMethodCount> transformedFileNames;
   std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
+  // IG name id id ... /: common items the jackknife leaves out together, one group per
+  // IG in the order given; an item in no group is left out alone.
+  struct ItemGroup {
+    std::string name;
+    std::vector<std::string> members;  // identifiers, as given
+  };
+  std::vector<ItemGroup> itemGroups;
+  EquatingOptions equating;       // EQ
+  std::string htmlReportFileName;  // HR name
   GivenOptions given;
 };
 

@@ -107,15 +107,42 @@ struct MethodJackknife {
   std::vector<double> moves;    // per item: distance of the replicate's scale from the full one
   std::vector<double> typicalMoves;  // per item: typical move of the other removals
   std::vector<bool> flags;           // per item: the move is more than twice the typical one
+  // Per item: the median of the other removals' moves, and whether the move exceeds
+  // the method's kMedianFlagFactors times it (the screen one drifted item cannot mask for another).
+  std::vector<double> medianMoves;
+  std::vector<bool> medianFlags;
 };
 
+// Common items the jackknife leaves out together (option IG); items numbered from 0.
+struct ItemGroup {
+  std::string name;
+  std::vector<int> items;
+};
+
+// Replicate r leaves out common item r, or with groups group r: the per-item vectors
+// of MethodJackknife and haebaraShares then run over the groups.
 struct JackknifeResults {
   int itemCount = 0;
   std::vector<std::string> identifiers;  // of the common items (ID blocks); empty otherwise
+  std::vector<ItemGroup> groups;  // with IG: one per replicate, by first item; empty otherwise
+  bool medianScreen = false;      // JS: the outputs show the median screen too
   std::array<MethodJackknife, 4> methods;  // by LinkingMethod: MM, MS, HA, SL
-  // Each item's fraction of the Haebara criterion at the full Haebara solution (NaN
-  // when that criterion is 0 or not finite).
+  // Each item's (group's) fraction of the Haebara criterion at the full Haebara
+  // solution (NaN when that criterion is 0 or not finite).
   std::vector<double> haebaraShares;
+  int replicateCount() const {
+    return groups.empty() ? itemCount : static_cast<int>(groups.size());
+  }
+};
+
+// Option CD: how far the New Form's curves, put on the Old scale by each method's final
+// solution, lie from the Old Form's over the Old grid (weighted root mean squares; NaN
+// where a method was not applied or the value is not defined).
+struct CurveDifferences {
+  std::vector<std::array<double, 4>> items;  // per item, by LinkingMethod: its curves
+  std::array<double, 4> testCurves{};        // the test characteristic curves (NaN without SL)
+  // The rules of thumb that were exceeded, each naming the items that differ most.
+  std::vector<std::string> notes;
 };
 
 struct RunResults {
@@ -126,6 +153,7 @@ struct RunResults {
   // Option TP: the methods whose file was written, in the order MM, MS, HA, SL.
   std::array<bool, 4> transformedWritten{};
   std::optional<JackknifeResults> jackknife;  // set with JK
+  std::optional<CurveDifferences> curveDifferences;  // set with CD
 };
 
 }  // namespace varnik

@@ -158,6 +158,7 @@ struct HaebaraError {
   class Value {
   public:
     static constexpr bool kDerivatives = false;
+    static constexpr bool kReadsTerms = true;
     Value(const PointTargets& first, const PointTargets& second)
         : first_(first.terms), second_(second.terms) {}
     void operator()(Lanes transformed, double) {
@@ -175,6 +176,7 @@ struct HaebaraError {
   class Both {
   public:
     static constexpr bool kDerivatives = true;
+    static constexpr bool kReadsTerms = true;
     Both(const PointTargets& first, const PointTargets& second)
         : first_(first.terms), second_(second.terms) {}
     void operator()(Lanes transformed, double, Lanes dA, Lanes dB) {
@@ -199,6 +201,7 @@ struct StockingLordError {
   class Value {
   public:
     static constexpr bool kDerivatives = false;
+    static constexpr bool kReadsTerms = false;  // the scores alone
     Value(const PointTargets& first, const PointTargets& second)
         : targetScore_{first.score, second.score} {}
     void operator()(Lanes transformed, double weight) { transformedScore_ += weight * transformed; }
@@ -215,6 +218,7 @@ struct StockingLordError {
   class Both {
   public:
     static constexpr bool kDerivatives = true;
+    static constexpr bool kReadsTerms = false;
     Both(const PointTargets& first, const PointTargets& second)
         : targetScore_{first.score, second.score} {}
     void operator()(Lanes transformed, double weight, Lanes dA, Lanes dB) {
@@ -277,7 +281,7 @@ inline Workspace& threadWorkspace(std::size_t doubles, std::size_t lanes) {
 }
 
 // One direction of one call: the placed curves, and the targets either kept for
-// the run or computed at each point.
+// the run or computed at each point (the points beyond the kept ones, or all).
 template <class Model, Direction d>
 class DirectionCall {
 public:
@@ -289,7 +293,7 @@ public:
         placed_(problem, x),
         held_(held),
         termsPerPoint_(Model::termsPerPoint(problem)) {
-    if (held_ == nullptr) target_.emplace(problem);
+    if (held_ == nullptr || held_->keptPoints < grid_.count) target_.emplace(problem);
   }
 
   const AbilityGrid& grid() const { return grid_; }
@@ -307,9 +311,12 @@ public:
     if (begin >= end) return;
     const int items = placed_.items();
     const std::size_t slots = static_cast<std::size_t>(placed_.slotCount());
-    const std::size_t terms = held_ == nullptr ? static_cast<std::size_t>(termsPerPoint_) : 0;
-    const std::size_t targetScratch =
-        held_ == nullptr ? static_cast<std::size_t>(target_->scratchSize()) : 0;
+    // Terms are computed for points whose terms are read but not kept: the kept
+    // scores serve Stocking-Lord at every point.
+    const bool computes =
+        held_ == nullptr || (Sum::kReadsTerms && end > held_->keptPoints);
+    const std::size_t terms = computes ? static_cast<std::size_t>(termsPerPoint_) : 0;
+    const std::size_t targetScratch = computes ? static_cast<std::size_t>(target_->scratchSize()) : 0;
     // The current pair's two points, then the next pair's, the targets of both and the
     // targets' scratch; every slot is written before it is read.
     Workspace& workspace = threadWorkspace(4 * slots + 2 * terms + targetScratch,
@@ -322,9 +329,12 @@ public:
     const auto partner = [end](int i) { return i + 1 < end ? i + 1 : i; };
     const auto thetaOf = [this](int i) { return static_cast<double>(grid_.theta[i]); };
     const auto targetsOf = [&](int i, int lane) {
-      if (held_ != nullptr) {
+      if (held_ != nullptr && i < held_->keptPoints) {
         return PointTargets{held_->terms.data() + static_cast<std::size_t>(i) * termsPerPoint_,
                             held_->scores[static_cast<std::size_t>(i)]};
+      }
+      if (held_ != nullptr && !Sum::kReadsTerms) {
+        return PointTargets{nullptr, held_->scores[static_cast<std::size_t>(i)]};
       }
       return computeTargets(*target_, thetaOf(i), scratch,
                             targetTerms + static_cast<std::size_t>(lane) * terms);
@@ -487,20 +497,27 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
   return ValueAndGradient{};
 }
 
-// Every target curve of direction d at every point of its grid, in the layout
-// HeldTargets describes; each point writes only its own slots, so the points may
-// be split over threads.
+// The expected score of direction d at every point of its grid and the target
+// curves of its first keptPoints points, in the layout HeldTargets describes; each
+// point writes only its own slots, so the points may be split over threads.
 template <class Model, Direction d>
-void fillTargets(const LinkingProblem& problem, HeldTargets& held, ThreadPool* threads) {
+void fillTargets(const LinkingProblem& problem, int keptPoints, HeldTargets& held,
+                 ThreadPool* threads) {
   const typename Model::template Target<d> target(problem);
   const AbilityGrid& grid = gridOf<d>(problem);
   held.termsPerPoint = Model::termsPerPoint(problem);
-  held.terms.resize(static_cast<std::size_t>(grid.count) * static_cast<std::size_t>(held.termsPerPoint));
+  held.keptPoints = std::clamp(keptPoints, 0, std::max(grid.count, 0));
+  held.terms.resize(static_cast<std::size_t>(held.keptPoints) *
+                    static_cast<std::size_t>(held.termsPerPoint));
   held.scores.resize(static_cast<std::size_t>(grid.count));
   const auto fillRange = [&](int begin, int end) {
+    // A point not kept writes its terms here, only for its score.
     std::vector<double> scratch(static_cast<std::size_t>(target.scratchSize()));
+    std::vector<double> unkept(end > held.keptPoints ? static_cast<std::size_t>(held.termsPerPoint) : 0);
     for (int i = begin; i < end; ++i) {
-      double* terms = held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint;
+      double* terms = i < held.keptPoints
+                          ? held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint
+                          : unkept.data();
       held.scores[static_cast<std::size_t>(i)] =
           computeTargets(target, static_cast<double>(grid.theta[i]), scratch.data(), terms).score;
     }
@@ -517,7 +534,7 @@ struct ModelCriterion {
                   const CriterionResources&);
   ValueAndGradient (*valueAndGradient)(const LinkingProblem&, const CriterionOptions&, Method,
                                        const Vector2&, const CriterionResources&);
-  void (*fillTargets)(const LinkingProblem&, Direction, HeldTargets&, ThreadPool*);
+  void (*fillTargets)(const LinkingProblem&, Direction, int keptPoints, HeldTargets&, ThreadPool*);
   long long (*termsPerPoint)(const LinkingProblem&);
 };
 
@@ -550,12 +567,12 @@ ValueAndGradient modelValueAndGradient(const LinkingProblem& problem,
 }
 
 template <class Model>
-void modelFillTargets(const LinkingProblem& problem, Direction direction, HeldTargets& held,
-                      ThreadPool* threads) {
+void modelFillTargets(const LinkingProblem& problem, Direction direction, int keptPoints,
+                      HeldTargets& held, ThreadPool* threads) {
   if (direction == Direction::NewToOld) {
-    fillTargets<Model, Direction::NewToOld>(problem, held, threads);
+    fillTargets<Model, Direction::NewToOld>(problem, keptPoints, held, threads);
   } else {
-    fillTargets<Model, Direction::OldToNew>(problem, held, threads);
+    fillTargets<Model, Direction::OldToNew>(problem, keptPoints, held, threads);
   }
 }
 

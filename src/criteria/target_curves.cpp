@@ -38,20 +38,47 @@ std::size_t TargetCurves::bytesNeeded(const LinkingProblem& problem) {
   return saturatedProduct(doubles, sizeof(double));
 }
 
-TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t memoryCap,
+TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t budget,
                            ThreadPool* threads)
     : problem_(&problem) {
   const criteria::ModelCriterion* criterion = criteria::modelCriterion(problem.model);
-  if (criterion == nullptr || bytesNeeded(problem) > memoryCap) return;
+  if (criterion == nullptr) return;
+  const long long terms = criterion->termsPerPoint(problem);
+  const int newToOldCount = problem.oldGrid.count < 0 ? 0 : problem.oldGrid.count;
+  const int oldToNewCount = problem.newGrid.count < 0 ? 0 : problem.newGrid.count;
+  // The scores come first; what is left holds whole points' terms.
+  const std::size_t scoreBytes = (static_cast<std::size_t>(newToOldCount) +
+                                  static_cast<std::size_t>(oldToNewCount)) *
+                                 sizeof(double);
+  std::size_t left = budget > scoreBytes ? budget - scoreBytes : 0;
+  const std::size_t pointBytes = saturatedProduct(static_cast<std::size_t>(terms < 0 ? 0 : terms),
+                                                  sizeof(double));
+  const auto pointsFitting = [&](int count) {
+    const std::size_t fitting = pointBytes == 0 ? static_cast<std::size_t>(count) : left / pointBytes;
+    const int points = fitting < static_cast<std::size_t>(count) ? static_cast<int>(fitting) : count;
+    left -= static_cast<std::size_t>(points) * pointBytes;
+    return points;
+  };
+  const int newToOldPoints = pointsFitting(newToOldCount);
+  const int oldToNewPoints = pointsFitting(oldToNewCount);
+  // Memory short of the budget: the scores alone, or nothing, as without a budget.
+  if (!fill(*criterion, newToOldPoints, oldToNewPoints, threads)) fill(*criterion, 0, 0, threads);
+}
+
+bool TargetCurves::fill(const criteria::ModelCriterion& criterion, int newToOldPoints,
+                        int oldToNewPoints, ThreadPool* threads) {
   try {
-    criterion->fillTargets(problem, criteria::Direction::NewToOld, newToOld_, threads);
-    criterion->fillTargets(problem, criteria::Direction::OldToNew, oldToNew_, threads);
+    criterion.fillTargets(*problem_, criteria::Direction::NewToOld, newToOldPoints, newToOld_,
+                          threads);
+    criterion.fillTargets(*problem_, criteria::Direction::OldToNew, oldToNewPoints, oldToNew_,
+                          threads);
     held_ = true;
   } catch (const std::bad_alloc&) {
-    // Memory short of the cap: every call computes its own targets, as without the cap.
     newToOld_ = criteria::HeldTargets{};
     oldToNew_ = criteria::HeldTargets{};
+    held_ = false;
   }
+  return held_;
 }
 
 const criteria::HeldTargets* TargetCurves::held(criteria::Direction direction) const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/memory_budget.h"
 #include "platform/thread_count.h"
 #include "driver/program.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   varnik::Platform platform{console, consoleInput, files, &varnik::systemClock};
   platform.threadSetting = std::getenv("VARNIK_THREADS");
   platform.defaultThreads = varnik::availableCores();
+  platform.curveMemorySetting = std::getenv("VARNIK_CURVE_MEMORY");
+  platform.physicalMemory = varnik::physicalMemory();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return varnik::runProgram(arguments, platform);
 }

@@ -11,12 +11,17 @@
 #include "input/grid_options.h"
 #include "input/input_reader.h"
 #include "input/parameter_checks.h"
+#include "equating/equating_report.h"
+#include "equating/equating_run.h"
+#include "linking/curve_differences.h"
+#include "linking/html_report.h"
 #include "linking/jackknife.h"
 #include "linking/link_forms.h"
 #include "linking/reports.h"
 #include "linking/results_file.h"
 #include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
+#include "platform/memory_budget.h"
 #include "platform/thread_count.h"
 
 namespace varnik {
@@ -58,7 +63,7 @@ void openListing(RunSettings& settings, const std::string& name, const char* fai
   if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
-    failRun(line);
+    settings.io.failOpen(line, name);
   }
   settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
   settings.io.listingFile = settings.io.listingFileStream.get();
@@ -93,31 +98,58 @@ void commitListing(RunSettings& settings) {
   requireWritten(settings);
 }
 
-// A completed run: every output file is closed first, and only when all of them
-// are complete do they take their names.
+// What the results file says while a completed run puts its files in place: should the
+// run stop there, the file does not claim a completed run beside files of another.
+constexpr const char* kPublishingText = "The run stopped while its output files were put in place.";
+
+// A completed run: every output file is written out first (the listing is kept open,
+// so that a failure still ends it with the report), and only when all of them are
+// complete, and every folder is still where its name says, do they take their names.
+// The results file is first replaced by a record of a run that did not complete (when
+// even that is refused, nothing else changes), then the history, final-solutions,
+// transformed-parameter and jackknife files take their names, then the results file
+// its completed record, and the listing last: each failure leaves a results file that
+// says "completed": false and a listing that ends with the report.
 void completeOutputFiles(RunSettings& settings) {
+  OutputFile* const listing = deferredListing(settings);
   std::vector<std::pair<OutputFile*, const std::string*>> outputs = {
-      {deferredListing(settings), &settings.io.listingFileName},
       {settings.io.historyFile.get(), &settings.options.historyFileName},
       {settings.io.finalFile.get(), &settings.options.finalFileName},
   };
-  // The transformed-parameter and results files last: a results file that says the
-  // run completed never stands beside a listing that failed.
+  OutputFile* results = nullptr;
   for (NamedOutputFile& output : settings.io.resultFiles) {
-    outputs.emplace_back(output.file.get(), &output.name);
-  }
-  for (const auto& output : outputs) {
-    if (output.first != nullptr && !output.first->close()) {
-      failRun(writeFailureText(*output.second, output.first->error()));
+    if (settings.options.given.resultsFile && output.name == settings.options.resultsFileName) {
+      results = output.file.get();
+    } else {
+      outputs.emplace_back(output.file.get(), &output.name);
     }
   }
-  // A rename fails only where the folder itself refuses (a read-only remount, say);
-  // the files renamed before it keep their new content.
+  const std::string& resultsName = settings.options.resultsFileName;
+  const auto require = [](bool done, OutputFile* file, const std::string& name) {
+    if (!done) failRun(writeFailureText(name, file->error()));
+  };
   for (const auto& output : outputs) {
-    if (output.first != nullptr && !output.first->publish()) {
-      failRun(writeFailureText(*output.second, output.first->error()));
-    }
+    if (output.first != nullptr) require(output.first->close(), output.first, *output.second);
   }
+  if (results != nullptr) require(results->close(), results, resultsName);
+  if (listing != nullptr) require(listing->sync(), listing, settings.io.listingFileName);
+  for (const auto& output : outputs) {
+    if (output.first != nullptr) require(output.first->canPublish(), output.first, *output.second);
+  }
+  if (results != nullptr) require(results->canPublish(), results, resultsName);
+  if (listing != nullptr) require(listing->canPublish(), listing, settings.io.listingFileName);
+
+  if (results != nullptr && !results->inPlace()) {
+    std::unique_ptr<OutputFile> interim = settings.io.files->openWrite(resultsName);
+    if (!interim) settings.io.failOpen("\nCan't open file < " + resultsName + " >", resultsName);
+    interim->put(failedResultsText(settings.io, kPublishingText));
+    require(interim->publish(), interim.get(), resultsName);
+  }
+  for (const auto& output : outputs) {
+    if (output.first != nullptr) require(output.first->publish(), output.first, *output.second);
+  }
+  if (results != nullptr) require(results->publish(), results, resultsName);
+  if (listing != nullptr) require(listing->publish(), listing, settings.io.listingFileName);
 }
 
 // After an error the history, final-solutions, transformed-parameter and results files
@@ -239,6 +271,20 @@ int threadCountFor(const Platform& platform) {
   return count;
 }
 
+// The bytes the run's target curves may take: VARNIK_CURVE_MEMORY MiB when it is set
+// and not empty, else the share of the machine's memory. A value that is no size ends
+// the run before any file is touched.
+std::size_t curveBudgetFor(const Platform& platform) {
+  const char* setting = platform.curveMemorySetting;
+  if (setting == nullptr || setting[0] == '\0') return curveMemoryBudget(platform.physicalMemory);
+  const long long mib = parseCurveMemory(setting);
+  if (mib < 0) {
+    failRun("\nVARNIK_CURVE_MEMORY must be a whole number of MiB from 0 to " +
+            std::to_string(kMaxCurveMemoryMiB) + ", but it is \"" + setting + "\".\n");
+  }
+  return static_cast<std::size_t>(mib) << 20;
+}
+
 // Option JK: the replicates' section of the listing and, with a name, the per-item
 // table, published with the other output files.
 void listWithoutEachItem(RunSettings& settings, const JackknifeResults& jackknife) {
@@ -248,9 +294,24 @@ void listWithoutEachItem(RunSettings& settings, const JackknifeResults& jackknif
   settings.io.putResultFile(name, jackknifeTable(jackknife));
 }
 
+// Option EQ: the conversion tables at each named method's constants (with JK, their
+// errors), their listing section and, with a name, the table file.
+void equateScores(RunSettings& settings, const RunResults& results, ThreadPool& threads) {
+  const RunOptions& options = settings.options;
+  const EquatedForms forms = equatedForms(settings.problem, settings.wholeNewForm,
+                                          settings.wholeOldForm, options.equating);
+  settings.equating =
+      runEquating(EquatingInputs{settings.problem, forms, options.equating, results}, threads);
+  listEquating(*settings.equating, results.jackknife.has_value(), *settings.io.listingFile,
+               settings.io.warnings);
+  const std::string& name = options.equating.tableFileName;
+  if (!name.empty()) settings.io.putResultFile(name, equatingTable(*settings.equating));
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
+  const std::size_t curveBudget = curveBudgetFor(platform);
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   settings.random.seedFromClock(now);
 
@@ -261,6 +322,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
     InputReader reader(settings.io, settings.random, std::move(controlFile));
     reader.read(settings.problem, settings.options, settings.criteria);
     settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
+    settings.wholeOldForm = std::move(reader.identified().wholeOldForm);
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
@@ -270,23 +332,32 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
     listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
   // The problem is final from here on. The run is its list of links (one), then the reports.
-  const LinkResources linkResources{settings.io, settings.random, threads,
+  const LinkResources linkResources{settings.io, settings.random, threads, curveBudget,
                                     [&settings] { requireWritten(settings); }};
   settings.links.push_back(linkForms(
       settings.problem, LinkOptions{settings.options, settings.criteria}, linkResources));
   LinkOutcome& link = settings.links.front();
+  RunResults& results = link.results;
   const CriterionResources resources{link.targetCurves.get(), &threads};
-  listFinalSummary(settings.problem.model, link.results, *settings.io.listingFile,
+  listFinalSummary(settings.problem.model, results, *settings.io.listingFile,
                    settings.io.finalFile.get());
+  if (settings.options.given.curveDifferences) {
+    results.curveDifferences =
+        computeCurveDifferences(settings.problem, settings.criteria, results, resources);
+    listCurveDifferences(settings.problem, *results.curveDifferences, *settings.io.listingFile);
+  }
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
   writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
-                             link.results, settings.io);
-  if (link.results.jackknife) listWithoutEachItem(settings, *link.results.jackknife);
+                             results, settings.io);
+  if (results.jackknife) listWithoutEachItem(settings, *results.jackknife);
+  if (settings.options.given.equating) equateScores(settings, results, threads);
   listTermCodeGuide(*settings.io.listingFile);
-  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  link.results, settings.random.startSeed, resources},
-                   settings.io);
+  const RunRecordsView records{settings.problem, settings.options, settings.criteria,
+                               results, settings.random.startSeed, resources,
+                               settings.equating ? &*settings.equating : nullptr};
+  writeResultsFile(records, settings.io);
+  writeHtmlReport(records, settings.io);
 
   completeOutputFiles(settings);
   closeFiles(settings);

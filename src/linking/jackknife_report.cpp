@@ -53,11 +53,11 @@ void putReplicateCells(TextOutput& out, const Replicate& replicate) {
   }
 }
 
-std::string flagText(const JackknifeResults& jackknife, std::size_t item) {
+std::string flagText(const JackknifeResults& jackknife, std::size_t item, bool median = false) {
   std::string text;
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const MethodJackknife& method = jackknife.methods[m];
-    if (!method.defined || !method.flags[item]) continue;
+    if (!method.defined || !(median ? method.medianFlags[item] : method.flags[item])) continue;
     if (!text.empty()) text += ' ';
     text += kMethodKeywords[m];
   }
@@ -85,15 +85,25 @@ std::string statusText(const Replicate& replicate) {
 
 void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutput& out) {
   out.put("\n\n===[Jackknife Linking Errors over the Common Items]===\n");
-  if (jackknife.itemCount < 2) {
-    out.print("\nThere is no replicate: leaving out the only common item leaves no item to link.");
+  const bool grouped = !jackknife.groups.empty();
+  const int count = jackknife.replicateCount();
+  if (count < 2) {
+    out.print(grouped ? "\nThere is no replicate: leaving out the only group of common items (IG) leaves no item to link."
+                      : "\nThere is no replicate: leaving out the only common item leaves no item to link.");
     return;
   }
-  out.print("\nReplicate j links the forms without common item j (of %d) by every method,",
-            jackknife.itemCount);
+  const char* unit = grouped ? "group" : "item";
+  if (grouped) {
+    out.print("\nReplicate j links the forms without group j (of %d groups of the %d common items,",
+              count, jackknife.itemCount);
+    out.put("\noption IG; an item of no group is a group of its own) by every method,");
+  } else {
+    out.print("\nReplicate j links the forms without common item j (of %d) by every method,",
+              jackknife.itemCount);
+  }
   out.put("\nfrom the start point of the first solutions with the same options.");
   if (searchGiven) out.put("\nThe replicates do not search for other local minima (option LM).");
-  out.put("\nA replicate is left out when its method cannot be applied without the item,");
+  out.print("\nA replicate is left out when its method cannot be applied without the %s,", unit);
   out.put("\nor when its minimization ends with a termcode other than 1 or 2.");
   out.put("\nSE = sqrt((n - 1) / n * sum of (value - mean)^2 over the n replicates used);");
   out.put("\nSE.Scale is that of A * theta + B, as root mean square over the Old Form's grid.");
@@ -119,56 +129,105 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
               method.restarted - method.restartedCounted == 1 ? "is" : "are");
   }
 
-  out.put("\n\n   [Replicates without One Common Item]\n");
-  // With identifiers, a column as wide as the longest of them follows the number.
+  out.put(grouped ? "\n\n   [Replicates without One Group of Common Items]\n"
+                  : "\n\n   [Replicates without One Common Item]\n");
+  // With identifiers (group names), a column as wide as the longest of them follows the number.
   int identifierWidth = 0;
-  for (const std::string& identifier : jackknife.identifiers) {
-    identifierWidth = std::max(identifierWidth, static_cast<int>(identifier.size()));
+  if (grouped) {
+    for (const ItemGroup& group : jackknife.groups) {
+      identifierWidth = std::max(identifierWidth, static_cast<int>(group.name.size()));
+    }
+  } else {
+    for (const std::string& identifier : jackknife.identifiers) {
+      identifierWidth = std::max(identifierWidth, static_cast<int>(identifier.size()));
+    }
   }
-  out.put("\nItem");
-  if (identifierWidth > 0) out.print("  %-*s", identifierWidth, "ID");
+  out.put(grouped ? "\nGroup" : "\nItem");
+  if (identifierWidth > 0) out.print("  %-*s", identifierWidth, grouped ? "Name" : "ID");
+  if (grouped) out.put("  Items");
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     if (jackknife.methods[m].defined) out.print("   %s.Slope  %s.Intcpt", kMethodKeywords[m], kMethodKeywords[m]);
   }
-  out.put("   HA.Share  Flag");
-  for (int j = 0; j < jackknife.itemCount; ++j) {
+  out.put(jackknife.medianScreen ? "   HA.Share  Flag         Median" : "   HA.Share  Flag");
+  for (int j = 0; j < count; ++j) {
     const std::size_t item = static_cast<std::size_t>(j);
-    out.print("\n%4d", j + 1);
-    if (identifierWidth > 0) out.print("  %-*s", identifierWidth, jackknife.identifiers[item].c_str());
+    if (grouped) {
+      out.print("\n%5d  %-*s  %5zu", j + 1, identifierWidth, jackknife.groups[item].name.c_str(),
+                jackknife.groups[item].items.size());
+    } else {
+      out.print("\n%4d", j + 1);
+      if (identifierWidth > 0) out.print("  %-*s", identifierWidth, jackknife.identifiers[item].c_str());
+    }
     for (const MethodJackknife& method : jackknife.methods) {
       if (method.defined) putReplicateCells(out, method.replicates[item]);
     }
     out.put("  ");
     putNumber(out, "%9.6f", jackknife.haebaraShares[item]);
     const std::string flags = flagText(jackknife, item);
-    if (!flags.empty()) out.print("  %s", flags.c_str());
+    // Option JS: the median screen's methods in a column of their own after Flag's widest.
+    const std::string medianFlags = jackknife.medianScreen ? flagText(jackknife, item, true) : "";
+    if (!medianFlags.empty()) {
+      out.print("  %-11s  %s", flags.c_str(), medianFlags.c_str());
+    } else if (!flags.empty()) {
+      out.print("  %s", flags.c_str());
+    }
   }
-  out.put("\n\nomitted n.appl: the method cannot be applied without the item;");
-  out.put("\nomitted termc.N: the minimization without the item ended with termcode N.");
-  out.put("\nHA.Share: the item's part of the Haebara criterion at the Haebara solution.");
-  out.put("\nFlag: the methods whose scale moves, without the item, by more than twice the");
+  if (grouped) {
+    out.put("\n\nThe groups of more than one item:");
+    for (const ItemGroup& group : jackknife.groups) {
+      if (group.items.size() < 2) continue;
+      out.print("\n  %s:", group.name.c_str());
+      for (int member : group.items) {
+        out.print(" %s", jackknife.identifiers[static_cast<std::size_t>(member)].c_str());
+      }
+    }
+  }
+  out.print("\n\nomitted n.appl: the method cannot be applied without the %s;", unit);
+  out.print("\nomitted termc.N: the minimization without the %s ended with termcode N.", unit);
+  out.print("\nHA.Share: the %s's part of the Haebara criterion at the Haebara solution.", unit);
+  out.print("\nFlag: the methods whose scale moves, without the %s, by more than twice the", unit);
   out.put("\ntypical move of the other removals: Move(j) > 2 * root mean square of Dist(k)");
   out.put("\nover the other replicates k used, where Move(j) is the root mean square over the");
   out.put("\nOld Form's grid of (A(-j) * theta + B(-j)) - (A * theta + B), and Dist(k) the");
   out.put("\nsame for replicate k against the mean A and B of the replicates other than j");
   out.put("\n(a Move below 0.001 is never flagged).");
+  if (!jackknife.medianScreen) return;
+  out.put("\nMedian: the methods whose Move(j) exceeds c times the median of Move(k) over the");
+  out.print("\nother replicates k used, c = %.2f (MM), %.2f (MS), %.2f (HA), %.2f (SL): as many",
+            kMedianFlagFactors[0], kMedianFlagFactors[1], kMedianFlagFactors[2], kMedianFlagFactors[3]);
+  out.put("\nclean items flagged as by Flag, but a second drifted item cannot hide the first.");
 }
 
 std::string jackknifeTable(const JackknifeResults& jackknife) {
   const bool identified = !jackknife.identifiers.empty();
-  std::string table = identified ? "item\tid" : "item";
+  const bool grouped = !jackknife.groups.empty();
+  std::string table = grouped ? "group\tname\titems" : identified ? "item\tid" : "item";
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     if (!jackknife.methods[m].defined) continue;
     for (const char* column : {"slope", "intercept", "status", "move", "typical_move", "flag"}) {
       table += std::string("\t") + kMethodKeywords[m] + "_" + column;
     }
+    if (jackknife.medianScreen) {
+      for (const char* column : {"median_move", "median_flag"}) {
+        table += std::string("\t") + kMethodKeywords[m] + "_" + column;
+      }
+    }
   }
   table += "\tHA_share\n";
-  const bool replicates = jackknife.itemCount >= 2;
-  for (int j = 0; replicates && j < jackknife.itemCount; ++j) {
+  const int count = jackknife.replicateCount();
+  for (int j = 0; count >= 2 && j < count; ++j) {
     const std::size_t item = static_cast<std::size_t>(j);
     table += std::to_string(j + 1);
-    if (identified) table += "\t" + jackknife.identifiers[item];
+    if (grouped) {
+      // items: the identifiers of the group's items, separated by commas.
+      table += "\t" + jackknife.groups[item].name + "\t";
+      for (std::size_t k = 0; k < jackknife.groups[item].items.size(); ++k) {
+        if (k > 0) table += ",";
+        table += jackknife.identifiers[static_cast<std::size_t>(jackknife.groups[item].items[k])];
+      }
+    } else if (identified) {
+      table += "\t" + jackknife.identifiers[item];
+    }
     for (const MethodJackknife& method : jackknife.methods) {
       if (!method.defined) continue;
       const Replicate& replicate = method.replicates[item];
@@ -179,6 +238,10 @@ std::string jackknifeTable(const JackknifeResults& jackknife) {
       table += "\t" + tableNumber(method.moves[item]);
       table += "\t" + tableNumber(method.typicalMoves[item]);
       table += method.flags[item] ? "\t1" : "\t0";
+      if (jackknife.medianScreen) {
+        table += "\t" + tableNumber(method.medianMoves[item]);
+        table += method.medianFlags[item] ? "\t1" : "\t0";
+      }
     }
     table += "\t" + tableNumber(jackknife.haebaraShares[item]) + "\n";
   }

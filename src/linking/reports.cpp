@@ -185,11 +185,47 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
       if (!name.empty()) out.print("\n        %s: < %s >", kMethodKeywords[m], name.c_str());
     }
   }
+  if (given.curveDifferences) {
+    out.print("\n%d. CD: ** Curve differences by methods after the final summary **", number++);
+  }
+  if (given.htmlReport) {
+    out.print("\n%d. HR: ** The report with charts is saved in a file: < %s > **", number++,
+              options.htmlReportFileName.c_str());
+  }
   if (given.jackknife) {
-    out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number);
+    out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number++);
     if (!options.jackknifeFileName.empty()) {
       out.print("\n        per-item table in a file: < %s >", options.jackknifeFileName.c_str());
     }
+  }
+  if (given.itemGroups) {
+    out.print("\n%d. IG: groups of common items the jackknife leaves out together:", number++);
+    for (const RunOptions::ItemGroup& group : options.itemGroups) {
+      out.print("\n        %s:", group.name.c_str());
+      for (const std::string& member : group.members) out.print(" %s", member.c_str());
+    }
+  }
+  if (given.equating) {
+    const EquatingOptions& equating = options.equating;
+    const char* tables = !equating.observedScore ? "true-score"
+                         : !equating.trueScore   ? "observed-score"
+                                                 : "true-score and observed-score";
+    out.print("\n%d. EQ: ** Score equating: %s tables at the constants of", number++, tables);
+    for (LinkingMethod method : equating.methods) {
+      out.print(" %s", kMethodKeywords[static_cast<int>(method)]);
+    }
+    out.put(" **");
+    if (equating.observedScore) {
+      out.print("\n        synthetic weights: New population %g, Old population %g",
+                equating.newPopulationWeight, 1.0 - equating.newPopulationWeight);
+    }
+    if (!equating.tableFileName.empty()) {
+      out.print("\n        tables in a file: < %s >", equating.tableFileName.c_str());
+    }
+  }
+  if (given.medianScreen) {
+    out.print("\n%d. JS: ** The jackknife also flags moves against the median of the others **",
+              number);
   }
 }
 

@@ -201,7 +201,8 @@ const char* replicateStatus(const Replicate& replicate) {
 // Option JK: the linking errors of each method and the replicates of each item.
 Json jackknifeJson(const RunRecordsView& run) {
   const JackknifeResults& jackknife = *run.results.jackknife;
-  const bool replicates = jackknife.itemCount >= 2;
+  const bool grouped = !jackknife.groups.empty();
+  const bool replicates = jackknife.replicateCount() >= 2;
   Json methods = Json::object();
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
@@ -220,11 +221,21 @@ Json jackknifeJson(const RunRecordsView& run) {
              {"leftOut", method.leftOut}};
   }
   Json items = Json::array();
-  for (int j = 0; replicates && j < jackknife.itemCount; ++j) {
+  for (int j = 0; replicates && j < jackknife.replicateCount(); ++j) {
     const std::size_t item = static_cast<std::size_t>(j);
-    Json row{{"item", j + 1},
-             {"id", jackknife.identifiers.empty() ? Json(nullptr) : Json(jackknife.identifiers[item])},
-             {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    Json row;
+    if (grouped) {
+      Json members = Json::array();
+      for (int member : jackknife.groups[item].items) {
+        members.push_back(jackknife.identifiers[static_cast<std::size_t>(member)]);
+      }
+      row = Json{{"group", j + 1}, {"name", jackknife.groups[item].name}, {"ids", members},
+                 {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    } else {
+      row = Json{{"item", j + 1},
+                 {"id", jackknife.identifiers.empty() ? Json(nullptr) : Json(jackknife.identifiers[item])},
+                 {"haebaraShare", number(jackknife.haebaraShares[item])}};
+    }
     for (int m = 0; m < kLinkingMethodCount; ++m) {
       const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
       if (!method.defined) {
@@ -243,15 +254,135 @@ Json jackknifeJson(const RunRecordsView& run) {
       entry["move"] = number(method.moves[item]);
       entry["typicalMove"] = number(method.typicalMoves[item]);
       entry["flagged"] = static_cast<bool>(method.flags[item]);
+      if (jackknife.medianScreen) {
+        entry["medianMove"] = number(method.medianMoves[item]);
+        entry["medianFlagged"] = static_cast<bool>(method.medianFlags[item]);
+      }
       row[kMethodFields[m]] = entry;
     }
     items.push_back(row);
   }
   const std::string& table = run.options.jackknifeFileName;
+  // With IG the rows are the groups', under "groups" in place of "items".
   return Json{{"commonItems", jackknife.itemCount},
               {"tableFile", table.empty() ? Json(nullptr) : Json(table)},
               {"methods", methods},
-              {"items", items}};
+              {grouped ? "groups" : "items", items}};
+}
+
+const char* ruleCode(TrueScoreKind kind) {
+  switch (kind) {
+    case TrueScoreKind::Newton: return "newton";
+    case TrueScoreKind::Low: return "low";
+    case TrueScoreKind::High: return "high";
+    case TrueScoreKind::Limit: return "limit";
+  }
+  return "";
+}
+
+// A theta that is not finite keeps its sign as text, since JSON has no infinities.
+Json thetaJson(double theta) {
+  if (std::isinf(theta)) return theta < 0.0 ? Json("-Inf") : Json("Inf");
+  return number(theta);
+}
+
+Json numbers(const std::vector<double>& values) {
+  Json list = Json::array();
+  for (double value : values) list.push_back(number(value));
+  return list;
+}
+
+Json momentsJson(const std::optional<ScoreMoments>& moments) {
+  if (!moments) return nullptr;
+  return Json{{"mean", number(moments->mean)},
+              {"sd", number(moments->sd)},
+              {"skewness", number(moments->skewness)},
+              {"kurtosis", number(moments->kurtosis)}};
+}
+
+Json distributionJson(const ScoreDistributions& d) {
+  return Json{{"lowestScore", d.lowest},
+              {"population1", numbers(d.population1)},
+              {"population2", numbers(d.population2)},
+              {"synthetic", numbers(d.synthetic)}};
+}
+
+Json equatingMethodJson(const MethodEquating& method, bool jackknife) {
+  Json trueScores = nullptr;
+  if (!method.trueScores.empty()) {
+    trueScores = Json::array();
+    for (std::size_t r = 0; r < method.trueScores.size(); ++r) {
+      const TrueScoreRow& row = method.trueScores[r];
+      Json entry{{"score", row.score},
+                 {"rule", ruleCode(row.kind)},
+                 {"theta", thetaJson(row.theta)},
+                 {"equated", number(row.equated)}};
+      if (jackknife) entry["se"] = number(method.trueErrors[r]);
+      trueScores.push_back(entry);
+    }
+  }
+  Json observed = nullptr;
+  if (method.observed) {
+    observed = Json{{"lowestScore", method.observed->newForm.lowest},
+                    {"equated", numbers(method.observed->equated)}};
+    if (jackknife) observed["se"] = numbers(method.observedErrors);
+    observed["distributions"] = Json{{"new", distributionJson(method.observed->newForm)},
+                                     {"old", distributionJson(method.observed->oldForm)}};
+    observed["moments"] = Json{{"newRaw", momentsJson(method.newMoments)},
+                               {"observedEquated", momentsJson(method.observedMoments)},
+                               {"trueEquated", momentsJson(method.trueMoments)},
+                               {"oldRaw", momentsJson(method.oldMoments)}};
+  }
+  Json object{{"method", kMethodFields[static_cast<int>(method.method)]},
+              {"constants", point(method.constants.slope, method.constants.intercept)},
+              {"trueScore", trueScores},
+              {"observedScore", observed}};
+  if (jackknife) object["replicatesUsed"] = method.replicatesUsed;
+  return object;
+}
+
+Json equatingJson(const RunRecordsView& run) {
+  const EquatingResults& results = *run.equating;
+  const bool jackknife = run.results.jackknife.has_value();
+  Json methods = Json::array();
+  for (const MethodEquating& method : results.methods) methods.push_back(equatingMethodJson(method, jackknife));
+  Json notApplied = Json::array();
+  for (LinkingMethod method : results.notApplied) notApplied.push_back(kMethodFields[static_cast<int>(method)]);
+  return Json{{"wholeForms", results.wholeForms},
+              {"newForm", Json{{"items", results.newItems},
+                               {"lowestScore", results.newLowest},
+                               {"highestScore", results.newHighest},
+                               {"lowerAsymptoteSum", number(results.newLowerAsymptotes)}}},
+              {"oldForm", Json{{"items", results.oldItems},
+                               {"lowestScore", results.oldLowest},
+                               {"highestScore", results.oldHighest},
+                               {"lowerAsymptoteSum", number(results.oldLowerAsymptotes)}}},
+              {"syntheticWeights", Json{number(results.synthetic1), number(results.synthetic2)}},
+              {"tableFile", run.options.equating.tableFileName.empty()
+                                ? Json(nullptr)
+                                : Json(run.options.equating.tableFileName)},
+              {"methods", methods},
+              {"notApplied", notApplied}};
+}
+
+// Option CD: per method the test characteristic curves' difference and each item's, in
+// item order; then the notes of the rules of thumb.
+Json curveDifferencesJson(const RunRecordsView& run) {
+  const CurveDifferences& differences = *run.results.curveDifferences;
+  const bool stockingLord = modelFacts(run.problem.model).hasStockingLord;
+  Json methods = Json::object();
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    const std::size_t method = static_cast<std::size_t>(m);
+    if (m == static_cast<int>(LinkingMethod::StockingLord) && !stockingLord) {
+      methods[kMethodFields[m]] = nullptr;
+      continue;
+    }
+    Json items = Json::array();
+    for (const auto& row : differences.items) items.push_back(number(row[method]));
+    methods[kMethodFields[m]] =
+        Json{{"testCharacteristicCurves", number(differences.testCurves[method])}, {"items", items}};
+  }
+  return Json{{"grid", "old"}, {"methods", methods}, {"notes", differences.notes}};
 }
 
 }  // namespace
@@ -298,7 +429,9 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
   };
   // Only with JK, so that a file without it stays as it was; before the warnings, which
   // close every file.
+  if (run.results.curveDifferences) results["curveDifferences"] = curveDifferencesJson(run);
   if (run.results.jackknife) results["jackknife"] = jackknifeJson(run);
+  if (run.equating != nullptr) results["equating"] = equatingJson(run);
   results["warnings"] = io.warnings.lines();
   return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -329,6 +462,8 @@ void writeFailedResultsFile(const RunOptions& options, IoContext& io,
   const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
   if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;
+  // A file that could not be opened is not tried again (a FIFO would wait once more).
+  if (name == io.unopenedOutput) return;
   // Never over a file the run reads.
   FileSystem& files = *io.files;
   if (files.sameFile(name, io.controlFileName)) return;

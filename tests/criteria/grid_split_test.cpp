@@ -91,6 +91,36 @@ TEST(CriterionParallel, CallsFromInsidePoolTasksGiveTheSerialBits) {
   }
 }
 
+// Target curves partly kept: the kept and the computed points meet inside a range of
+// points given to one thread, and every call still gives the serial bits.
+TEST(CriterionParallel, PartlyKeptCurvesGiveTheSerialBits) {
+  CriterionSetup setup = sampleSetup(ModelKind::GR);
+  const int points = static_cast<int>(1.25 * criteria::kSplitWork / 9.0) + 1;
+  setGrid(setup.problem.oldGrid, gridPoints(points, 0.0f), gridWeights(points));
+  setGrid(setup.problem.newGrid, gridPoints(points, 0.25f), gridWeights(points));
+  // The scores and two thirds of New to Old's points (9 terms each).
+  const int kept = points * 2 / 3;
+  const std::size_t budget = 2 * static_cast<std::size_t>(points) * sizeof(double) +
+                             static_cast<std::size_t>(kept) * 9 * sizeof(double);
+  ThreadPool threads(4);
+  const TargetCurves targets(setup.problem, budget, &threads);
+  ASSERT_EQ(targets.held(criteria::Direction::NewToOld)->keptPoints, kept);
+  ASSERT_EQ(targets.held(criteria::Direction::OldToNew)->keptPoints, 0);
+  const CriterionResources resources{&targets, &threads};
+  for (Method method : {Method::Haebara, Method::StockingLord}) {
+    CriterionOptions& options = setup.options(method);
+    options.symmetry = Symmetry::Both;
+    const Vector2 x{0.9, 0.2};
+    const ValueAndGradient serial = criterionValueAndGradient(setup.problem, options, method, x);
+    const ValueAndGradient split =
+        criterionValueAndGradient(setup.problem, options, method, x, resources);
+    EXPECT_TRUE(sameBits(split.value, serial.value));
+    EXPECT_TRUE(sameBits(split.gradient[0], serial.gradient[0]));
+    EXPECT_TRUE(sameBits(split.gradient[1], serial.gradient[1]));
+    EXPECT_TRUE(sameBits(criterionValue(setup.problem, options, method, x, resources), serial.value));
+  }
+}
+
 // The target curves of a large grid, computed on threads, hold the serial bits.
 TEST(CriterionParallel, TargetCurvesOnThreadsHoldTheSerialBits) {
   for (ModelKind model : {ModelKind::DR, ModelKind::PC, ModelKind::MC}) {
@@ -99,7 +129,7 @@ TEST(CriterionParallel, TargetCurvesOnThreadsHoldTheSerialBits) {
     setGrid(setup.problem.oldGrid, gridPoints(points, 0.0f), gridWeights(points));
     const TargetCurves serial(setup.problem);
     ThreadPool threads(3);
-    const TargetCurves split(setup.problem, TargetCurves::kMemoryCap, &threads);
+    const TargetCurves split(setup.problem, TargetCurves::kDefaultBudget, &threads);
     for (criteria::Direction d : {criteria::Direction::NewToOld, criteria::Direction::OldToNew}) {
       ASSERT_NE(split.held(d), nullptr);
       EXPECT_EQ(split.held(d)->terms, serial.held(d)->terms);

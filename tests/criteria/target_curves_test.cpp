@@ -1,5 +1,5 @@
 // The target curves kept for a run: the same bits as the curves computed at every
-// call, for every criterion, within the memory cap and above it.
+// call, for every criterion, however many of them the memory budget holds.
 #include "criteria/target_curves.h"
 
 #include <gtest/gtest.h>
@@ -51,20 +51,45 @@ TEST_P(EveryCriterionWithTargets, KeptCurvesGiveTheBitsOfCurvesComputedPerCall) 
 }
 
 // Per point every term and the score: (terms + 1) doubles for each point of each grid.
-TEST_P(EveryCriterionWithTargets, KeepsCurvesOnlyWithinTheMemoryCap) {
-  const CriterionSetup setup = sampleSetup(GetParam().model);
+// The scores are always kept; the budget's rest holds whole points' terms, New to Old's
+// first, and every call gives the bits of curves computed per call however few are kept.
+TEST_P(EveryCriterionWithTargets, KeepsTheScoresAndAsManyPointsAsTheBudgetHolds) {
+  CriterionSetup setup = sampleSetup(GetParam().model);
+  const Method method = GetParam().method;
   // DR 3 terms per point; GR, PC, NR 2 + 3 + 4; MC 2 + 3; both grids 25 points.
-  const double terms = GetParam().model == ModelKind::DR ? 3 : GetParam().model == ModelKind::MC ? 5 : 9;
-  const std::size_t needed = static_cast<std::size_t>(2 * 25 * (terms + 1) * sizeof(double));
+  const std::size_t terms =
+      GetParam().model == ModelKind::DR ? 3 : GetParam().model == ModelKind::MC ? 5 : 9;
+  const std::size_t point = terms * sizeof(double);
+  const std::size_t scores = 2 * 25 * sizeof(double);
+  const std::size_t needed = scores + 2 * 25 * point;
   EXPECT_EQ(TargetCurves::bytesNeeded(setup.problem), needed);
-  EXPECT_EQ(TargetCurves(setup.problem).bytes(), needed);
-  EXPECT_EQ(TargetCurves(setup.problem, needed).bytes(), needed);
-  const TargetCurves over(setup.problem, needed - 1);
-  EXPECT_EQ(over.bytes(), 0u);
-  EXPECT_EQ(over.held(criteria::Direction::NewToOld), nullptr);
-  EXPECT_EQ(over.held(criteria::Direction::OldToNew), nullptr);
-  expectSameResults(setup, GetParam().method, CriterionResources{&over, nullptr},
-                    Vector2{1.2, 0.3}, "above the cap");
+  const struct {
+    std::size_t budget;
+    int newToOld;  // points whose terms are kept
+    int oldToNew;
+  } cases[] = {
+      {needed + 1000, 25, 25}, {needed, 25, 25},     {needed - 1, 25, 24},
+      {scores + 30 * point, 25, 5}, {scores + 7 * point + point / 2, 7, 0},
+      {scores, 0, 0},          {1, 0, 0},            {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TargetCurves targets(setup.problem, c.budget);
+    const std::string what = "budget " + std::to_string(c.budget);
+    const criteria::HeldTargets* newToOld = targets.held(criteria::Direction::NewToOld);
+    const criteria::HeldTargets* oldToNew = targets.held(criteria::Direction::OldToNew);
+    ASSERT_TRUE(newToOld != nullptr && oldToNew != nullptr) << what;
+    EXPECT_EQ(newToOld->keptPoints, c.newToOld) << what;
+    EXPECT_EQ(oldToNew->keptPoints, c.oldToNew) << what;
+    EXPECT_EQ(newToOld->scores.size(), 25u) << what;
+    EXPECT_EQ(oldToNew->scores.size(), 25u) << what;
+    EXPECT_EQ(targets.bytes(), scores + static_cast<std::size_t>(c.newToOld + c.oldToNew) * point)
+        << what;
+    for (Symmetry symmetry : {Symmetry::Both, Symmetry::NewToOld, Symmetry::OldToNew}) {
+      setup.options(method).symmetry = symmetry;
+      expectSameResults(setup, method, CriterionResources{&targets, nullptr}, Vector2{1.2, 0.3},
+                        what + ", symmetry " + std::to_string(static_cast<int>(symmetry)));
+    }
+  }
 }
 
 // Curves kept for one problem must not serve another, even one of the same shape.

@@ -73,6 +73,13 @@ TEST(HardeningTest, HugeCountsAndValuesEndWithTheMemoryMessageOrARefusal) {
       // A radius this large squares to infinity, so no start point would ever be kept.
       {kDrForms + "LM 1 0 / 3 1e308 0.001 NO BY\n",
        kDataError + "The radius of the search after LM must not be above 1e+150, but it is 1e+308."},
+      // A centre no linking means: its starts would each stop where they began.
+      {kDrForms + "LM 1e200 0 / 5 0.5 0.001 NO BY\n",
+       kDataError + "The centre slope of the search after LM must lie from -1e+06 to 1e+06, but it "
+                    "is 1e+200."},
+      {kDrForms + "LM 1 -2e6 / 5 0.5 0.001 NO BY\n",
+       kDataError + "The centre intercept of the search after LM must lie from -1e+06 to 1e+06, "
+                    "but it is -2e+06."},
       // The LC layout stores b - c, here -6e38: no float holds it. (-3e38 would be kept.)
       {"MO GR NI 1 NC AL 2 NE LC DI 1 -3e38 3e38 OL LC DI 1 -2e38 1e38 BY\n",
        kDataError + "The value b - c1 of item 1 of the New Form (NE) lies beyond the range of "
@@ -88,15 +95,19 @@ TEST(HardeningTest, HugeCountsAndValuesEndWithTheMemoryMessageOrARefusal) {
   }
 }
 
-// A searched radius just inside the limit still draws its start points and completes.
-TEST(HardeningTest, LargestSearchRadiusStillEnds) {
-  std::string listing;
-  ProgramRun run =
-      runControlText(makeTempFolder(), kDrForms + "LM 1 0 / 2 1e150 0.001 NO BY\n", &listing);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.console.find("\nIteration 2"), std::string::npos);
-  EXPECT_NE(run.console.find(kClosing), std::string::npos);
-  EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos);
+// A searched radius just inside the limit, and centres a linking can mean (the edge of
+// the centre's range included), still draw their start points and complete.
+TEST(HardeningTest, LargestSearchRadiusAndCentresInRangeStillEnd) {
+  for (const char* search : {"LM 1 0 / 2 1e150 0.001 NO", "LM 0.5 -2 / 2 0.5 0.001 NO",
+                             "LM 1e6 -1e6 / 2 0.5 0.001 NO"}) {
+    std::string listing;
+    ProgramRun run =
+        runControlText(makeTempFolder(), kDrForms + search + " BY\n", &listing);
+    EXPECT_EQ(run.status, 0) << search;
+    EXPECT_NE(run.console.find("\nIteration 2"), std::string::npos) << search;
+    EXPECT_NE(run.console.find(kClosing), std::string::npos) << search;
+    EXPECT_NE(listing.find("===[How to Read a Termcode]==="), std::string::npos) << search;
+  }
 }
 
 // Every start at slope 0 makes the criteria divide by zero: the history rows show values

@@ -208,6 +208,30 @@ TEST(ExecutableTest, ThreadCountFromTheEnvironment) {
   EXPECT_FALSE(fileExists(folder + "/test.inp.out"));
 }
 
+// The kept curves' budget comes from the environment: a value that is no size is refused
+// before any file is touched, and no budget changes a byte of the listing (0 keeps only
+// the expected scores).
+TEST(ExecutableTest, CurveMemoryFromTheEnvironment) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/test.inp", withOptions(exampleFile("gr_example.inp"), "JK"));
+  const auto runWith = [&](const std::string& setting, const std::string& listing) {
+    const std::string command = "cd '" + folder + "' && " + setting + " '" VARNIK_EXECUTABLE
+                                "' test.inp " + listing + " > console.txt; echo $? > status.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return readFile(folder + "/status.txt");
+  };
+  EXPECT_EQ(runWith("VARNIK_CURVE_MEMORY=64M", "refused.out"), "1\n");
+  EXPECT_EQ(readFile(folder + "/console.txt"),
+            "\nVARNIK_CURVE_MEMORY must be a whole number of MiB from 0 to 1048576, but it is "
+            "\"64M\".\n");
+  EXPECT_FALSE(fileExists(folder + "/refused.out"));
+  ASSERT_EQ(runWith("env -u VARNIK_CURVE_MEMORY", "default.out"), "0\n");
+  for (const char* setting : {"VARNIK_CURVE_MEMORY=0", "VARNIK_CURVE_MEMORY=", "VARNIK_CURVE_MEMORY=1"}) {
+    ASSERT_EQ(runWith(setting, "budget.out"), "0\n") << setting;
+    EXPECT_EQ(readFile(folder + "/budget.out"), readFile(folder + "/default.out")) << setting;
+  }
+}
+
 }  // namespace
 }  // namespace varnik::testing
 

@@ -414,6 +414,27 @@ TEST(IdentifiedRefusals, EachGetsItsMessage) {
        "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID)."},
       {"EX without its delimiter", "MO DR NI 1 NE ID new.par OL ID old.par EX C1", kDrNew, kDrOld,
        "Expected an identifier or the delimiter '/' after EX, but the control file ended"},
+      {"IG without ID blocks", "MO DR NI 1 NE DI 1 0 0.2 OL DI 1 0 0.2 IG P C1 / BY", kDrNew, kDrOld,
+       "IG groups items by their identifiers: it needs ID blocks (NE ID and OL ID)."},
+      {"IG named as an item", "MO DR NI 2 NE ID new.par OL ID old.par IG C1 C2 / BY", kDrNew, kDrOld,
+       "The group name C1 after IG is the identifier of a common item; give the group a name of "
+       "its own, then its items."},
+      {"IG name twice", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1 / IG P C2 / BY", kDrNew,
+       kDrOld, "The group name P after IG names an earlier group too."},
+      {"IG of an item in one file only", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1 N1 / BY",
+       kDrNew, kDrOld,
+       "Item N1 of group P after IG is not common to the two forms.\nIG groups common items only."},
+      {"IG item in two groups", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1 / IG Q C2 C1 / BY",
+       kDrNew, kDrOld,
+       "Item C1 of group Q after IG is in group P already: an item belongs to one group at most."},
+      {"IG without items", "MO DR NI 2 NE ID new.par OL ID old.par IG P / BY", kDrNew, kDrOld,
+       "IG P has no items: give IG a group name, then its items' identifiers, then '/'."},
+      {"IG word that is no identifier", "MO DR NI 2 NE ID new.par OL ID old.par IG P C#1 / BY",
+       kDrNew, kDrOld,
+       "The word \"C#1\" after IG is no item identifier:\nan identifier is 1 to 32 letters, digits, "
+       "'_', '-' or '.', and the list ends with '/'."},
+      {"IG without its delimiter", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1", kDrNew, kDrOld,
+       "Expected an identifier or the delimiter '/' after IG, but the control file ended"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -481,6 +502,22 @@ TEST(IdentifiedFiles, ExDoesNotCountTowardTheTwelveOptions) {
   EXPECT_EQ(listing.find("[Warning] The option section ends"), std::string::npos) << listing;
 }
 
+// An identifier given twice, within one EX or across two, is left out once, in the order
+// first given: the table counts it once and the option listing names it once.
+TEST(IdentifiedFiles, ExLeavesOutARepeatedIdentifierOnce) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.par", "C1 1 0 0.2\nC2 1.2 0.5 0.1\nC3 0.8 -1 0.2\nC4 1 1 0.1\n");
+  writeFile(folder + "/old.par", "C1 1 0 0.2\nC2 1.2 0.5 0.1\nC3 0.8 -1 0.2\nC4 1 1 0.1\n");
+  std::string listing;
+  ProgramRun run = runControlText(
+      folder, "MO DR NI 1 NE ID new.par OL ID old.par EX C3 C1 C3 / EX C1 C2 / OP BY", &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(listing.find("\nLeft out by EX                        3  C3 C1 C2\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("EX: common items left out: C3 C1 C2\n"), std::string::npos) << listing;
+}
+
 // Each line becomes one record: its model and layout from the block, the values as the
 // store takes them, and every value's text as written, which TP writes back unchanged.
 TEST(IdentifiedFiles, KeepEachValueAsWritten) {
@@ -493,7 +530,7 @@ TEST(IdentifiedFiles, KeepEachValueAsWritten) {
   EXPECT_EQ(lc.model, ModelKind::GR);
   EXPECT_TRUE(lc.layoutLC);
   EXPECT_EQ(lc.categories, 3);
-  EXPECT_EQ(lc.values, (std::vector<float>{1.5f, -0.25f, 0.2f, -0.2f}));
+  EXPECT_EQ(lc.values, (std::vector<double>{1.5, -0.25, 0.2f, -0.2f}));
   EXPECT_EQ(lc.texts, (std::vector<std::string>{"1.50", "-0.250", "2E-1", "-2e-1"}));
   const SourceItem& is = fixture.reader.identified().oldFile.items.at(0);
   EXPECT_FALSE(is.layoutLC);

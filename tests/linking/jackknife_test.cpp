@@ -123,6 +123,35 @@ TEST(JackknifeProblems, AnItemAloneIsTheProblemWithoutEveryOtherItem) {
   }
 }
 
+TEST(JackknifeProblems, GroupsTakeTheirLinkedMembersAndEveryOtherItemAlone) {
+  const std::vector<std::string> identifiers = {"A", "B", "C", "D", "E"};
+  // R's only member was left out by EX: R is gone; Q's members come in item order.
+  const std::vector<RunOptions::ItemGroup> given = {{"Q", {"D", "B"}}, {"R", {"X"}}};
+  const std::vector<ItemGroup> groups = jackknifeGroups(identifiers, given);
+  ASSERT_EQ(groups.size(), 4u);
+  const std::vector<std::string> names = {"A", "Q", "C", "E"};
+  const std::vector<std::vector<int>> items = {{0}, {1, 3}, {2}, {4}};
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    EXPECT_EQ(groups[g].name, names[g]);
+    EXPECT_EQ(groups[g].items, items[g]);
+  }
+  EXPECT_TRUE(jackknifeGroups(identifiers, {}).empty());
+
+  // Without a group's items is without each of them in turn.
+  for (ModelKind model : kModels) {
+    SCOPED_TRACE(nameOf(model));
+    const CriterionSetup setup = eightItems(model, 5);
+    const LinkingProblem both = withoutItems(setup.problem, {1, 5});
+    const LinkingProblem each = withoutItem(withoutItem(setup.problem, 5), 1);
+    EXPECT_EQ(both.itemCount, 6);
+    EXPECT_EQ(both.categoryCount, each.categoryCount);
+    EXPECT_EQ(both.newForm.a, each.newForm.a);
+    EXPECT_EQ(both.newForm.b, each.newForm.b);
+    EXPECT_EQ(both.oldForm.c, each.oldForm.c);
+    EXPECT_EQ(both.categoryWeights, each.categoryWeights);
+  }
+}
+
 // Worked by hand: values 1, 2, 4 have mean 7/3 and squared deviations 16/9, 1/9 and
 // 25/9, summing to 14/3; SE = sqrt(2/3 * 14/3) = sqrt(28) / 3.
 TEST(JackknifeStatistics, TheErrorOfThreeValuesByHand) {
@@ -217,6 +246,44 @@ TEST(JackknifeStatistics, TypicalMovesLeaveTheItemOut) {
   EXPECT_NEAR(meanMean.moves[3], 0.75, 1e-6);
   EXPECT_TRUE(meanMean.flags[3]);
   EXPECT_FALSE(meanMean.flags[0]);
+  // Moves 0.25, 0.15, 0.35, 0.75: the medians of the other three are 0.35, 0.35, 0.25 and
+  // 0.25, so only 0.75 exceeds 2.65 times its median (0.6625).
+  const double medians[] = {0.35, 0.35, 0.25, 0.25};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_NEAR(meanMean.medianMoves[j], medians[j], 1e-6);
+    EXPECT_EQ(meanMean.medianFlags[j], j == 3) << j;
+  }
+}
+
+TEST(JackknifeStatistics, TheMedianOfTheOtherMoves) {
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<double> moves;
+    std::vector<double> medians;
+  };
+  const std::vector<Case> cases = {
+      // Four others (even): the mean of the middle two; ties give the same others.
+      {{5.0, 1.0, 3.0, 3.0, 2.0}, {2.5, 3.0, 2.5, 2.5, 3.0}},
+      // A replicate left out (NaN) is no other and has no median; two others are enough.
+      {{1.0, nan, 4.0, 2.0}, {3.0, nan, 1.5, 2.5}},
+      // One other is not.
+      {{1.0, 2.0, nan}, {nan, nan, nan}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> medians = medianOfOthers(c.moves);
+    ASSERT_EQ(medians.size(), c.medians.size());
+    for (std::size_t j = 0; j < medians.size(); ++j) {
+      if (std::isnan(c.medians[j])) {
+        EXPECT_TRUE(std::isnan(medians[j])) << j;
+      } else {
+        EXPECT_DOUBLE_EQ(medians[j], c.medians[j]) << j;
+      }
+    }
+  }
+  EXPECT_TRUE(isFlaggedAgainstMedian(0.0301, 0.01, 3.0));
+  EXPECT_FALSE(isFlaggedAgainstMedian(0.0299, 0.01, 3.0));
+  EXPECT_FALSE(isFlaggedAgainstMedian(0.0009, 0.0, 3.0));
+  EXPECT_FALSE(isFlaggedAgainstMedian(0.1, nan, 3.0));
 }
 
 TEST(JackknifeRuns, AnExactTransformationGivesEveryReplicateTheSameSolution) {
