@@ -16,7 +16,7 @@ LinkOutcome linkForms(const LinkingProblem& problem, const LinkOptions& options,
   const RunOptions& run = options.run;
   RunResults& results = outcome.results;
   outcome.targetCurves =
-      std::make_unique<TargetCurves>(problem, TargetCurves::kMemoryCap, &resources.threads);
+      std::make_unique<TargetCurves>(problem, resources.curveBudget, &resources.threads);
   const CriterionResources criterionResources{outcome.targetCurves.get(), &resources.threads};
   results.moments = computeMomentSolutions(problem, run.momentCategorySelection, *io.listingFile,
                                            io.warnings);
@@ -36,8 +36,10 @@ LinkOutcome linkForms(const LinkingProblem& problem, const LinkOptions& options,
   }
   if (run.given.jackknife) {
     const JackknifeInputs inputs{problem, run.momentCategorySelection, options.criteria,
-                                 Vector2{run.startSlope, run.startIntercept}, run.maxIterations};
+                                 Vector2{run.startSlope, run.startIntercept}, run.maxIterations,
+                                 jackknifeGroups(problem.newForm.identifiers, run.itemGroups)};
     results.jackknife = runJackknife(inputs, results, resources.threads);
+    results.jackknife->medianScreen = run.given.medianScreen;
   }
   return outcome;
 }

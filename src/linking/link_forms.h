@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ struct LinkResources {
   IoContext& io;
   RandomSource& random;
   ThreadPool& threads;
+  std::size_t curveBudget;  // the bytes the link's target curves may take
   std::function<void()> checkpoint;
 };
 
