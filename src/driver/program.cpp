@@ -17,6 +17,7 @@
 #include "equating/equating_run.h"
 #include "linking/curve_differences.h"
 #include "linking/curve_solutions.h"
+#include "linking/html_report.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -66,7 +67,7 @@ void openListing(RunSettings& settings, const std::string& name, const char* fai
   if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
-    failRun(line);
+    settings.io.failOpen(line, name);
   }
   settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
   settings.io.listingFile = settings.io.listingFileStream.get();
@@ -144,7 +145,7 @@ void completeOutputFiles(RunSettings& settings) {
 
   if (results != nullptr && !results->inPlace()) {
     std::unique_ptr<OutputFile> interim = settings.io.files->openWrite(resultsName);
-    if (!interim) failRun("\nCan't open file < " + resultsName + " >");
+    if (!interim) settings.io.failOpen("\nCan't open file < " + resultsName + " >", resultsName);
     interim->put(failedResultsText(settings.io, kPublishingText));
     require(interim->publish(), interim.get(), resultsName);
   }
@@ -297,6 +298,7 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
                                options.maxIterations,
                                jackknifeGroups(settings.problem.itemIdentifiers, options.itemGroups)};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
+  settings.results.jackknife->medianScreen = options.given.medianScreen;
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
   const std::string& name = options.jackknifeFileName;
   if (name.empty()) return;
@@ -375,10 +377,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   if (settings.options.given.equating) equateScores(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
-  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed, resources,
-                                  settings.equating ? &*settings.equating : nullptr},
-                   settings.io);
+  const RunRecordsView records{settings.problem, settings.options, settings.criteria,
+                               settings.results, settings.random.startSeed, resources,
+                               settings.equating ? &*settings.equating : nullptr};
+  writeResultsFile(records, settings.io);
+  writeHtmlReport(records, settings.io);
 
   completeOutputFiles(settings);
   closeFiles(settings);

@@ -40,6 +40,8 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"CD", KeywordPart::LaterOption, "", "differences of the item and test curves"},
       {"IG", KeywordPart::LaterOption, "name id ... /", "a group the jackknife leaves out as one"},
       {"EQ", KeywordPart::LaterOption, "TS|OS|BO ...", "equating tables"},
+      {"HR", KeywordPart::LaterOption, "file", "HTML report"},
+      {"JS", KeywordPart::LaterOption, "", "the jackknife's median screen beside its flag"},
       {"BY", KeywordPart::End, "", "ends the control file"},
   };
   return table;

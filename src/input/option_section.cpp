@@ -1,8 +1,10 @@
 #include "input/option_section.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -66,8 +68,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG and EQ do not count: a section of twelve other options
-      // reads as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS do not count: a section of twelve
+      // other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -134,7 +136,7 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) { return isLaterOption(keyword); }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG and EQ.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -149,6 +151,8 @@ private:
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
+    } else if (keyword == "JS") {
+      options_.given.medianScreen = true;
     } else if (keyword == "IG") {
       options_.given.itemGroups = true;
       readItemGroup(reader_, options_);
@@ -157,6 +161,11 @@ private:
       listing_.print(" %s", options_.resultsFileName.c_str());
       options_.given.resultsFile = true;
       checkLaterOutputName(options_.resultsFileName);
+    } else if (keyword == "HR") {
+      options_.htmlReportFileName = readFileName(reader_, "HR");
+      listing_.print(" %s", options_.htmlReportFileName.c_str());
+      options_.given.htmlReport = true;
+      checkLaterOutputName(options_.htmlReportFileName);
     } else {
       readTransformedOption();
     }
@@ -774,13 +783,23 @@ private:
 
   // An output file must not replace the listing, the other output file, the files of RF
   // and TP (but self, the one being checked), the control file or any file read after FI.
+  // A name that cannot be resolved would count as the same as any other: it is refused
+  // first, for what it is.
   void checkOutputName(const std::string& name, const std::string& otherOutput,
                        const std::string* self = nullptr) const {
+    if (const int error = io_.files->unresolvable(name)) {
+      const std::string reason = error == EACCES
+                                     ? "a folder on its way cannot be searched (" +
+                                           std::string(std::strerror(error)) + ")"
+                                     : std::string(std::strerror(error));
+      failRun("\nThe output file name < " + name + " > cannot be resolved: " + reason + ".");
+    }
     if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
     std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName,
-                                          &options_.equating.tableFileName};
+                                          &options_.equating.tableFileName,
+                                          &options_.htmlReportFileName};
     for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
     for (const std::string* other : later) {
       if (other != self && sameName(name, *other)) failRun(kSameOutputs);
@@ -815,6 +834,7 @@ private:
     }
     if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
     if (!options_.equating.tableFileName.empty()) checkLaterOutputName(options_.equating.tableFileName);
+    if (options_.given.htmlReport) checkLaterOutputName(options_.htmlReportFileName);
     const bool history = options_.search.history == HistoryMode::InFile;
     const bool final = options_.given.finalFile;
     if (history) {
@@ -825,11 +845,16 @@ private:
     }
     if (history) {
       io_.historyFile = io_.files->openWrite(options_.historyFileName);
-      if (!io_.historyFile) failRun("\nCan't open file < " + options_.historyFileName + " >");
+      if (!io_.historyFile) {
+        io_.failOpen("\nCan't open file < " + options_.historyFileName + " >",
+                     options_.historyFileName);
+      }
     }
     if (final) {
       io_.finalFile = io_.files->openWrite(options_.finalFileName);
-      if (!io_.finalFile) failRun("Can't open file < " + options_.finalFileName + " >");
+      if (!io_.finalFile) {
+        io_.failOpen("Can't open file < " + options_.finalFileName + " >", options_.finalFileName);
+      }
     }
     for (const std::string& name : options_.transformedFileNames) {
       if (!name.empty()) reserveOutputFile(name);
@@ -837,11 +862,12 @@ private:
     if (!options_.jackknifeFileName.empty()) reserveOutputFile(options_.jackknifeFileName);
     if (!options_.equating.tableFileName.empty()) reserveOutputFile(options_.equating.tableFileName);
     if (options_.given.resultsFile) reserveOutputFile(options_.resultsFileName);
+    if (options_.given.htmlReport) reserveOutputFile(options_.htmlReportFileName);
   }
 
   void reserveOutputFile(const std::string& name) {
     std::unique_ptr<OutputFile> file = io_.files->openWrite(name);
-    if (!file) failRun("\nCan't open file < " + name + " >");
+    if (!file) io_.failOpen("\nCan't open file < " + name + " >", name);
     io_.reservedFiles.push_back(NamedOutputFile{name, std::move(file)});
   }
 

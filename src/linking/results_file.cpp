@@ -254,6 +254,10 @@ Json jackknifeJson(const RunRecordsView& run) {
       entry["move"] = number(method.moves[item]);
       entry["typicalMove"] = number(method.typicalMoves[item]);
       entry["flagged"] = static_cast<bool>(method.flags[item]);
+      if (jackknife.medianScreen) {
+        entry["medianMove"] = number(method.medianMoves[item]);
+        entry["medianFlagged"] = static_cast<bool>(method.medianFlags[item]);
+      }
       row[kMethodFields[m]] = entry;
     }
     items.push_back(row);
@@ -458,6 +462,8 @@ void writeFailedResultsFile(const RunOptions& options, IoContext& io,
   const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
   if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;
+  // A file that could not be opened is not tried again (a FIFO would wait once more).
+  if (name == io.unopenedOutput) return;
   // Never over a file the run reads.
   FileSystem& files = *io.files;
   if (files.sameFile(name, io.controlFileName)) return;
