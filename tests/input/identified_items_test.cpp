@@ -362,6 +362,8 @@ struct RefusedCase {
 
 const char* const kDrNew = "C1 1 0 0.2\nC2 1.2 0.5 0.1\nN1 0.9 0 0.2\n";
 const char* const kDrOld = "C2 1.1 0.6 0.1\nO1 1 1 0.1\nC1 0.9 0.2 0.2\n";
+// An identifier one character longer than the longest.
+const std::string kOverlongOld = "C2 1.1 0.6 0.1\n" + std::string(256, 'Q') + " 1 1 0.1\n";
 
 TEST(IdentifiedRefusals, EachGetsItsMessage) {
   const std::vector<RefusedCase> cases = {
@@ -390,9 +392,26 @@ TEST(IdentifiedRefusals, EachGetsItsMessage) {
        "Expected a number for value 2 of item C2 on line 2 of the item-parameter file new.par, but "
        "read \"0,5\""},
       {"word that is no identifier", "MO DR NI 2 NE ID new.par OL ID old.par BY", kDrNew,
-       "C2 1.1 0.6 0.1\nit\xC3\xA9m1 1 1 0.1\n",
-       "Line 2 of the item-parameter file old.par begins with \"it\xC3\xA9m1\", which is no item "
+       kOverlongOld.c_str(),
+       "Line 2 of the item-parameter file old.par begins with \"" + std::string(60, 'Q') + "...\", which is no item "
        "identifier:\nan identifier is 1 to 255 printable ASCII characters other than white space."},
+      // Bytes that show as nothing, or act on the terminal, are named by place and value.
+      {"byte-order mark inside the file", "MO DR NI 2 NE ID new.par OL ID old.par BY", kDrNew,
+       "C2 1.1 0.6 0.1\n\xEF\xBB\xBFO1 1 1 0.1\n",
+       "Line 2, column 1 of the item-parameter file old.par holds the byte 0xEF; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
+      {"no-break space between two values", "MO DR NI 2 NE ID new.par OL ID old.par BY",
+       "C1 1 0 0.2\nC2 1.2\xC2\xA0" "0.5 0.1\n", kDrOld,
+       "Line 2, column 7 of the item-parameter file new.par holds the byte 0xC2; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
+      {"escape sequence in an identifier", "MO DR NI 2 NE ID new.par OL ID old.par BY",
+       "C1 1 0 0.2\n\x1B[2JC2 1.2 0.5 0.1\n", kDrOld,
+       "Line 2, column 1 of the item-parameter file new.par holds the byte 0x1B; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
+      {"delete byte after the values", "MO DR NI 2 NE ID new.par OL ID old.par BY", kDrNew,
+       "C2 1.1 0.6 0.1 \x7F\n",
+       "Line 1, column 16 of the item-parameter file old.par holds the byte 0x7F; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
       {"ID with FI", "MO DR NI 2 NE ID new.par OL FI old.par BY", kDrNew, kDrOld,
        "The NE block gives its items by identifier (ID) and the OL block by position (FI):\n"
        "both blocks use ID, or neither does."},
