@@ -53,6 +53,11 @@ Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions&
   return criterionValueAndGradient(problem, options, method, x, resources).gradient;
 }
 
+long long haebaraTermCount(const LinkingProblem& problem) {
+  const criteria::ModelCriterion* criterion = definedCriterion(problem.model, Method::Haebara);
+  return criterion == nullptr ? 0 : criterion->termsPerPoint(problem);
+}
+
 ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
                                            const CriterionOptions& options, Method method,
                                            const Vector2& x, const CriterionResources& resources) {
