@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes a folder above its own. From the bottom:
-# numerics, platform, core, then input and criteria (side by side, apart), linking, driver.
+# numerics, platform, core, then input and criteria (side by side, apart), linking, equating,
+# driver.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 rank() {
   case "$1" in
     numerics) echo 0 ;; platform) echo 1 ;; core) echo 2 ;;
-    input | criteria) echo 3 ;; linking) echo 4 ;; driver) echo 5 ;; *) echo 99 ;;
+    input | criteria) echo 3 ;; linking) echo 4 ;; equating) echo 5 ;; driver) echo 6 ;; *) echo 99 ;;
   esac
 }
 status=0

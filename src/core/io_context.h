@@ -3,6 +3,7 @@
 // files are opened, and how much one run may allocate.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ struct IoContext {
   std::vector<NamedOutputFile> reservedFiles;
   // Those filled by a completed run, published with the others.
   std::vector<NamedOutputFile> resultFiles;
+  // An output file that could not be opened (the run stops on it): none is tried again.
+  std::string unopenedOutput;
   // Every item-parameter and ability-point file named after FI, in the order read; the
   // listing, history and final-solutions files must not overwrite any of them.
   std::vector<std::string> inputFileNames;
@@ -44,6 +47,17 @@ struct IoContext {
   FileSystem* files = nullptr;    // opens FI files and the outputs
   WarningLog warnings;            // every warning written, for the results file
   std::size_t allocationLimit = std::size_t(1) << 30;
+
+  // Ends the run on an output file that could not be opened: the text given and, for a
+  // FIFO that no program opened for reading in time, that reason.
+  [[noreturn]] void failOpen(const std::string& text, const std::string& name) {
+    unopenedOutput = name;
+    if (files != nullptr && files->openWriteError() == ENXIO) {
+      failRun(text + "\nNo program opened this FIFO for reading within " +
+              std::to_string(kFifoReaderWaitSeconds) + " seconds.\n");
+    }
+    failRun(text);
+  }
 
   // The reserved file of that name, taken out of reservedFiles; without one, a new file
   // (null when it cannot be created).
@@ -61,7 +75,7 @@ struct IoContext {
   // result files, which take their names when the run's outputs are published.
   void putResultFile(const std::string& name, const std::string& text) {
     std::unique_ptr<OutputFile> file = takeOutputFile(name);
-    if (!file) failRun("\nCan't open file < " + name + " >");
+    if (!file) failOpen("\nCan't open file < " + name + " >", name);
     file->put(text);
     resultFiles.push_back(NamedOutputFile{name, std::move(file)});
   }

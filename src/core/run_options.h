@@ -43,6 +43,7 @@ struct GivenOptions {
   bool resultsFile = false;  // RF
   bool transformed = false;  // TP (one method or more)
   bool jackknife = false;    // JK (does not count either)
+  bool equating = false;     // EQ (does not count either)
   bool curveDifferences = false;  // CD (nor this)
   bool itemGroups = false;        // IG (ID blocks only; nor this)
 };
@@ -52,6 +53,20 @@ enum class LinkingMethod : int { MeanMean = 0, MeanSigma = 1, Haebara = 2, Stock
 constexpr int kLinkingMethodCount = 4;
 // The methods' keywords after TP, by LinkingMethod.
 constexpr const char* kMethodKeywords[kLinkingMethodCount] = {"MM", "MS", "HA", "SL"};
+
+// Option EQ: which tables, at which linking method's constants, the synthetic
+// population's weights and the table file.
+struct EquatingOptions {
+  bool trueScore = false;                // TS or BO
+  bool observedScore = false;            // OS or BO
+  std::vector<LinkingMethod> methods;    // as named; the default one when none is
+  double newPopulationWeight = 0.5;      // SW w1; the Old population takes 1 - w1
+  std::string tableFileName;             // FI name; empty for none
+  // The category weights CW gives an item it does not name (AL's, or a BL block's
+  // without an item list), per column; empty where CW gives none. Items of a whole form
+  // that are not linked take these, else 0 ... K - 1.
+  std::vector<float> otherItemWeights;
+};
 
 struct RunOptions {
   double startSlope = 1.0;  // ST: start point of the first solutions
@@ -79,6 +94,7 @@ struct RunOptions {
     std::vector<std::string> members;  // identifiers, as given
   };
   std::vector<ItemGroup> itemGroups;
+  EquatingOptions equating;       // EQ
   GivenOptions given;
 };
 

@@ -12,6 +12,8 @@
 #include "input/grid_options.h"
 #include "input/input_reader.h"
 #include "input/parameter_checks.h"
+#include "equating/equating_report.h"
+#include "equating/equating_run.h"
 #include "linking/curve_differences.h"
 #include "linking/curve_solutions.h"
 #include "linking/jackknife.h"
@@ -63,7 +65,7 @@ void openListing(RunSettings& settings, const std::string& name, const char* fai
   if (!file) {
     char line[600];
     std::snprintf(line, sizeof line, failureFormat, name.c_str());
-    failRun(line);
+    settings.io.failOpen(line, name);
   }
   settings.io.listingFileStream = std::make_unique<DeferredListing>(std::move(file));
   settings.io.listingFile = settings.io.listingFileStream.get();
@@ -98,31 +100,58 @@ void commitListing(RunSettings& settings) {
   requireWritten(settings);
 }
 
-// A completed run: every output file is closed first, and only when all of them
-// are complete do they take their names.
+// What the results file says while a completed run puts its files in place: should the
+// run stop there, the file does not claim a completed run beside files of another.
+constexpr const char* kPublishingText = "The run stopped while its output files were put in place.";
+
+// A completed run: every output file is written out first (the listing is kept open,
+// so that a failure still ends it with the report), and only when all of them are
+// complete, and every folder is still where its name says, do they take their names.
+// The results file is first replaced by a record of a run that did not complete (when
+// even that is refused, nothing else changes), then the history, final-solutions,
+// transformed-parameter and jackknife files take their names, then the results file
+// its completed record, and the listing last: each failure leaves a results file that
+// says "completed": false and a listing that ends with the report.
 void completeOutputFiles(RunSettings& settings) {
+  OutputFile* const listing = deferredListing(settings);
   std::vector<std::pair<OutputFile*, const std::string*>> outputs = {
-      {deferredListing(settings), &settings.io.listingFileName},
       {settings.io.historyFile.get(), &settings.options.historyFileName},
       {settings.io.finalFile.get(), &settings.options.finalFileName},
   };
-  // The transformed-parameter and results files last: a results file that says the
-  // run completed never stands beside a listing that failed.
+  OutputFile* results = nullptr;
   for (NamedOutputFile& output : settings.io.resultFiles) {
-    outputs.emplace_back(output.file.get(), &output.name);
-  }
-  for (const auto& output : outputs) {
-    if (output.first != nullptr && !output.first->close()) {
-      failRun(writeFailureText(*output.second, output.first->error()));
+    if (settings.options.given.resultsFile && output.name == settings.options.resultsFileName) {
+      results = output.file.get();
+    } else {
+      outputs.emplace_back(output.file.get(), &output.name);
     }
   }
-  // A rename fails only where the folder itself refuses (a read-only remount, say);
-  // the files renamed before it keep their new content.
+  const std::string& resultsName = settings.options.resultsFileName;
+  const auto require = [](bool done, OutputFile* file, const std::string& name) {
+    if (!done) failRun(writeFailureText(name, file->error()));
+  };
   for (const auto& output : outputs) {
-    if (output.first != nullptr && !output.first->publish()) {
-      failRun(writeFailureText(*output.second, output.first->error()));
-    }
+    if (output.first != nullptr) require(output.first->close(), output.first, *output.second);
   }
+  if (results != nullptr) require(results->close(), results, resultsName);
+  if (listing != nullptr) require(listing->sync(), listing, settings.io.listingFileName);
+  for (const auto& output : outputs) {
+    if (output.first != nullptr) require(output.first->canPublish(), output.first, *output.second);
+  }
+  if (results != nullptr) require(results->canPublish(), results, resultsName);
+  if (listing != nullptr) require(listing->canPublish(), listing, settings.io.listingFileName);
+
+  if (results != nullptr && !results->inPlace()) {
+    std::unique_ptr<OutputFile> interim = settings.io.files->openWrite(resultsName);
+    if (!interim) settings.io.failOpen("\nCan't open file < " + resultsName + " >", resultsName);
+    interim->put(failedResultsText(settings.io, kPublishingText));
+    require(interim->publish(), interim.get(), resultsName);
+  }
+  for (const auto& output : outputs) {
+    if (output.first != nullptr) require(output.first->publish(), output.first, *output.second);
+  }
+  if (results != nullptr) require(results->publish(), results, resultsName);
+  if (listing != nullptr) require(listing->publish(), listing, settings.io.listingFileName);
 }
 
 // After an error the history, final-solutions, transformed-parameter and results files
@@ -275,6 +304,20 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads,
   settings.io.putResultFile(name, jackknifeTable(*settings.results.jackknife));
 }
 
+// Option EQ: the conversion tables at each named method's constants (with JK, their
+// errors), their listing section and, with a name, the table file.
+void equateScores(RunSettings& settings, ThreadPool& threads) {
+  const RunOptions& options = settings.options;
+  const EquatedForms forms = equatedForms(settings.problem, settings.wholeNewForm,
+                                          settings.wholeOldForm, options.equating);
+  settings.equating =
+      runEquating(EquatingInputs{settings.problem, forms, options.equating, settings.results}, threads);
+  listEquating(*settings.equating, settings.results.jackknife.has_value(), *settings.io.listingFile,
+               settings.io.warnings);
+  const std::string& name = options.equating.tableFileName;
+  if (!name.empty()) settings.io.putResultFile(name, equatingTable(*settings.equating));
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
@@ -289,6 +332,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
     InputReader reader(settings.io, settings.random, std::move(controlFile));
     reader.read(settings.problem, settings.options, settings.criteria);
     settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
+    settings.wholeOldForm = std::move(reader.identified().wholeOldForm);
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
@@ -330,9 +374,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
                              settings.results, settings.io);
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads, resources);
+  if (settings.options.given.equating) equateScores(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
   writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed, resources},
+                                  settings.results, settings.random.startSeed, resources,
+                                  settings.equating ? &*settings.equating : nullptr},
                    settings.io);
 
   completeOutputFiles(settings);

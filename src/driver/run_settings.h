@@ -3,6 +3,9 @@
 // from the control file, the results, and the random stream of the grids and the search.
 #pragma once
 
+#include <optional>
+
+#include "core/equating_results.h"
 #include "core/io_context.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
@@ -23,8 +26,12 @@ struct RunSettings {
   // With ID blocks, every item of the New Form's file with its identifier (what TP
   // transforms); empty otherwise, and TP transforms the problem's New Form.
   LinkingProblem wholeNewForm;
+  // With ID blocks and EQ, every item of the Old Form's file (in its oldForm).
+  LinkingProblem wholeOldForm;
   // Moment, first and search solutions.
   RunResults results;
+  // Option EQ's tables.
+  std::optional<EquatingResults> equating;
   // The random stream of the RN and RU grids and the search, with its seed.
   RandomSource random;
 };

@@ -259,6 +259,7 @@ std::vector<int> expanded(const std::vector<NumberRange>& ranges) {
 }  // namespace
 
 bool readWord(InputReader& reader, std::string& word) {
+  if (reader.takeUnreadWord(word)) return true;
   readWordKeepingEnd(reader, word);
   reader.notePlace(word.empty());
   return !word.empty();
@@ -461,6 +462,12 @@ int readInteger(InputReader& reader, const std::string& what) {
 bool parseFloatWord(const std::string& word, float& value) {
   if (!isRealWord(word)) return false;
   value = std::strtof(word.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
+bool parseDoubleWord(const std::string& word, double& value) {
+  if (!isRealWord(word)) return false;
+  value = std::strtod(word.c_str(), nullptr);
   return std::isfinite(value);
 }
 

@@ -73,6 +73,8 @@ int readInteger(InputReader& reader, const std::string& what);
 // A whole word as a finite single-precision number, as readFloat takes it; false for
 // anything else (value then unspecified).
 bool parseFloatWord(const std::string& word, float& value);
+// The same syntax as a finite double.
+bool parseDoubleWord(const std::string& word, double& value);
 float readFloat(InputReader& reader, const std::string& what);
 double readDouble(InputReader& reader, const std::string& what);
 

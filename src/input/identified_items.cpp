@@ -1,6 +1,8 @@
 #include "input/identified_items.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +14,7 @@
 #include "input/control_reader.h"
 #include "input/data_file.h"
 #include "input/item_parameters.h"
+#include "input/source_formats.h"
 
 namespace varnik {
 
@@ -171,15 +174,38 @@ std::string identifierList(const std::vector<std::string>& identifiers, std::siz
   return text;
 }
 
+// Under a calibration program's file: its format, the D its slopes were taken in, and
+// the conversion to the run's D, one line each. Nothing for an ID file.
+void listSourceReading(TextOutput& listing, const SourceFile& file, float runScale) {
+  const SourceFormat* format = sourceFormatOf(file.format);
+  if (format == nullptr) return;
+  const double fileScale = static_cast<double>(file.metric);
+  const double scale = static_cast<double>(runScale);
+  listing.print("\n  Format: %s %s", format->word, format->description);
+  listing.print("\n  Metric: slopes in D = %g, %s", fileScale,
+                file.metricStated      ? "as MT states"
+                : format->metricRecorded ? "as the format writes them"
+                                         : "the program's default, assumed (MT after the file name states another)");
+  const double factor = slopeFactor(file, runScale);
+  if (factor == 1.0) {
+    listing.print("\n  Conversion: none, the run's D (SC) is %g as well", scale);
+  } else {
+    listing.print("\n  Conversion: DR, GR and PC slopes times %g / %g = %.6f for the run's D (SC)",
+                  fileScale, scale, factor);
+  }
+}
+
 // The matching as a short table: counts, and the identifiers left out or found in one
 // file only.
 void listMatching(TextOutput& listing, const IdentifiedItems& identified,
-                  const std::vector<std::string>& excluded, std::size_t linked) {
+                  const std::vector<std::string>& excluded, std::size_t linked, float runScale) {
   const std::vector<std::string> onlyNew = onlyIn(identified.newFile, identified.oldFile);
   const std::vector<std::string> onlyOld = onlyIn(identified.oldFile, identified.newFile);
   listing.put("\n\n===[Items Matched by Identifier]===\n");
   listing.print("\nNew Form file (NE): %s", identified.newFile.name.c_str());
+  listSourceReading(listing, identified.newFile, runScale);
   listing.print("\nOld Form file (OL): %s", identified.oldFile.name.c_str());
+  listSourceReading(listing, identified.oldFile, runScale);
   listing.put("\n                                  items");
   constexpr std::size_t kIndent = 41;
   auto row = [&](const char* label, std::size_t count, const std::vector<std::string>* list) {
@@ -232,6 +258,143 @@ void checkValueCount(const LinkingProblem& problem, const SourceFile& file,
                   ").");
 }
 
+
+// The first kShownIdentifiers words, comma-separated, then "and N more".
+std::string shortList(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size() && i < kShownIdentifiers; ++i) {
+    text += (i == 0 ? "" : ", ") + words[i];
+  }
+  if (words.size() > kShownIdentifiers) text += " and " + std::to_string(words.size() - kShownIdentifiers) + " more";
+  return text;
+}
+
+[[noreturn]] void failBeyondFloat(const SourceItem& item, const SourceFile& file, std::size_t index) {
+  failDataReading("Value " + std::to_string(index + 1) + " of item " + identifiedItemPlace(item, file.name) +
+                  " lies beyond the range of single-precision numbers.");
+}
+
+// After a source file's name: MT and the D of the file's slopes, and for FX, GP and the
+// group to read, in either order; any other word is the next block's or option's.
+SourceReading readSourceWords(InputReader& reader, SourceFile& file, const SourceFormat& format,
+                              ModelKind model, bool layoutLC) {
+  SourceReading reading;
+  reading.runModel = model;
+  reading.layoutLC = layoutLC;
+  file.metric = format.defaultMetric;
+  TextOutput& listing = reader.echo();
+  bool groupGiven = false;
+  for (;;) {
+    std::string word;
+    if (!readWord(reader, word)) break;
+    const std::string keyword = keywordOf(word);
+    if (keyword == "MT" && !file.metricStated) {
+      listing.print(" %s", keyword.c_str());
+      const float metric = readFloat(reader, "the scale constant of option MT after " + file.name);
+      if (!(metric > 0.0f)) {
+        failDataReading("The scale constant after MT must be positive; it states the D of the "
+                        "slopes in " + fileText(file.name) + ".");
+      }
+      listing.print(" %g", static_cast<double>(metric));
+      file.metric = metric;
+      file.metricStated = true;
+    } else if (keyword == "GP" && std::string(format.word) == "FX" && !groupGiven) {
+      listing.print(" %s", keyword.c_str());
+      reading.group = readInteger(reader, "the group of GP after " + file.name);
+      if (reading.group < 1) failDataReading("The group after GP counts from 1.");
+      listing.print(" %d", reading.group);
+      groupGiven = true;
+    } else {
+      reader.unreadWord(word);
+      break;
+    }
+  }
+  file.group = std::string(format.word) == "FX" ? reading.group : 0;
+  if ((std::string(format.word) == "FX" || std::string(format.word) == "CS") && layoutLC) {
+    failDataReading(std::string("The ") + format.description + " " + file.name +
+                    " gives graded boundaries and partial-credit steps, not an item location: "
+                    "read it with the IS layout.");
+  }
+  return reading;
+}
+
+// An item of a 2-category model that is also a 2PL item takes the run's model: DR with
+// c = 0, and GR or PC with 2 categories, have the same curve. False when it cannot.
+bool takeRunModel(SourceItem& item, ModelKind model, bool layoutLC) {
+  const bool twoCategories = (item.model == ModelKind::GR || item.model == ModelKind::PC) && item.categories == 2;
+  const bool twoParameter = item.model == ModelKind::DR && item.values[2] == 0.0;
+  if (model == ModelKind::DR && twoCategories) {
+    SourceItem dr = item;
+    dr.model = ModelKind::DR;
+    dr.categories = 1;
+    dr.layoutLC = false;
+    if (item.layoutLC) {
+      // Location b and category value c_1: the boundary b - c_1.
+      dr.values = {item.values[0], item.values[1] - item.values[2], 0.0};
+      dr.texts = {item.texts[0], item.values[2] == 0.0 ? item.texts[1] : "", ""};
+    } else {
+      dr.values.push_back(0.0);
+      dr.texts.push_back("");
+    }
+    item = std::move(dr);
+    return true;
+  }
+  if ((model == ModelKind::GR || model == ModelKind::PC) && (twoParameter || twoCategories)) {
+    if (twoParameter) {
+      item.values.pop_back();
+      item.texts.pop_back();
+      if (layoutLC) {
+        item.values.push_back(0.0);
+        item.texts.push_back("");
+      }
+      item.layoutLC = layoutLC;
+      item.categories = 2;
+    }
+    item.model = model;
+    return true;
+  }
+  return false;
+}
+
+// A calibration program's items: identifiers as an ID file takes them, none twice, and
+// those of another model than the run's left out with a warning.
+void checkSourceItems(InputReader& reader, SourceFile& file, ModelKind model, bool layoutLC) {
+  std::unordered_map<std::string, int> lineOf;
+  std::vector<SourceItem> kept;
+  for (SourceItem& item : file.items) {
+    if (!isIdentifier(item.identifier)) {
+      failDataReading("The item name " + quoted(item.identifier) + " on line " + std::to_string(item.line) +
+                      " of " + fileText(file.name) + " is no item identifier:\n" + identifierRule() + ".");
+    }
+    auto [found, inserted] = lineOf.emplace(item.identifier, item.line);
+    if (!inserted) {
+      failDataReading("The identifier " + item.identifier + " is given twice in " + fileText(file.name) +
+                      ": on line " + std::to_string(found->second) + " and on line " +
+                      std::to_string(item.line) + ".");
+    }
+    if (item.model == model || takeRunModel(item, model, layoutLC)) {
+      kept.push_back(std::move(item));
+    } else {
+      file.otherModels.push_back(std::move(item));
+    }
+  }
+  file.items = std::move(kept);
+  if (file.otherModels.empty()) return;
+  std::vector<std::string> named;
+  for (const SourceItem& item : file.otherModels) {
+    named.push_back(item.identifier + " (" + modelFacts(item.model).keyword + ")");
+  }
+  const std::size_t count = file.otherModels.size();
+  reader.warn(std::to_string(count) + (count == 1 ? " item" : " items") + " of " + fileText(file.name) +
+              (count == 1 ? " is" : " are") + " not of the run's model " + modelFacts(model).keyword +
+              " and " + (count == 1 ? "is" : "are") + " left out of the linking: " +
+              shortList(named) + ".");
+  if (file.items.empty()) {
+    failDataReading("The item-parameter file " + file.name + " holds no item of the run's model " +
+                    modelFacts(model).keyword + ".");
+  }
+}
+
 const RunOptions::ItemGroup* groupNamed(const RunOptions& options, const std::string& name) {
   for (const RunOptions::ItemGroup& group : options.itemGroups) {
     if (group.name == name) return &group;
@@ -245,24 +408,64 @@ std::string identifiedItemPlace(const SourceItem& item, const std::string& fileN
   return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
 }
 
-void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC) {
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC,
+                        const std::string& source) {
   const char* keyword = newForm ? "NE" : "OL";
-  std::string name = readFileName(reader, std::string(keyword) + " ID");
+  std::string name = readFileName(reader, std::string(keyword) + " " + source);
   reader.echo().print(" %s", name.c_str());
   IdentifiedItems& identified = reader.identified();
   SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   file.name = name;
+  file.format = source;
+  const SourceFormat* format = sourceFormatOf(source);
+  SourceReading reading;
+  if (format != nullptr) {
+    reading = readSourceWords(reader, file, *format, model, layoutLC);
+  }
   DataFileScope scope(reader);
   scope.open(name, "item-parameter file",
              "Can't open input file " + name + "\nCheck the file name or its path");
-  readItemLines(reader.source(), file, model, layoutLC);
+  if (format == nullptr) {
+    readItemLines(reader.source(), file, model, layoutLC);
+  } else {
+    readSourceFile(reader.source(), file, reading);
+  }
   scope.close();
+  if (format != nullptr) checkSourceItems(reader, file, model, layoutLC);
   if (newForm) return;
   // Common items in the Old file's order: the order NC, CW and MM number them in.
   const std::unordered_set<std::string> newIdentifiers = identifiersOf(identified.newFile);
   for (const SourceItem& item : identified.oldFile.items) {
     if (newIdentifiers.count(item.identifier) != 0) identified.common.push_back(item.identifier);
   }
+}
+
+double slopeFactor(const SourceFile& file, float runScale) {
+  if (file.metric == 0.0f || file.metric == runScale) return 1.0;
+  return static_cast<double>(file.metric) / static_cast<double>(runScale);
+}
+
+std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, float runScale) {
+  const double factor = slopeFactor(file, runScale);
+  const bool scaledSlope = modelFacts(item.model).usesScaleConstant && factor != 1.0;
+  std::vector<float> stored;
+  stored.reserve(item.values.size());
+  for (std::size_t i = 0; i < item.values.size(); ++i) {
+    float value = 0.0f;
+    const bool converted = i == 0 && scaledSlope;
+    if (!converted && !item.texts[i].empty()) {
+      // A value read unchanged is the text's number rounded once, as on an ID line.
+      if (!parseFloatWord(item.texts[i], value)) failBeyondFloat(item, file, i);
+    } else {
+      const double exact = converted ? item.values[i] * factor : item.values[i];
+      if (!(std::fabs(exact) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+        failBeyondFloat(item, file, i);
+      }
+      value = static_cast<float>(exact);
+    }
+    stored.push_back(value);
+  }
+  return stored;
 }
 
 void readExcludedItems(InputReader& reader, RunOptions& options) {
@@ -388,7 +591,7 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   }
   const std::size_t linked = identified.oldIndex.size();
   TextOutput& listing = reader.echo();
-  listMatching(listing, identified, excluded, linked);
+  listMatching(listing, identified, excluded, linked, problem.scaleConstant);
   if (linked != static_cast<std::size_t>(problem.itemCount)) {
     failItemCount(identified, problem.itemCount, excluded.size(), linked);
   }
@@ -413,6 +616,7 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   listing.put("\n\nOld Form (OL):");
   storeIdentifiedForm(reader, problem, false, width);
   storeWholeNewForm(reader, problem, identified.wholeNewForm);
+  if (options.given.equating) storeWholeForm(reader, problem, false, identified.wholeOldForm);
 }
 
 }  // namespace varnik

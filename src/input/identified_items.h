@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "input/identified_sources.h"
 #include "core/linking_problem.h"
@@ -16,7 +17,19 @@ namespace varnik {
 // After the ID word of a block: the file name (echoed), then every line of the file,
 // checked (identifier, numbers, a count of values some item of the model has, no
 // identifier twice) and kept in the reader's identified items.
-void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC);
+// source is ID or the word of a calibration program's format (source_formats.h), which may
+// be followed by MT (the D of the file's slopes) and, for FX, GP (the group read).
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC,
+                        const std::string& source);
+
+// The factor that puts the file's DR, GR and PC slopes into the run's metric (SC):
+// D_file / D_run, or 1 when the two are the same or the file is an ID file.
+double slopeFactor(const SourceFile& file, float runScale);
+
+// An item's values as the store keeps them: each value read unchanged is its text's
+// number rounded once to a float, as an ID line's value; a slope the run's D converts,
+// and every computed value, is formed in double and rounded once.
+std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, float runScale);
 
 // Where an item of a file with identifiers stands, for messages:
 // "Q17 on line 5 of the item-parameter file new.par".

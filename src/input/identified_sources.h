@@ -23,6 +23,8 @@ struct IdentifiedItems {
   // Every item of the New file, in its order, stored as the item store holds items, with
   // identifiers: the New Form that option TP transforms.
   LinkingProblem wholeNewForm;
+  // Every item of the Old file likewise, in whole.oldForm; only with option EQ.
+  LinkingProblem wholeOldForm;
 
   // The identifier of linked item j (0-based, as the store holds it).
   const std::string& identifierOf(std::size_t j) const { return oldFile.items[oldIndex[j]].identifier; }

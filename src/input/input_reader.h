@@ -87,6 +87,16 @@ public:
     return placeAtEnd_ && placeSource_ == (dataFiles_.empty() ? "" : dataFiles_.back().description);
   }
 
+  // A word read from the control file that the next read takes again: what follows a
+  // file name may be a word of the block or the next keyword. The place it noted stays.
+  void unreadWord(std::string word) { unread_ = std::move(word); }
+  bool takeUnreadWord(std::string& word) {
+    if (unread_.empty()) return false;
+    word.swap(unread_);
+    unread_.clear();
+    return true;
+  }
+
   // A warning found while reading, as a warning paragraph: on the console at once, in
   // the listing once the option section has been read.
   void warn(const std::string& sentences);
@@ -114,6 +124,7 @@ private:
   bool placeAtEnd_ = false;
   bool namePlace_ = false;
   std::vector<std::string> pendingWarnings_;
+  std::string unread_;
 };
 
 }  // namespace varnik

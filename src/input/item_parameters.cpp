@@ -12,6 +12,7 @@
 #include "input/data_file.h"
 #include "input/identified_items.h"
 #include "input/model_section.h"
+#include "input/source_formats.h"
 
 namespace varnik {
 
@@ -27,14 +28,17 @@ struct FormBlock {
 };
 
 // Identifiers pair the items; positions cannot pair one form's items with them.
-[[noreturn]] void failMixedSources(const std::string& oldSource) {
-  if (oldSource == "ID") {
-    failDataReading(
-        "The NE block gives its items by position (DI or FI) and the OL block by identifier (ID):"
-        "\nboth blocks use ID, or neither does.");
+[[noreturn]] void failMixedSources(const std::string& newSource, const std::string& oldSource) {
+  const bool oldNames = oldSource != "DI" && oldSource != "FI";
+  const std::string rule = (oldNames ? oldSource : newSource) == "ID"
+                               ? "both blocks use ID, or neither does."
+                               : "both blocks name their items (ID, FX, BG, PS or CS), or neither does.";
+  if (oldNames) {
+    failDataReading("The NE block gives its items by position (DI or FI) and the OL block by identifier (" +
+                    oldSource + "):\n" + rule);
   }
-  failDataReading("The NE block gives its items by identifier (ID) and the OL block by position (" +
-                  oldSource + "):\nboth blocks use ID, or neither does.");
+  failDataReading("The NE block gives its items by identifier (" + newSource + ") and the OL block by position (" +
+                  oldSource + "):\n" + rule);
 }
 
 // Echo of one row of an item's values: "%8.3f" each, and a line break with six blanks
@@ -217,16 +221,20 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
     block.layoutLC = layoutLC;
   }
   std::string source = readKeyword(reader);
-  if (source != "DI" && source != "FI" && source != "ID") {
+  const bool identifiedSource = source == "ID" || sourceFormatOf(source) != nullptr;
+  if (source != "DI" && source != "FI" && !identifiedSource) {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
   IdentifiedItems& identified = reader.identified();
-  if (block.isNew) identified.used = source == "ID";
-  if (identified.used != (source == "ID")) failMixedSources(source);
-  if (source == "ID") {
-    readIdentifiedFile(reader, problem.model, block.isNew, layoutLC);
+  if (block.isNew) {
+    identified.used = identifiedSource;
+    identified.newFile.format = source;
+  }
+  if (identified.used != identifiedSource) failMixedSources(identified.newFile.format, source);
+  if (identifiedSource) {
+    readIdentifiedFile(reader, problem.model, block.isNew, layoutLC, source);
     return;
   }
   DataFileScope file(reader);
@@ -404,20 +412,23 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
   for (int j = 0; j < problem.itemCount; ++j) {
     const SourceItem& item = file.items[index[static_cast<std::size_t>(j)]];
     reader.echo().print("\n#%04d: %-*s", j + 1, static_cast<int>(width), item.identifier.c_str());
-    ItemReader values(reader, block, j + 1, rowBreak, &item.values);
+    const std::vector<float> stored = storedValues(item, file, problem.scaleConstant);
+    ItemReader values(reader, block, j + 1, rowBreak, &stored);
     values.setPlace(identifiedItemPlace(item, file.name));
     readItem(problem, reader.echo(), block.form, values, j, block.layoutLC);
   }
   padForm(problem, block.form);
 }
 
-void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {
-  const SourceFile& file = reader.identified().newFile;
+void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool newForm,
+                    LinkingProblem& whole) {
+  const SourceFile& file = newForm ? reader.identified().newFile : reader.identified().oldFile;
   const ModelKind model = problem.model;
   const ModelFacts& facts = modelFacts(model);
   whole = LinkingProblem{};
   whole.model = model;
   whole.newLayoutLC = problem.newLayoutLC;
+  whole.oldLayoutLC = problem.oldLayoutLC;
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
   for (const SourceItem& item : file.items) {
@@ -425,22 +436,29 @@ void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, Linki
     whole.maxCategories = std::max(whole.maxCategories, item.categories);
     whole.itemIdentifiers.push_back(item.identifier);
   }
-  // The arrays as the item store lays them out (allocateItemStore), the New Form's only.
+  // The arrays as the item store lays them out (allocateItemStore), the one form's only.
   const std::size_t limit = reader.allocationLimit();
   const std::size_t n = file.items.size();
   const std::size_t rowSize = checkedProduct(n, rowStride(model, whole.maxCategories));
-  whole.newForm.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
-  whole.newForm.b = allocateFloats(limit, rowSize);
-  if (facts.hasThirdParameter) whole.newForm.c = allocateFloats(limit, rowSize);
-  const FormBlock block{true, "NE", "New Form", whole.newForm, whole.newLayoutLC};
+  FormParameters& form = newForm ? whole.newForm : whole.oldForm;
+  form.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
+  form.b = allocateFloats(limit, rowSize);
+  if (facts.hasThirdParameter) form.c = allocateFloats(limit, rowSize);
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", form, whole.newLayoutLC}
+                                  : FormBlock{false, "OL", "Old Form", form, whole.oldLayoutLC};
   ItemRowReader readItem = rowReaderFor(model);
   StringOutput unseen;  // the echo shows the linked items only
   for (int j = 0; j < whole.itemCount; ++j) {
     const SourceItem& item = file.items[static_cast<std::size_t>(j)];
-    ItemReader values(reader, block, j + 1, kRowBreak, &item.values);
+    const std::vector<float> stored = storedValues(item, file, problem.scaleConstant);
+    ItemReader values(reader, block, j + 1, kRowBreak, &stored);
     values.setPlace(identifiedItemPlace(item, file.name));
-    readItem(whole, unseen, whole.newForm, values, j, whole.newLayoutLC);
+    readItem(whole, unseen, form, values, j, block.layoutLC);
   }
+}
+
+void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole) {
+  storeWholeForm(reader, problem, true, whole);
 }
 
 }  // namespace varnik

@@ -22,5 +22,9 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
 // items (each with the categories its line implies, the layout of problem's NE block), with
 // its identifier; nothing is echoed. What option TP transforms in a run with ID blocks.
 void storeWholeNewForm(InputReader& reader, const LinkingProblem& problem, LinkingProblem& whole);
+// The same for either file: the New Form's into whole.newForm, the Old Form's into
+// whole.oldForm. What option EQ equates in a run with ID blocks.
+void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool newForm,
+                    LinkingProblem& whole);
 
 }  // namespace varnik

@@ -1,8 +1,10 @@
 #include "input/option_section.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,8 +56,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD and IG do not count: a section of twelve other options reads
-      // as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG and EQ do not count: a section of twelve other options
+      // reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -75,6 +77,7 @@ public:
     // MM given to them in the order they came.
     allocateCategoryOptions(problem_, options_, io_.allocationLimit);
     for (const CategoryOption& option : categoryOptions_) applyCategoryOption(option);
+    checkEquatingScores();
     openOutputFiles();
   }
 
@@ -125,10 +128,10 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
     return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK" || keyword == "CD" || keyword == "IG";
+           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ";
   }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD and IG.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG and EQ.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -136,6 +139,8 @@ private:
       readRandomSeed();
     } else if (keyword == "JK") {
       readJackknifeOption();
+    } else if (keyword == "EQ") {
+      readEquatingOption();
     } else if (keyword == "CD") {
       options_.given.curveDifferences = true;
     } else if (keyword == "EX") {
@@ -196,6 +201,114 @@ private:
     options_.jackknifeFileName = word;
     listing_.print(" %s", word.c_str());
     checkLaterOutputName(options_.jackknifeFileName);
+  }
+
+  // EQ which [method ...] [SW w1] [FI name]: which is TS, OS or BO (both); each method
+  // word (MM, MS, HA, SL) adds that method's constants; SW gives the New population's
+  // synthetic weight; FI names the table file. A word that is none of these begins the
+  // next option. A repeated EQ replaces the one before.
+  void readEquatingOption() {
+    if (problem_.model == ModelKind::MC) {
+      failDataReading(
+          "EQ cannot equate MC items: their don't-know category and guessing make the"
+          " categories no ordered scores, so the items have no true or observed score to"
+          " equate. Give EQ with a DR, GR, PC or NR model.");
+    }
+    const std::string which = readKeyword(reader_);
+    if (which != "TS" && which != "OS" && which != "BO") {
+      failDataReading("Check the keyword under the EQ (TS, OS or BO)");
+    }
+    listing_.print(" %s", which.c_str());
+    EquatingOptions& equating = options_.equating;
+    options_.given.equating = true;
+    equating.trueScore = which != "OS";
+    equating.observedScore = which != "TS";
+    equating.methods.clear();
+    equating.newPopulationWeight = 0.5;
+    equating.tableFileName.clear();
+    for (;;) {
+      std::string word = nextWord();
+      const std::string keyword = word.find_first_of("./\\") == std::string::npos ? keywordOf(word) : "";
+      int method = -1;
+      for (int m = 0; m < kLinkingMethodCount; ++m) {
+        if (keyword == kMethodKeywords[m]) method = m;
+      }
+      if (method >= 0) {
+        listing_.print(" %s", keyword.c_str());
+        if (method == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord) {
+          failDataReading(std::string("The ") + facts_.keyword +
+                          " model has no Stocking-Lord method; give EQ with MM, MS or HA.");
+        }
+        const LinkingMethod named = static_cast<LinkingMethod>(method);
+        if (std::find(equating.methods.begin(), equating.methods.end(), named) == equating.methods.end()) {
+          equating.methods.push_back(named);
+        }
+      } else if (keyword == "SW") {
+        listing_.print(" %s", keyword.c_str());
+        const double weight = readDouble(reader_, "the synthetic weight of option EQ SW");
+        listing_.print(" %g", weight);
+        if (!(weight >= 0.0 && weight <= 1.0)) {
+          char text[300];
+          std::snprintf(text, sizeof text,
+                        "The synthetic weight after EQ SW is the New population's share w1 (the Old"
+                        " population takes 1 - w1), so it must be from 0 to 1, but it is %g.",
+                        weight);
+          failDataReading(text);
+        }
+        equating.newPopulationWeight = weight;
+      } else if (keyword == "FI") {
+        listing_.print(" %s", keyword.c_str());
+        equating.tableFileName = readFileName(reader_, "EQ FI");
+        listing_.print(" %s", equating.tableFileName.c_str());
+        checkLaterOutputName(equating.tableFileName);
+      } else {
+        pushBack(std::move(word));
+        break;
+      }
+    }
+    // Stocking-Lord's criterion is the distance between the true-score curves that
+    // true-score equating inverts; NR has only Haebara's.
+    if (equating.methods.empty()) {
+      equating.methods.push_back(facts_.hasStockingLord ? LinkingMethod::StockingLord
+                                                        : LinkingMethod::Haebara);
+    }
+  }
+
+  // Observed scores count raw scores, so every category's weight must be a whole number.
+  void checkEquatingScores() const {
+    if (!options_.given.equating || !options_.equating.observedScore || !facts_.hasCategoryWeights) {
+      return;
+    }
+    auto failWeight = [](const std::string& owner, int category, float weight) {
+      char text[600];
+      std::snprintf(text, sizeof text,
+                    "EQ OS counts raw scores, so the category weights must be whole numbers, but"
+                    " CW gives %s the weight %g in category %d.\nGive whole-number weights, or"
+                    " EQ TS alone (true scores take any weights).",
+                    owner.c_str(), static_cast<double>(weight), category);
+      failDataReading(text);
+    };
+    const std::size_t columns = static_cast<std::size_t>(problem_.maxCategories);
+    for (int j = 0; j < problem_.itemCount; ++j) {
+      for (int k = 0; k < problem_.categoryCount[static_cast<std::size_t>(j)]; ++k) {
+        const float weight = problem_.categoryWeights[static_cast<std::size_t>(j) * columns +
+                                                      static_cast<std::size_t>(k)];
+        if (!isWholeScore(weight)) failWeight("item " + std::to_string(j + 1), k, weight);
+      }
+    }
+    // With ID blocks the items that are not linked take these.
+    if (!problem_.itemIdentifiers.empty()) {
+      const std::vector<float>& other = options_.equating.otherItemWeights;
+      for (std::size_t k = 0; k < other.size(); ++k) {
+        if (!isWholeScore(other[k])) {
+          failWeight("the items it does not number", static_cast<int>(k), other[k]);
+        }
+      }
+    }
+  }
+
+  static bool isWholeScore(float weight) {
+    return std::floor(weight) == weight && std::fabs(weight) <= 1e6f;
   }
 
   void readTransformedOption() {
@@ -368,6 +481,8 @@ private:
         for (std::size_t j = 0; j < n; ++j) {
           for (std::size_t k = 0; k < columns; ++k) setWeight(j, k, weights_[option.firstWeight + k]);
         }
+        otherItemWeights().assign(weights_.begin() + static_cast<std::ptrdiff_t>(option.firstWeight),
+                                  weights_.begin() + static_cast<std::ptrdiff_t>(option.firstWeight + columns));
         break;
       case CategoryOption::Kind::WeightBlocks: applyWeightBlocks(option); break;
       case CategoryOption::Kind::SelectAll:
@@ -423,6 +538,18 @@ private:
     for (std::size_t j = 0; j < n; ++j) {
       if (named[j] == 0) giveRest(j);
     }
+    std::vector<float>& other = otherItemWeights();
+    for (std::size_t k = 0; k < restColumns; ++k) other[k] = rest[k];
+  }
+
+  // What CW has given an item it does not number so far (EQ scores the items of a whole
+  // form that are not linked by these): starts at the default, 0 ... K - 1.
+  std::vector<float>& otherItemWeights() {
+    std::vector<float>& other = options_.equating.otherItemWeights;
+    if (other.empty()) {
+      for (int k = 0; k < problem_.maxCategories; ++k) other.push_back(static_cast<float>(k));
+    }
+    return other;
   }
 
   // / ( K N ): returns N and gives K.
@@ -644,12 +771,22 @@ private:
 
   // An output file must not replace the listing, the other output file, the files of RF
   // and TP (but self, the one being checked), the control file or any file read after FI.
+  // A name that cannot be resolved would count as the same as any other: it is refused
+  // first, for what it is.
   void checkOutputName(const std::string& name, const std::string& otherOutput,
                        const std::string* self = nullptr) const {
+    if (const int error = io_.files->unresolvable(name)) {
+      const std::string reason = error == EACCES
+                                     ? "a folder on its way cannot be searched (" +
+                                           std::string(std::strerror(error)) + ")"
+                                     : std::string(std::strerror(error));
+      failRun("\nThe output file name < " + name + " > cannot be resolved: " + reason + ".");
+    }
     if (sameName(name, io_.listingFileName) || sameName(name, otherOutput)) {
       failRun(kSameOutputs);
     }
-    std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName};
+    std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName,
+                                          &options_.equating.tableFileName};
     for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
     for (const std::string* other : later) {
       if (other != self && sameName(name, *other)) failRun(kSameOutputs);
@@ -683,6 +820,7 @@ private:
       if (!name.empty()) checkLaterOutputName(name);
     }
     if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
+    if (!options_.equating.tableFileName.empty()) checkLaterOutputName(options_.equating.tableFileName);
     const bool history = options_.search.history == HistoryMode::InFile;
     const bool final = options_.given.finalFile;
     if (history) {
@@ -693,22 +831,28 @@ private:
     }
     if (history) {
       io_.historyFile = io_.files->openWrite(options_.historyFileName);
-      if (!io_.historyFile) failRun("\nCan't open file < " + options_.historyFileName + " >");
+      if (!io_.historyFile) {
+        io_.failOpen("\nCan't open file < " + options_.historyFileName + " >",
+                     options_.historyFileName);
+      }
     }
     if (final) {
       io_.finalFile = io_.files->openWrite(options_.finalFileName);
-      if (!io_.finalFile) failRun("Can't open file < " + options_.finalFileName + " >");
+      if (!io_.finalFile) {
+        io_.failOpen("Can't open file < " + options_.finalFileName + " >", options_.finalFileName);
+      }
     }
     for (const std::string& name : options_.transformedFileNames) {
       if (!name.empty()) reserveOutputFile(name);
     }
     if (!options_.jackknifeFileName.empty()) reserveOutputFile(options_.jackknifeFileName);
+    if (!options_.equating.tableFileName.empty()) reserveOutputFile(options_.equating.tableFileName);
     if (options_.given.resultsFile) reserveOutputFile(options_.resultsFileName);
   }
 
   void reserveOutputFile(const std::string& name) {
     std::unique_ptr<OutputFile> file = io_.files->openWrite(name);
-    if (!file) failRun("\nCan't open file < " + name + " >");
+    if (!file) io_.failOpen("\nCan't open file < " + name + " >", name);
     io_.reservedFiles.push_back(NamedOutputFile{name, std::move(file)});
   }
 

@@ -21,19 +21,29 @@ struct SourceItem {
   ModelKind model = ModelKind::None;
   int categories = 0;                // 1 for DR
   bool layoutLC = false;             // GR, PC: the values are in the LC layout
-  // The values an ID line gives for the item's model and layout, in that order, each
-  // rounded once to the stored float.
-  std::vector<float> values;
+  // The values an ID line gives for the item's model and layout, in that order, in double
+  // and in the file's metric (see SourceFile::metric); the store rounds each once.
+  std::vector<double> values;
   // Beside each value: the text it was read from when the value is that text's number
-  // unchanged; empty when the reader computed it (a converted slope, a threshold formed
-  // from an intercept).
+  // unchanged (the store then reads the text as an ID line's value); empty when the reader
+  // computed it (a threshold formed from an intercept, an asymptote from its logit).
   std::vector<std::string> texts;
 };
 
-// One identified file: its name as written in the control file and its items in order.
+// One identified file: its name as written in the control file, how it was read, and its
+// items in order.
 struct SourceFile {
   std::string name;
+  std::string format = "ID";  // the source word: ID, FX, BG, PS or CS
+  // The scale constant D of the file's slopes of DR, GR and PC items; 0 for an ID file,
+  // whose values are in the run's metric. Read as option SC reads D, so that a file in the
+  // run's metric needs no conversion.
+  float metric = 0.0f;
+  bool metricStated = false;  // given after the file name, not assumed
+  int group = 0;              // FX: the group read (from 1); 0 for other formats
   std::vector<SourceItem> items;
+  // Items of a model other than the run's, left out of the linking (single-model run).
+  std::vector<SourceItem> otherModels;
 };
 
 }  // namespace varnik

@@ -195,10 +195,28 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     }
   }
   if (given.itemGroups) {
-    out.print("\n%d. IG: groups of common items the jackknife leaves out together:", number);
+    out.print("\n%d. IG: groups of common items the jackknife leaves out together:", number++);
     for (const RunOptions::ItemGroup& group : options.itemGroups) {
       out.print("\n        %s:", group.name.c_str());
       for (const std::string& member : group.members) out.print(" %s", member.c_str());
+    }
+  }
+  if (given.equating) {
+    const EquatingOptions& equating = options.equating;
+    const char* tables = !equating.observedScore ? "true-score"
+                         : !equating.trueScore   ? "observed-score"
+                                                 : "true-score and observed-score";
+    out.print("\n%d. EQ: ** Score equating: %s tables at the constants of", number, tables);
+    for (LinkingMethod method : equating.methods) {
+      out.print(" %s", kMethodKeywords[static_cast<int>(method)]);
+    }
+    out.put(" **");
+    if (equating.observedScore) {
+      out.print("\n        synthetic weights: New population %g, Old population %g",
+                equating.newPopulationWeight, 1.0 - equating.newPopulationWeight);
+    }
+    if (!equating.tableFileName.empty()) {
+      out.print("\n        tables in a file: < %s >", equating.tableFileName.c_str());
     }
   }
 }

@@ -266,6 +266,101 @@ Json jackknifeJson(const RunRecordsView& run) {
               {grouped ? "groups" : "items", items}};
 }
 
+const char* ruleCode(TrueScoreKind kind) {
+  switch (kind) {
+    case TrueScoreKind::Newton: return "newton";
+    case TrueScoreKind::Low: return "low";
+    case TrueScoreKind::High: return "high";
+    case TrueScoreKind::Limit: return "limit";
+  }
+  return "";
+}
+
+// A theta that is not finite keeps its sign as text, since JSON has no infinities.
+Json thetaJson(double theta) {
+  if (std::isinf(theta)) return theta < 0.0 ? Json("-Inf") : Json("Inf");
+  return number(theta);
+}
+
+Json numbers(const std::vector<double>& values) {
+  Json list = Json::array();
+  for (double value : values) list.push_back(number(value));
+  return list;
+}
+
+Json momentsJson(const std::optional<ScoreMoments>& moments) {
+  if (!moments) return nullptr;
+  return Json{{"mean", number(moments->mean)},
+              {"sd", number(moments->sd)},
+              {"skewness", number(moments->skewness)},
+              {"kurtosis", number(moments->kurtosis)}};
+}
+
+Json distributionJson(const ScoreDistributions& d) {
+  return Json{{"lowestScore", d.lowest},
+              {"population1", numbers(d.population1)},
+              {"population2", numbers(d.population2)},
+              {"synthetic", numbers(d.synthetic)}};
+}
+
+Json equatingMethodJson(const MethodEquating& method, bool jackknife) {
+  Json trueScores = nullptr;
+  if (!method.trueScores.empty()) {
+    trueScores = Json::array();
+    for (std::size_t r = 0; r < method.trueScores.size(); ++r) {
+      const TrueScoreRow& row = method.trueScores[r];
+      Json entry{{"score", row.score},
+                 {"rule", ruleCode(row.kind)},
+                 {"theta", thetaJson(row.theta)},
+                 {"equated", number(row.equated)}};
+      if (jackknife) entry["se"] = number(method.trueErrors[r]);
+      trueScores.push_back(entry);
+    }
+  }
+  Json observed = nullptr;
+  if (method.observed) {
+    observed = Json{{"lowestScore", method.observed->newForm.lowest},
+                    {"equated", numbers(method.observed->equated)}};
+    if (jackknife) observed["se"] = numbers(method.observedErrors);
+    observed["distributions"] = Json{{"new", distributionJson(method.observed->newForm)},
+                                     {"old", distributionJson(method.observed->oldForm)}};
+    observed["moments"] = Json{{"newRaw", momentsJson(method.newMoments)},
+                               {"observedEquated", momentsJson(method.observedMoments)},
+                               {"trueEquated", momentsJson(method.trueMoments)},
+                               {"oldRaw", momentsJson(method.oldMoments)}};
+  }
+  Json object{{"method", kMethodFields[static_cast<int>(method.method)]},
+              {"constants", point(method.constants.slope, method.constants.intercept)},
+              {"trueScore", trueScores},
+              {"observedScore", observed}};
+  if (jackknife) object["replicatesUsed"] = method.replicatesUsed;
+  return object;
+}
+
+Json equatingJson(const RunRecordsView& run) {
+  const EquatingResults& results = *run.equating;
+  const bool jackknife = run.results.jackknife.has_value();
+  Json methods = Json::array();
+  for (const MethodEquating& method : results.methods) methods.push_back(equatingMethodJson(method, jackknife));
+  Json notApplied = Json::array();
+  for (LinkingMethod method : results.notApplied) notApplied.push_back(kMethodFields[static_cast<int>(method)]);
+  return Json{{"wholeForms", results.wholeForms},
+              {"newForm", Json{{"items", results.newItems},
+                               {"lowestScore", results.newLowest},
+                               {"highestScore", results.newHighest},
+                               {"lowerAsymptoteSum", number(results.newLowerAsymptotes)}}},
+              {"oldForm", Json{{"items", results.oldItems},
+                               {"lowestScore", results.oldLowest},
+                               {"highestScore", results.oldHighest},
+                               {"lowerAsymptoteSum", number(results.oldLowerAsymptotes)}}},
+              {"syntheticWeights", Json{number(results.synthetic1), number(results.synthetic2)}},
+              {"tableFile", run.options.equating.tableFileName.empty()
+                                ? Json(nullptr)
+                                : Json(run.options.equating.tableFileName)},
+              {"methods", methods},
+              {"notApplied", notApplied}};
+}
+
 // Option CD: per method the test characteristic curves' difference and each item's, in
 // item order; then the notes of the rules of thumb.
 Json curveDifferencesJson(const RunRecordsView& run) {
@@ -332,6 +427,7 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
   // close every file.
   if (run.results.curveDifferences) results["curveDifferences"] = curveDifferencesJson(run);
   if (run.results.jackknife) results["jackknife"] = jackknifeJson(run);
+  if (run.equating != nullptr) results["equating"] = equatingJson(run);
   results["warnings"] = io.warnings.lines();
   return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -362,6 +458,8 @@ void writeFailedResultsFile(const RunOptions& options, IoContext& io,
   const std::string& name = options.resultsFileName;
   // Empty until RF was read, and cleared when its name was refused.
   if (!options.given.resultsFile || name.empty() || io.files == nullptr) return;
+  // A file that could not be opened is not tried again (a FIFO would wait once more).
+  if (name == io.unopenedOutput) return;
   // Never over a file the run reads.
   FileSystem& files = *io.files;
   if (files.sameFile(name, io.controlFileName)) return;

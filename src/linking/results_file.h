@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/equating_results.h"
 #include "core/io_context.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
@@ -23,6 +24,8 @@ struct RunRecordsView {
   int startSeed;
   // The run's kept target curves and threads, for the criterion values the file records.
   const CriterionResources& resources;
+  // Option EQ's tables; null without EQ.
+  const EquatingResults* equating = nullptr;
 };
 
 // The text of the file of a completed run ("completed": true).

@@ -27,6 +27,16 @@ bool DeferredListing::close() {
   return file_->close();
 }
 
+bool DeferredListing::sync() {
+  commit();
+  return file_->sync();
+}
+
+bool DeferredListing::canPublish() {
+  commit();
+  return file_->canPublish();
+}
+
 bool DeferredListing::publish() {
   commit();
   return file_->publish();

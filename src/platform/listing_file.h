@@ -18,9 +18,12 @@ public:
   void write(const char* data, std::size_t size) override;
   void flush() override;
   int error() const override { return file_->error(); }
-  // Both write what was held back first.
+  // All write what was held back first.
   bool close() override;
   bool publish() override;
+  bool sync() override;
+  bool canPublish() override;
+  bool inPlace() const override { return file_->inPlace(); }
 
   // Writes what was held back; later writes go straight to the file.
   void commit();

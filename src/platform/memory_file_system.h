@@ -53,6 +53,11 @@ private:
         : files_(files), name_(std::move(name)), failure_(failure) {}
     void write(const char* data, std::size_t size) override {
       if (error_ != 0) return;
+      // Like a file of the system, a closed file takes nothing more.
+      if (closed_) {
+        error_ = EBADF;
+        return;
+      }
       if (size > failure_.capacity - content_.size()) {
         error_ = failure_.error;
         return;
@@ -60,8 +65,12 @@ private:
       content_.append(data, size);
     }
     int error() const override { return error_; }
-    bool close() override { return error_ == 0; }
+    bool close() override {
+      closed_ = true;
+      return error_ == 0;
+    }
     bool publish() override {
+      close();
       if (error_ != 0) return false;
       files_[name_] = content_;
       return true;
@@ -73,6 +82,7 @@ private:
     Failure failure_;
     std::string content_;
     int error_ = 0;
+    bool closed_ = false;
   };
 
   static std::string normal(const std::string& name) {

@@ -87,13 +87,27 @@ private:
 // An output file under construction. What is written reaches the file's name only
 // when the run has completed it: close() ends the writing, publish() then puts the
 // file in place of the previous one in one step. Destroyed unpublished, it leaves
-// the previous file as it was.
+// the previous file as it was. Like a file of the system, it refuses writes once
+// closed (error() becomes EBADF).
 class OutputFile : public TextOutput {
 public:
   // Flushes and closes; false (and error() set) when that fails. Idempotent.
   virtual bool close() = 0;
   // After close(): the new file takes the name. False (and error() set) on failure.
   virtual bool publish() = 0;
+  // Everything written so far has reached the file, to the disk, and the file stays
+  // open for more; false (and error() set) when that fails.
+  virtual bool sync() {
+    flush();
+    return error() == 0;
+  }
+  // False (and error() set) when publish() would find the place of the name gone (its
+  // folder moved or removed) or taken by a device or FIFO, so that a run can stop before
+  // it puts any file in place. The file stays open.
+  virtual bool canPublish() { return error() == 0; }
+  // Written where the name is (a device, a FIFO, a descriptor) instead of replacing the
+  // file of the name: what is written is there at once, and publish() does nothing.
+  virtual bool inPlace() const { return false; }
 };
 
 // Opens files by name (in the current folder or by path).
@@ -108,7 +122,16 @@ public:
   // True when both names may designate one file (a.inp and ./a.inp, a link and its
   // target), also when either name cannot be resolved.
   virtual bool sameFile(const std::string& first, const std::string& second) = 0;
+  // Why a name cannot be resolved to a file or to the place of one (EACCES for a folder
+  // on its way that cannot be searched, ELOOP, ENAMETOOLONG); 0 when it can.
+  virtual int unresolvable(const std::string& /*name*/) { return 0; }
+  // Why the last openWrite() that returned null failed: ENXIO for a FIFO that no program
+  // opened for reading within kFifoReaderWaitSeconds, else 0.
+  virtual int openWriteError() const { return 0; }
 };
+
+// How long an output file on a FIFO waits for a program to read it.
+constexpr int kFifoReaderWaitSeconds = 5;
 
 // Everything a run needs from outside, handed to runProgram.
 struct Platform {
@@ -166,16 +189,26 @@ private:
 // and renamed over it when published. A name that is a symbolic link replaces the
 // file it leads to (the link stays); a device, FIFO or other special file is
 // written in place and never renamed over.
+//
+// A name that stands for an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N:
+// links in /proc, which name no path) writes where the descriptor writes, in append
+// mode when it is in append mode. A FIFO is opened without blocking and waits at most
+// kFifoReaderWaitSeconds for a reader. The folder of a temporary file is held open, so
+// the temporary file is removed wherever the folder is moved meanwhile, and a file
+// whose folder is no longer at its name is not published.
 class DiskFileSystem : public FileSystem {
 public:
   explicit DiskFileSystem(std::string baseFolder = "") : base_(std::move(baseFolder)) {}
   std::unique_ptr<TextInput> openRead(const std::string& name) override;
   std::unique_ptr<OutputFile> openWrite(const std::string& name) override;
   bool sameFile(const std::string& first, const std::string& second) override;
+  int unresolvable(const std::string& name) override;
+  int openWriteError() const override { return openWriteError_; }
   std::string resolve(const std::string& name) const;
 
 private:
   std::string base_;
+  int openWriteError_ = 0;
 };
 
 // Removes the temporary files of unpublished outputs when the process receives
@@ -206,6 +239,7 @@ public:
   void write(const char* data, std::size_t size) override { text_.append(data, size); }
   bool close() override { return true; }
   bool publish() override { return true; }
+  bool inPlace() const override { return true; }
   const std::string& text() const { return text_; }
 
 private:

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "support/child_run.h"
 #include "support/listing_parser.h"
 #include "support/run_harness.h"
@@ -167,7 +168,7 @@ TEST(FaultsTest, TwoRunsAtOnceLeaveTheCompleteFilesOfOne) {
 }
 
 // Output names are compared by the file they lead to, also before it exists; a name
-// that cannot be resolved counts as the same as any other. The names are given as a
+// that cannot be resolved is refused. The names are given as a
 // user gives them, relative to the current folder of the real executable.
 TEST(FaultsTest, NamesThatLeadToOneFileAreRefused) {
   struct Case {
@@ -184,8 +185,10 @@ TEST(FaultsTest, NamesThatLeadToOneFileAreRefused) {
       // The listing is not there yet: it takes its name when the run completes.
       {{{"listing.lnk", "run.inp.out"}}, "FO listing.lnk", kSameOutputs},
       {{{"control.lnk", "run.inp"}}, "FO control.lnk", kSameInputOutput},
-      // A loop of links resolves to nothing.
-      {{{"loop1", "loop2"}, {"loop2", "loop1"}}, "FO loop1", kSameOutputs},
+      // A loop of links resolves to nothing: refused for what it is.
+      {{{"loop1", "loop2"}, {"loop2", "loop1"}},
+       "FO loop1",
+       "\nThe output file name < loop1 > cannot be resolved: Too many levels of symbolic links."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -460,6 +463,178 @@ TEST(FaultsTest, AListingOnAFifoOrADeviceIsWrittenInPlace) {
   EXPECT_TRUE(isCharacterDevice("/dev/full", after));
   EXPECT_EQ(after, device);
   EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"listing.fifo", "run.inp"}));
+}
+
+std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+ino_t inodeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+// A name that stands for one of the program's own descriptors (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1, /dev/stderr) is written where that descriptor writes: a console
+// appended to a file keeps the file's earlier content and its inode, and the closing line
+// follows what the run wrote there. The shell sets up the console as a user's would.
+TEST(FaultsTest, ANameOfTheConsolesDescriptorWritesWhereTheDescriptorDoes) {
+  const std::string reference = makeTempFolder();
+  std::string expectedListing;
+  runControlText(reference, kForms + "BY\n", &expectedListing);
+  struct Case {
+    std::string arguments;  // after the program's name
+    std::string redirection;
+    std::string closingName;
+  };
+  const std::vector<Case> cases = {
+      {"run.inp /dev/stdout", ">> log.txt", "/dev/stdout"},
+      {"run.inp /dev/fd/1", ">> log.txt", "/dev/fd/1"},
+      {"run.inp /proc/self/fd/1", ">> log.txt", "/proc/self/fd/1"},
+      {"run.inp /dev/stderr", "2>> log.txt", ""},
+      // Truncated by the shell: the descriptor's place is the file's start.
+      {"run.inp /dev/stdout", "> log.txt", "/dev/stdout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirection);
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/run.inp", kForms + "BY\n");
+    writeFile(folder + "/log.txt", "earlier\n");
+    const ino_t before = inodeOf(folder + "/log.txt");
+    const std::string command = "cd " + shellQuoted(folder) + " && " +
+                                shellQuoted(VARNIK_EXECUTABLE) + " " + c.arguments + " " +
+                                c.redirection;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(inodeOf(folder + "/log.txt"), before);
+    const std::string earlier = c.redirection[0] == '>' && c.redirection[1] == ' ' ? "" : "earlier\n";
+    const std::string closing =
+        c.closingName.empty() ? "" : "\nOutputs are saved into a file \"" + c.closingName + "\"\n";
+    EXPECT_EQ(readFile(folder + "/log.txt"), earlier + expectedListing + closing);
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"log.txt", "run.inp"}));
+  }
+
+  // The results file through the console, appended likewise.
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/run.inp", kForms + "RF /dev/stdout BY\n");
+  writeFile(folder + "/log.txt", "earlier\n");
+  const ino_t before = inodeOf(folder + "/log.txt");
+  const std::string command =
+      "cd " + shellQuoted(folder) + " && " + shellQuoted(VARNIK_EXECUTABLE) + " run.inp >> log.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(inodeOf(folder + "/log.txt"), before);
+  const std::string log = readFile(folder + "/log.txt");
+  EXPECT_EQ(log.rfind("earlier\n{\n  \"program\"", 0), 0u) << log;
+  EXPECT_NE(log.find("\"completed\": true"), std::string::npos) << log;
+  EXPECT_TRUE(endsWith(log, "}\n\nOutputs are saved into a file \"run.inp.out\"\n")) << log;
+}
+
+// An output file that fails when the run closes it (a full device) stops the run, and the
+// listing then ends with the report: it never looks like the listing of a completed run.
+TEST(FaultsTest, AFailedWriteAtTheEndIsReportedAtTheListingsEnd) {
+  const std::string message = "\nCan't write output file \"/dev/full\": No space left on device\n";
+  for (const std::string options : {"FO /dev/full", "TP HA /dev/full", "JK /dev/full", "RF /dev/full"}) {
+    SCOPED_TRACE(options);
+    const std::string folder = makeTempFolder();
+    std::string listing;
+    const ProgramRun run = runControlText(folder, kForms + options + " BY\n", &listing);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, message);
+    EXPECT_TRUE(endsWith(listing, std::string(kTermCodeGuide) + message)) << listing;
+  }
+}
+
+// An output file on a FIFO that no program reads: the run waits a few seconds for a
+// reader, then ends naming the file, the FIFO left as it was. The runs wait side by side.
+TEST(FaultsTest, AnOutputOnAFifoNobodyReadsEndsTheRunAfterAShortWait) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string options;
+    std::string failure;  // the report's first line
+  };
+  const std::string search = "LM 1 0 / 2 0.5 0.001 ";
+  const std::vector<Case> cases = {
+      {{"run.inp", "out.fifo"}, "", "Can't open output file out.fifo"},
+      {{"run.inp"}, search + "FI out.fifo", "\nCan't open file < out.fifo >"},
+      {{"run.inp"}, "FO out.fifo", "Can't open file < out.fifo >"},
+      {{"run.inp"}, "RF out.fifo", "\nCan't open file < out.fifo >"},
+      {{"run.inp"}, "TP HA out.fifo", "\nCan't open file < out.fifo >"},
+      {{"run.inp"}, "JK out.fifo", "\nCan't open file < out.fifo >"},
+  };
+  const std::string reason = "\nNo program opened this FIFO for reading within " +
+                             std::to_string(kFifoReaderWaitSeconds) + " seconds.\n";
+  std::vector<std::string> folders;
+  std::vector<ChildRun> runs;
+  for (const Case& c : cases) {
+    folders.push_back(makeTempFolder());
+    writeFile(folders.back() + "/run.inp", kForms + c.options + " BY\n");
+    ASSERT_EQ(::mkfifo((folders.back() + "/out.fifo").c_str(), 0644), 0);
+    runs.push_back(ChildRun::executable({folders.back(), c.arguments}));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].options);
+    const int status = runs[i].finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(runs[i].console().rfind(cases[i].failure + reason, 0), 0u) << runs[i].console();
+    struct stat node {};
+    EXPECT_EQ(::stat((folders[i] + "/out.fifo").c_str(), &node), 0);
+    EXPECT_TRUE(S_ISFIFO(node.st_mode));
+    std::vector<std::string> names = {"out.fifo", "run.inp"};
+    if (cases[i].arguments.size() == 1) {
+      names.push_back("run.inp.out");
+      EXPECT_TRUE(endsWith(readFile(folders[i] + "/run.inp.out"), cases[i].failure + reason));
+    }
+    EXPECT_EQ(folderNames(folders[i]), names);
+  }
+}
+
+// An output in a folder that cannot be searched is refused for what it is, not as a name
+// that another output has. The run is one to which the folder's permissions apply.
+TEST(FaultsTest, AnOutputInAFolderThatCannotBeSearchedIsRefusedAsSuch) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"FO locked/x.fin", "locked/x.fin"},
+      {"LM 1 0 / 2 0.5 0.001 FI locked/x.his", "locked/x.his"},
+      {"RF locked/x.json", "locked/x.json"},
+      {"TP HA locked/x.par", "locked/x.par"},
+      {"JK locked/x.tsv", "locked/x.tsv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const std::string folder = makeTempFolder();
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((folder + "/locked").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((folder + "/locked").c_str(), 0666), 0);  // read, not search
+    writeFile(folder + "/run.inp", kForms + c.first + " BY\n");
+    ChildOptions options{folder, {"run.inp"}};
+    options.unprivileged = true;
+    ChildRun run = ChildRun::executable(options);
+    const int status = run.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(run.console(),
+              withPlace("\nThe output file name < " + c.second +
+                            " > cannot be resolved: a folder on its way cannot be searched "
+                            "(Permission denied).",
+                        kAtLine1));
+    ASSERT_EQ(::chmod((folder + "/locked").c_str(), 0755), 0);
+  }
+}
+
+// The output folder moved away while the run searches: the run ends with the report, its
+// temporary files are removed from the folder wherever it went, and no file of the failed
+// run is put in place there.
+TEST(FaultsTest, AnOutputFolderMovedDuringTheRunGetsNothingAndKeepsNoTemporary) {
+  const std::string folder = makeTempFolder();
+  ASSERT_EQ(::mkdir((folder + "/out").c_str(), 0755), 0);
+  writeFile(folder + "/run.inp", kForms + "LM 1 0 / 1000 0.5 0.001 FI out/run.his FO out/run.fin "
+                                          "RF out/run.json TP HA out/run.par BY\n");
+  ChildRun run = ChildRun::executable({folder, {"run.inp"}});
+  ASSERT_TRUE(run.readUntil("\nIteration 1")) << run.console();
+  ASSERT_EQ(::rename((folder + "/out").c_str(), (folder + "/moved").c_str()), 0);
+  const int status = run.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string message = "\nCan't write output file \"out/run.his\": No such file or directory\n";
+  EXPECT_TRUE(endsWith(run.console(), message)) << run.console();
+  EXPECT_TRUE(endsWith(readFile(folder + "/run.inp.out"), message));
+  EXPECT_EQ(folderNames(folder + "/moved"), std::vector<std::string>{});
+  EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"moved", "run.inp", "run.inp.out"}));
 }
 
 }  // namespace

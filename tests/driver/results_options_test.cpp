@@ -646,6 +646,10 @@ private:
       file_->write(data, size);
     }
     int error() const override { return file_->error(); }
+    bool sync() override {
+      owner_.events.push_back("sync " + name_);
+      return file_->sync();
+    }
     bool close() override {
       owner_.events.push_back("close " + name_);
       return file_->close();
@@ -654,8 +658,9 @@ private:
       // The name still holds nothing of the new file, which is whole by now.
       const bool present = owner_.files.files().count(name_) != 0;
       const bool whole = name_ != "r.json" || Json::accept(text_);
+      const bool completed = name_ == "r.json" && whole && Json::parse(text_)["completed"] == true;
       owner_.events.push_back("publish " + name_ + (present ? " over a file" : "") +
-                              (whole ? "" : " half"));
+                              (whole ? "" : " half") + (completed ? " completed" : ""));
       return file_->publish();
     }
 
@@ -675,11 +680,15 @@ TEST(ResultsFileRun, FilesTakeTheirNamesWholeAndOnlyOnceTheRunIsComplete) {
   StringInput input("");
   Platform platform{console, input, watched, &fixedClock};
   ASSERT_EQ(runProgram({"run.inp"}, platform), 0);
-  // Every file is closed before any takes its name; the results file comes last.
+  // Every file is written out before any takes its name (the listing stays open, for a
+  // report of a failure still to come). The results file first says that the run did
+  // not complete, and says that it did only after the others took their names; the
+  // listing comes last.
   EXPECT_EQ(watched.events,
-            (std::vector<std::string>{"close run.inp.out", "close h.par", "close r.json",
-                                      "publish run.inp.out", "publish h.par",
-                                      "publish r.json over a file"}));
+            (std::vector<std::string>{"close h.par", "close r.json", "sync run.inp.out",
+                                      "publish r.json over a file", "publish h.par",
+                                      "publish r.json over a file completed",
+                                      "publish run.inp.out"}));
   EXPECT_EQ(Json::parse(watched.files.files().at("r.json"))["completed"], true);
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "driver/program.h"
 #include "platform/memory_file_system.h"
 #include "platform/platform.h"
@@ -20,6 +22,8 @@
 
 namespace varnik::testing {
 namespace {
+
+using Json = nlohmann::json;
 
 enum class FailAt { Write, Close, Rename };
 
@@ -35,6 +39,9 @@ public:
     file_->write(data, size);
   }
   void flush() override { file_->flush(); }
+  bool sync() override { return failed_ == 0 && file_->sync(); }
+  bool canPublish() override { return failed_ == 0 && file_->canPublish(); }
+  bool inPlace() const override { return file_->inPlace(); }
   int error() const override { return failed_ != 0 ? failed_ : file_->error(); }
   bool close() override {
     if (!file_->close()) return false;
@@ -86,8 +93,8 @@ long long fixedClock() { return 1000000000LL; }
 
 const std::string kControl =
     "MO DR NI 2 NE DI 1 0 0.2 1.2 0.5 0.1 OL DI 1 0.1 0.2 1.1 0.4 0.1 "
-    "LM 1 0 / 3 0.5 0.001 FI run.his FO run.fin JK run.jk BY\n";
-const std::vector<std::string> kOutputs = {"run.inp.out", "run.his", "run.fin", "run.jk"};
+    "LM 1 0 / 3 0.5 0.001 FI run.his FO run.fin JK run.jk RF run.json BY\n";
+const std::vector<std::string> kOutputs = {"run.inp.out", "run.his", "run.fin", "run.jk", "run.json"};
 
 TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles) {
   struct Case {
@@ -111,6 +118,16 @@ TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles)
       {"run.jk", FailAt::Write, 0, ENOSPC},
       {"run.jk", FailAt::Close, 0, EIO},
       {"run.jk", FailAt::Rename, 0, EACCES},
+      {"run.json", FailAt::Write, 0, ENOSPC},
+      {"run.json", FailAt::Close, 0, EIO},
+      {"run.json", FailAt::Rename, 0, EACCES},
+  };
+  // A completed run writes out every file first, then renames: the results file (to a
+  // record of a run that did not complete), the history, final and jackknife files, the
+  // results file again (to its record) and the listing last.
+  const std::vector<std::string> renameOrder = {"run.his", "run.fin", "run.jk", "run.inp.out"};
+  const auto renamedAt = [&](const std::string& name) {
+    return std::find(renameOrder.begin(), renameOrder.end(), name) - renameOrder.begin();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(static_cast<int>(c.at)) + " " +
@@ -129,26 +146,39 @@ TEST(WriteFailuresTest, EachOutputFileFailingEndsTheRunAndKeepsThePreviousFiles)
     ASSERT_GE(console.text().size(), message.size());
     EXPECT_EQ(console.text().substr(console.text().size() - message.size()), message);
     EXPECT_EQ(console.text().find("Outputs are saved"), std::string::npos);
-    // The failed file and the other output files of the failed run keep their content;
-    // the listing, unless it failed, holds the run up to the failure. Files are renamed
-    // in the order listing, history, final, jackknife table: those before a failed rename
-    // are renamed.
+    // The failed file keeps its content, and so do the other files unless they were
+    // renamed before the failure (the listing's own close comes with its rename, last).
+    // The listing, unless it failed, ends with the report.
+    const bool renaming = c.at == FailAt::Rename || (c.at == FailAt::Close && c.name == "run.inp.out");
     const std::vector<std::string> starts = {"      /****", "===[History", "===[Final Summary",
-                                             "item\t"};
+                                             "item\t", "{"};
     for (std::size_t i = 0; i < kOutputs.size(); ++i) {
       const std::string& name = kOutputs[i];
-      const bool renamedBefore =
-          c.at == FailAt::Rename &&
-          i < static_cast<std::size_t>(std::find(kOutputs.begin(), kOutputs.end(), c.name) - kOutputs.begin());
       const std::string text = readFile(folder + "/" + name);
+      if (name == "run.json") {
+        // The truth in every failure: the failed run's record, or, when the results file
+        // itself cannot be replaced, the previous file.
+        if (c.name == name) {
+          EXPECT_EQ(text, "previous " + name);
+        } else {
+          EXPECT_EQ(Json::parse(text)["completed"], false) << text;
+          EXPECT_NE(text.find("Can't write output file"), std::string::npos) << text;
+        }
+        continue;
+      }
+      const bool renamedBefore = renaming && c.name != "run.json" && renamedAt(name) < renamedAt(c.name);
       if ((name == "run.inp.out" && c.name != name) || renamedBefore) {
         EXPECT_EQ(text.rfind(starts[i], 0), 0u) << name;
       } else {
         EXPECT_EQ(text, "previous " + name) << name;
       }
+      if (name == "run.inp.out" && c.name != name) {
+        EXPECT_GE(text.size(), message.size());
+        EXPECT_EQ(text.substr(text.size() - message.size()), message);
+      }
     }
-    EXPECT_EQ(folderNames(folder),
-              (std::vector<std::string>{"run.fin", "run.his", "run.inp", "run.inp.out", "run.jk"}));
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"run.fin", "run.his", "run.inp",
+                                                             "run.inp.out", "run.jk", "run.json"}));
   }
 }
 

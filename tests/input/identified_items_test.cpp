@@ -530,7 +530,7 @@ TEST(IdentifiedFiles, KeepEachValueAsWritten) {
   EXPECT_EQ(lc.model, ModelKind::GR);
   EXPECT_TRUE(lc.layoutLC);
   EXPECT_EQ(lc.categories, 3);
-  EXPECT_EQ(lc.values, (std::vector<float>{1.5f, -0.25f, 0.2f, -0.2f}));
+  EXPECT_EQ(lc.values, (std::vector<double>{1.5, -0.25, 0.2f, -0.2f}));
   EXPECT_EQ(lc.texts, (std::vector<std::string>{"1.50", "-0.250", "2E-1", "-2e-1"}));
   const SourceItem& is = fixture.reader.identified().oldFile.items.at(0);
   EXPECT_FALSE(is.layoutLC);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,6 +64,10 @@ void prepareChild(const ChildOptions& options, int consoleWrite) {
       (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : std::string()) +
       "quarantine_size_mb=0";
   ::setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
+  if (options.unprivileged && ::geteuid() == 0) {
+    constexpr id_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+  }
   if (::chdir(options.folder.c_str()) != 0) ::_exit(126);
   if (options.depth == 0) return;
   const std::string name(200, 'd');

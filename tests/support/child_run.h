@@ -20,6 +20,8 @@ struct ChildOptions {
   // folder (deeper than a path can name), with controlText as its run.inp.
   int depth = 0;
   std::string controlText = "";
+  // Started by root, the run is the user nobody's, so that permissions hold for it.
+  bool unprivileged = false;
 };
 
 class ChildRun {

@@ -1,0 +1,272 @@
+// Item-parameter files as calibration programs write them (NE FX, BG, PS, CS), through
+// whole runs and through the reader.
+//
+// The reference for each format and model is an ID file of the same items, worked out by
+// hand from the format's own parameterization into VARNIK's (a, b, c; a and steps; slopes
+// and intercepts) and its metric (slopes times D_file / D_run). The values are chosen so
+// that every conversion is exact in binary, so the two runs store the same floats and
+// their results files agree in every bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "input/reader_fixture.h"
+#include "support/run_harness.h"
+
+namespace varnik::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+// Right-justified in width columns, as a Fortran F or I field.
+std::string field(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+std::string padded(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+// A BILOG-MG item record: name, subtest, intercept, SE, slope, SE, threshold, SE,
+// dispersion, SE, asymptote, SE, drift, SE, one more field.
+std::string bilogRecord(const std::string& name, const std::string& a, const std::string& b,
+                        const std::string& c) {
+  std::string line = padded(name, 8) + padded("TEST", 8);
+  for (const std::string& value : {"0.0", "0.1", a.c_str(), "0.1", b.c_str(), "0.1", "1.0", "0.1", c.c_str(),
+                                   "0.01", "0.0", "0.0", "0.0"}) {
+    line += field(value, 10);
+  }
+  return line + "   1 1 1\n";
+}
+const std::string kBilogHeader = "BILOG-MG sample\n>SAVE PARM\n\n\n";
+
+// A PARSCALE item line of a block: block name, categories, item name, slope, SE,
+// location, SE, asymptote, SE.
+std::string parscaleItem(const std::string& block, int categories, const std::string& name,
+                         const std::string& a, const std::string& b, const std::string& c = "0.0") {
+  std::string line = padded(block, 8) + field(std::to_string(categories), 5) + padded(name, 4);
+  for (const std::string& value : {a, std::string("0.1"), b, std::string("0.1"), c, std::string("0.0")}) {
+    line += field(value, 10);
+  }
+  return line + "\n";
+}
+std::string parscaleValues(const std::vector<std::string>& values) {
+  std::string line;
+  for (const std::string& value : values) line += field(value, 10);
+  return line + "\n";
+}
+// Title lines, then the counts line: A8, blocks, items, model code, two more I5 fields.
+std::string parscaleHead(int blocks, int items, int code) {
+  return "PARSCALE sample\ntitle 2\n" + padded("COUNTS", 8) + field(std::to_string(blocks), 5) +
+         field(std::to_string(items), 5) + field(std::to_string(code), 5) + field("1", 5) + field("0", 5) +
+         "\n";
+}
+
+struct EquivalentCase {
+  const char* name;
+  const char* control;  // before "NE"
+  const char* options;  // after the blocks, with "RF run.json BY"
+  const char* word;     // FX, BG, PS or CS, and any words after the file name
+  std::string source;   // the New Form as the calibration program writes it
+  const char* asId;     // the same items as ID lines in the run's metric
+  const char* oldId;    // the Old Form
+};
+
+// DR: Q1 a 1, b 0.5, c 0.2; Q2 0.75, -1, 0.25; Q3 1.5, 1.25, 0 in D = 2 (SC 2). In D = 1
+// the slopes double; flexMIRT's intercept is -a b, its asymptote logit(c).
+const char* const kDrId = "Q1 1 0.5 0.2\nQ2 0.75 -1 0.25\nQ3 1.5 1.25 0\n";
+const char* const kDrOld = "Q3 1.3 1.6 0\nQ1 0.9 0.8 0.2\nQ2 0.7 -0.75 0.25\n";
+// GR, 4 categories: G1 a 1, boundaries -1 0 1.5; G2 a 0.5, boundaries -0.5 0.5 1.
+const char* const kGrId = "G1 1 -1 0 1.5\nG2 0.5 -0.5 0.5 1\n";
+const char* const kGrOld = "G1 0.9 -0.7 0.3 1.8\nG2 0.45 -0.2 0.9 1.3\n";
+// PC, 3 categories: P1 a 1, steps -0.5 0.5; P2 a 0.5, steps 0 1.
+const char* const kPcId = "P1 1 -0.5 0.5\nP2 0.5 0 1\n";
+const char* const kPcOld = "P1 0.9 -0.2 0.9\nP2 0.45 0.3 1.3\n";
+// NR, 3 categories: N1 slopes 0 1.5 2, intercepts 0 1 0; N2 0 1.25 2, 0 0.5 -0.5 (D does
+// not enter).
+const char* const kNrId = "N1 0 1.5 2 0 1 0\nN2 0 1.25 2 0 0.5 -0.5\n";
+const char* const kNrOld = "N1 0 1.25 2.25 0 1 0.5\nN2 0 1 1.5 0 0.75 -0.5\n";
+
+std::vector<EquivalentCase> equivalentCases() {
+  return {
+      // flexMIRT 3PL: logit(0.2) = ln 0.25, logit(0.25) = ln(1/3); Q3 a 2PL (graded, 2 categories).
+      {"FX DR", "MO DR NI 3", "SC 2", "FX",
+       "1\tQ1\t1\t1\t1\t2\t-1.3862943611198906\t-1\t2\r\n"
+       "1\tQ2\t1\t1\t1\t2\t-1.0986122886681098\t1.5\t1.5\r\n"
+       "1\tQ3\t1\t1\t2\t2\t-3.75\t3\r\n"
+       "0\tGroup1\t1\t1\t0\t0\t1\r\n",
+       kDrId, kDrOld},
+      // A second group's items are read with GP 2 (its slopes in D = 1 as well).
+      {"FX DR GP 2", "MO DR NI 3", "SC 2", "FX GP 2",
+       "1\tQ1\t1\t1\t1\t2\t0\t0\t1\n1\tQ1\t2\t1\t1\t2\t-1.3862943611198906\t-1\t2\n"
+       "1\tQ2\t2\t1\t1\t2\t-1.0986122886681098\t1.5\t1.5\n1\tQ3\t2\t1\t2\t2\t-3.75\t3\n",
+       kDrId, kDrOld},
+      // mirt's IRT form with row names in the first column, in D = 1.
+      {"CS DR", "MO DR NI 3", "SC 2", "CS",
+       "\"\",\"a\",\"b\",\"g\",\"u\"\n\"Q1\",2,0.5,0.2,1\n\"Q2\",1.5,-1,0.25,1\nQ3,3,1.25,NA,1\n", kDrId, kDrOld},
+      // BILOG-MG's slopes in its default D = 1.7, the run's.
+      {"BG DR", "MO DR NI 3", "", "BG",
+       kBilogHeader + bilogRecord("Q1", "1.0", "0.5", "0.2") + bilogRecord("Q2", "0.75", "-1.0", "0.25") +
+           bilogRecord("Q3", "1.5", "1.25", "0.0"),
+       kDrId, kDrOld},
+      // MT states the file's D: 1, so the slopes double for SC 2.
+      {"BG DR MT 1", "MO DR NI 3", "SC 0.5", "BG MT 1",
+       kBilogHeader + bilogRecord("Q1", "0.5", "0.5", "0.2") + bilogRecord("Q2", "0.375", "-1.0", "0.25") +
+           bilogRecord("Q3", "0.75", "1.25", "0.0"),
+       kDrId, kDrOld},
+      // PARSCALE 3PL: a two-category block with a lower asymptote.
+      {"PS DR", "MO DR NI 3", "", "PS",
+       parscaleHead(3, 3, 1) + "    1    1    1\n\nGROUP 01\n" + parscaleItem("B1", 2, "Q1", "1.0", "0.5", "0.2") +
+           parscaleValues({"0.0", "0.0"}) + parscaleValues({"0.0", "0.0"}) +
+           parscaleItem("B2", 2, "Q2", "0.75", "-0.75", "0.25") + parscaleValues({"0.25", "0.0"}) +
+           parscaleValues({"0.0", "0.0"}) + parscaleItem("B3", 2, "Q3", "1.5", "1.25", "0.0") +
+           parscaleValues({"0.0", "0.0"}) + parscaleValues({"0.0", "0.0"}),
+       kDrId, kDrOld},
+      // flexMIRT graded: intercepts c_k = -a b_k, then the slope, in D = 1.
+      {"FX GR", "MO GR NI 2 NC AL 4", "SC 2", "FX", "1\tG1\t1\t1\t2\t4\t2\t0\t-3\t2\n1\tG2\t1\t1\t2\t4\t0.5\t-0.5\t-1\t1\n",
+       kGrId, kGrOld},
+      {"CS GR", "MO GR NI 2 NC AL 4", "SC 2", "CS", "\"\",a,b1,b2,b3\nG1,2,-1,0,1.5\nG2,1,-0.5,0.5,1\n", kGrId, kGrOld},
+      // Slope-intercept form with R's write.csv2: semicolons and decimal commas.
+      {"CS GR write.csv2", "MO GR NI 2 NC AL 4", "SC 2", "CS",
+       "\"\";\"a1\";\"d1\";\"d2\";\"d3\"\n\"G1\";2;2;0;-3\n\"G2\";1;0,5;-0,5;-1\n", kGrId, kGrOld},
+      // PARSCALE graded (code 1): boundaries b - c_k, the last c_k 0; the block's
+      // category values decrease.
+      {"PS GR", "MO GR NI 2 NC AL 4", "", "PS",
+       parscaleHead(2, 2, 1) + "    1    1\n\nGROUP 01\n" + parscaleItem("B1", 4, "G1", "1.0", "0.5") +
+           parscaleValues({"1.5", "0.5", "-1.0", "0.0"}) + parscaleValues({"0.0", "0.0", "0.0", "0.0"}) +
+           parscaleItem("B2", 4, "G2", "0.5", "0.25") + parscaleValues({"0.75", "-0.25", "-0.75", "0.0"}) +
+           parscaleValues({"0.0", "0.0", "0.0", "0.0"}),
+       kGrId, kGrOld},
+      // flexMIRT GPC: scoring contrasts 1 0, trend intercept contrasts; P1 has d = 0 1 0
+      // (gamma 0 1), P2 d = 0 0 -1 (gamma -0.5 0.5); steps (d_{k-1} - d_k) / a.
+      {"FX PC", "MO PC NI 2 NC AL 3", "SC 2", "FX",
+       "1\tP1\t1\t1\t3\t3\t0\t1\t0\t2\t0\t0\t1\n1\tP2\t1\t1\t3\t3\t0\t1\t0\t1\t0\t-0.5\t0.5\n", kPcId, kPcOld},
+      {"CS PC", "MO PC NI 2 NC AL 3", "SC 2", "CS", "\"\",a,b1,b2\nP1,2,-0.5,0.5\nP2,1,0,1\n", kPcId, kPcOld},
+      {"CS PC slope-intercept", "MO PC NI 2 NC AL 3", "SC 2", "CS",
+       "\"\",a1,ak0,ak1,ak2,d0,d1,d2\nP1,2,0,1,2,0,1,0\nP2,1,0,1,2,0,0,-1\n", kPcId, kPcOld},
+      // PARSCALE partial credit (code 5): one block of two items sharing its category
+      // values; steps b - d_v, the first d_v 0.
+      {"PS PC", "MO PC NI 2 NC AL 3", "", "PS",
+       parscaleHead(1, 2, 5) + "    2\n\nGROUP 01\n" + parscaleItem("B1", 3, "P1", "1.0", "0.0") +
+           parscaleItem("B1", 3, "P2", "0.5", "0.5") + parscaleValues({"0.0", "0.5", "-0.5"}) +
+           parscaleValues({"0.0", "0.0", "0.0"}),
+       kPcId, kPcOld},
+      // flexMIRT nominal: scores k alpha_1 + sin(pi k / 2) alpha_2 times the slope.
+      {"FX NR", "MO NR NI 2 NC AL 3", "", "FX",
+       "1\tN1\t1\t1\t3\t3\t0\t1\t0.5\t1\t0\t0\t1\n1\tN2\t1\t1\t3\t3\t0\t1\t0.25\t1\t0\t-0.25\t0.75\n", kNrId,
+       kNrOld},
+      {"CS NR", "MO NR NI 2 NC AL 3", "", "CS", "\"\",a1,a2,a3,c1,c2,c3\nN1,0,1.5,2,0,1,0\nN2,0,1.25,2,0,0.5,-0.5\n",
+       kNrId, kNrOld},
+  };
+}
+
+TEST(SourceFormats, GiveTheSolutionsOfTheSameItemsAsIdLines) {
+  for (const EquivalentCase& c : equivalentCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/source.txt", c.source);
+    writeFile(folder + "/new.id", c.asId);
+    writeFile(folder + "/old.id", c.oldId);
+    // GR and PC blocks name their layout; FX and CS give IS values.
+    const std::string model(c.control, 5);
+    const std::string layout = model == "MO GR" || model == "MO PC" ? "IS " : "";
+    const std::string tail = "\nOL " + layout + "ID old.id\n" + std::string(c.options) + " RF run.json BY\n";
+    std::string listing;
+    ProgramRun source = runControlText(folder, std::string(c.control) + "\nNE " + layout +
+                                                   std::string(c.word).insert(2, " source.txt") + tail,
+                                       &listing);
+    ASSERT_EQ(source.status, 0) << source.console;
+    const Json fromSource = Json::parse(readFile(folder + "/run.json"));
+    ProgramRun id = runControlText(folder, std::string(c.control) + "\nNE " + layout + "ID new.id" + tail);
+    ASSERT_EQ(id.status, 0) << id.console;
+    const Json fromId = Json::parse(readFile(folder + "/run.json"));
+    EXPECT_EQ(fromSource["methods"], fromId["methods"]);
+    EXPECT_NE(listing.find("\n  Format: " + std::string(c.word, 2) + " "), std::string::npos) << listing;
+  }
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* word;
+  std::string source;
+  const char* message;
+};
+
+TEST(SourceFormats, RefuseBadFilesNamingTheLineAndField) {
+  const std::string dataError = "\n\nData Reading Error\n\n";
+  const std::vector<RefusedCase> cases = {
+      {"truncated fixed-width record", "BG",
+       kBilogHeader + bilogRecord("Q1", "1.0", "0.5", "0.2") + "Q2      TEST           0.0       0.1      0.75       0.1     -1.0\n",  // 65 columns
+       "Line 6, field 7 (threshold) of the item-parameter file src.txt: the record is truncated: it ends at column "
+       "65, but this field takes columns 57 to 66."},
+      {"non-number", "FX", "1\tQ1\t1\t1\t1\t2\t0\tx\t1\n",
+       "Line 1, field 8 (intercept) of the item-parameter file src.txt: expected a number, but read \"x\"."},
+      {"multidimensional item", "FX", "1\tQ1\t1\t2\t1\t2\t0\t0\t1\t1\n",
+       "Item Q1 on line 1 of the item-parameter file src.txt has 2 factors: VARNIK links unidimensional items only"},
+      {"unknown model code", "FX", "1\tQ1\t1\t1\t7\t2\t0\t0\t1\n",
+       "Line 1, field 5 (model) of the item-parameter file src.txt: expected 1 (3PL), 2 (graded) or 3 (nominal), "
+       "but read \"7\"."},
+      {"even PARSCALE model code", "PS", parscaleHead(1, 1, 2),
+       "Line 3, field 4 (model code) of the item-parameter file src.txt: the model code 2 is none VARNIK reads"},
+      {"4PL item", "CS", "\"\",a,b,g,u\nQ1,1,0,0.2,0.9\n",
+       "Item Q1 on line 2 of the item-parameter file src.txt has an upper asymptote u = 0.9 (a 4PL item)"},
+      {"unknown model word", "CS", "\"\",a,b,g,u,model\nQ1,1,0,0.2,1,4PL\n",
+       "Line 2, field 6 (model) of the item-parameter file src.txt: the model \"4PL\" is none the CSV reader knows"},
+      {"row with a field missing", "CS", "\"\",a,b,g,u\nQ1,1,0,0.2\n",
+       "Line 2 of the item-parameter file src.txt: the row has 4 fields, but the header has 5 (separator ',')."},
+      {"identifier given twice", "CS", "\"\",a,b,g,u\nQ1,1,0,0.2,1\nQ2,1,0,0.2,1\n\"Q1\",1,0,0.2,1\n",
+       "The identifier Q1 is given twice in the item-parameter file src.txt: on line 2 and on line 4."},
+      {"quoted name with white space", "CS", "\"\",a,b,g,u\n\"Q 1\",1,0,0.2,1\n",
+       "Line 2, field 1 (item name) of the item-parameter file src.txt: the name \"Q 1\" holds white space"},
+      {"flexMIRT file of another group only", "FX", "1\tQ1\t2\t1\t1\t2\t0\t0\t1\n",
+       "The flexMIRT file src.txt has no items of group 1 (it has 1 item lines of other groups; GP after the "
+       "file name chooses the group)."},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = makeTempFolder();
+    writeFile(folder + "/src.txt", c.source);
+    writeFile(folder + "/old.id", kDrId);
+    std::string listing;
+    ProgramRun run = runControlText(folder, "MO DR NI 3\nNE " + std::string(c.word) + " src.txt\nOL ID old.id\nBY\n",
+                                    &listing);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.console.find(dataError + c.message), std::string::npos) << run.console;
+    // The listing is kept, with the message at its end.
+    EXPECT_NE(listing.find(c.message), std::string::npos) << listing;
+  }
+}
+
+// 35 blocks of one graded item each wrap their sizes onto a second line; each block's
+// category values decrease, so its boundaries b - c_k increase.
+TEST(SourceFormats, ParscaleBlocksWrapAndBoundariesIncrease) {
+  std::string text = parscaleHead(35, 35, 1);
+  for (int line = 0; line < 2; ++line) {
+    for (int i = 0; i < (line == 0 ? 30 : 5); ++i) text += field("1", 5);
+    text += "\n\n";
+  }
+  text += "GROUP 01\n";
+  for (int block = 1; block <= 35; ++block) {
+    const std::string name = "I" + std::to_string(block);
+    text += parscaleItem("B" + std::to_string(block), 3, name, "1.0", "0.5") +
+            parscaleValues({"0.75", "-0.75", "0.0"}) + parscaleValues({"0.0", "0.0", "0.0"});
+  }
+  ReaderFixture fixture("MO GR NI 1 NC AL 3 NE IS PS new.ps OL IS ID old.id BY");
+  fixture.addFile("new.ps", text);
+  fixture.addFile("old.id", "I35 1 -0.25 1.25\n");
+  ASSERT_EQ(fixture.readControl(), "");
+  const std::vector<SourceItem>& items = fixture.reader.identified().newFile.items;
+  ASSERT_EQ(items.size(), 35u);
+  EXPECT_EQ(items[34].identifier, "I35");
+  for (const SourceItem& item : items) {
+    // b - c_1 = 0.5 - 0.75, b - c_2 = 0.5 + 0.75.
+    EXPECT_EQ(item.values, (std::vector<double>{1.0, -0.25, 1.25}));
+  }
+}
+
+}  // namespace
+}  // namespace varnik::testing
