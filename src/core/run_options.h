@@ -46,6 +46,8 @@ struct GivenOptions {
   bool equating = false;     // EQ (does not count either)
   bool curveDifferences = false;  // CD (nor this)
   bool itemGroups = false;        // IG (ID blocks only; nor this)
+  bool htmlReport = false;        // HR (nor this)
+  bool medianScreen = false;      // JS (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
@@ -95,6 +97,7 @@ struct RunOptions {
   };
   std::vector<ItemGroup> itemGroups;
   EquatingOptions equating;       // EQ
+  std::string htmlReportFileName;  // HR name
   GivenOptions given;
 };
 

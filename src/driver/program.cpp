@@ -16,6 +16,7 @@
 #include "equating/equating_run.h"
 #include "linking/curve_differences.h"
 #include "linking/curve_solutions.h"
+#include "linking/html_report.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -298,6 +299,7 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads,
                                jackknifeGroups(settings.problem.itemIdentifiers, options.itemGroups),
                                resources};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
+  settings.results.jackknife->medianScreen = options.given.medianScreen;
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
   const std::string& name = options.jackknifeFileName;
   if (name.empty()) return;
@@ -376,10 +378,11 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads, resources);
   if (settings.options.given.equating) equateScores(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
-  writeResultsFile(RunRecordsView{settings.problem, settings.options, settings.criteria,
-                                  settings.results, settings.random.startSeed, resources,
-                                  settings.equating ? &*settings.equating : nullptr},
-                   settings.io);
+  const RunRecordsView records{settings.problem, settings.options, settings.criteria,
+                               settings.results, settings.random.startSeed, resources,
+                               settings.equating ? &*settings.equating : nullptr};
+  writeResultsFile(records, settings.io);
+  writeHtmlReport(records, settings.io);
 
   completeOutputFiles(settings);
   closeFiles(settings);

@@ -56,8 +56,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG and EQ do not count: a section of twelve other options
-      // reads as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS do not count: a section of twelve
+      // other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -128,10 +128,11 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) {
     return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ";
+           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ" ||
+           keyword == "HR" || keyword == "JS";
   }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG and EQ.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -146,6 +147,8 @@ private:
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
+    } else if (keyword == "JS") {
+      options_.given.medianScreen = true;
     } else if (keyword == "IG") {
       options_.given.itemGroups = true;
       readItemGroup(reader_, options_);
@@ -154,6 +157,11 @@ private:
       listing_.print(" %s", options_.resultsFileName.c_str());
       options_.given.resultsFile = true;
       checkLaterOutputName(options_.resultsFileName);
+    } else if (keyword == "HR") {
+      options_.htmlReportFileName = readFileName(reader_, "HR");
+      listing_.print(" %s", options_.htmlReportFileName.c_str());
+      options_.given.htmlReport = true;
+      checkLaterOutputName(options_.htmlReportFileName);
     } else {
       readTransformedOption();
     }
@@ -786,7 +794,8 @@ private:
       failRun(kSameOutputs);
     }
     std::vector<const std::string*> later{&options_.resultsFileName, &options_.jackknifeFileName,
-                                          &options_.equating.tableFileName};
+                                          &options_.equating.tableFileName,
+                                          &options_.htmlReportFileName};
     for (const std::string& file : options_.transformedFileNames) later.push_back(&file);
     for (const std::string* other : later) {
       if (other != self && sameName(name, *other)) failRun(kSameOutputs);
@@ -821,6 +830,7 @@ private:
     }
     if (!options_.jackknifeFileName.empty()) checkLaterOutputName(options_.jackknifeFileName);
     if (!options_.equating.tableFileName.empty()) checkLaterOutputName(options_.equating.tableFileName);
+    if (options_.given.htmlReport) checkLaterOutputName(options_.htmlReportFileName);
     const bool history = options_.search.history == HistoryMode::InFile;
     const bool final = options_.given.finalFile;
     if (history) {
@@ -848,6 +858,7 @@ private:
     if (!options_.jackknifeFileName.empty()) reserveOutputFile(options_.jackknifeFileName);
     if (!options_.equating.tableFileName.empty()) reserveOutputFile(options_.equating.tableFileName);
     if (options_.given.resultsFile) reserveOutputFile(options_.resultsFileName);
+    if (options_.given.htmlReport) reserveOutputFile(options_.htmlReportFileName);
   }
 
   void reserveOutputFile(const std::string& name) {

@@ -178,7 +178,7 @@ double typicalMoveOfOthers(const std::vector<double>& slopes, const std::vector<
 }
 
 // Means, errors, moves and flags of one method from its replicates.
-void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
+void summarize(MethodJackknife& method, double medianFactor, const AbilityGrid& oldGrid) {
   std::vector<double> slopes;
   std::vector<double> intercepts;
   for (const Replicate& replicate : method.replicates) {
@@ -217,6 +217,8 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
   method.moves.assign(method.replicates.size(), kUndefined);
   method.typicalMoves.assign(method.replicates.size(), kUndefined);
   method.flags.assign(method.replicates.size(), false);
+  method.medianMoves.assign(method.replicates.size(), kUndefined);
+  method.medianFlags.assign(method.replicates.size(), false);
   if (!method.full) return;
   std::vector<std::size_t> usedItems;
   for (std::size_t j = 0; j < method.replicates.size(); ++j) {
@@ -229,6 +231,10 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
                                     solution.intercept - method.full->intercept);
     method.typicalMoves[j] = typicalMoveOfOthers(slopes, intercepts, u, oldGrid);
     method.flags[j] = isFlaggedMove(method.moves[j], method.typicalMoves[j]);
+  }
+  method.medianMoves = medianOfOthers(method.moves);
+  for (std::size_t j = 0; j < method.replicates.size(); ++j) {
+    method.medianFlags[j] = isFlaggedAgainstMedian(method.moves[j], method.medianMoves[j], medianFactor);
   }
 }
 
@@ -302,6 +308,38 @@ double scaleDistance(const AbilityGrid& grid, double dSlope, double dIntercept) 
   // Negative weights can make the mean square negative: no distance then.
   if (!(meanSquare >= 0.0)) return kUndefined;
   return std::sqrt(meanSquare);
+}
+
+// MM, MS, HA, SL: the means over 20-item DR and GR forms of the factor at which the
+// median rule flags as many clean items as isFlaggedMove does (about 4%, 7.5%, 7.5% and
+// 6%), rounded.
+const double kMedianFlagFactors[kLinkingMethodCount] = {2.65, 3.45, 3.6, 2.8};
+
+bool isFlaggedAgainstMedian(double move, double medianMove, double factor) {
+  if (!(move >= kNegligibleMove) || !(medianMove >= 0.0)) return false;
+  return move > factor * medianMove;
+}
+
+std::vector<double> medianOfOthers(const std::vector<double>& moves) {
+  std::vector<double> sorted;
+  for (double move : moves) {
+    if (std::isfinite(move)) sorted.push_back(move);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<double> medians(moves.size(), kUndefined);
+  const std::size_t others = sorted.empty() ? 0 : sorted.size() - 1;
+  if (others < 2) return medians;
+  for (std::size_t j = 0; j < moves.size(); ++j) {
+    if (!std::isfinite(moves[j])) continue;
+    // Entry k of the others is sorted[k] below j's own place and sorted[k + 1] from it on;
+    // among equal moves any place gives the same others.
+    const std::size_t own = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), moves[j]) - sorted.begin());
+    auto other = [&](std::size_t k) { return k < own ? sorted[k] : sorted[k + 1]; };
+    const std::size_t half = others / 2;
+    medians[j] = others % 2 == 1 ? other(half) : 0.5 * (other(half - 1) + other(half));
+  }
+  return medians;
 }
 
 bool isFlaggedMove(double move, double typicalMove) {
@@ -422,8 +460,8 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
                          stockingLordStart ? &*stockingLordStart : nullptr, leftOut);
     }
   });
-  for (MethodJackknife& method : methods) {
-    if (method.defined) summarize(method, problem.oldGrid);
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    if (methods[m].defined) summarize(methods[m], kMedianFlagFactors[m], problem.oldGrid);
   }
   return jackknife;
 }

@@ -79,6 +79,20 @@ double scaleDistance(const AbilityGrid& grid, double dSlope, double dIntercept);
 // their mean A and B) and is not negligible. A typical move needs two other replicates.
 bool isFlaggedMove(double move, double typicalMove);
 
+// The screen that resists masking: a removal's move is flagged when it exceeds
+// kMedianFlagFactors[method] times the median of the other removals' moves (a median needs two
+// other replicates) and is not negligible. A drifted item inflates the root mean square
+// of the others' distances that isFlaggedMove compares with, and so hides a second
+// drifted item; it shifts their median by one rank only. The factor gives the rule the
+// false-flag rate of isFlaggedMove on clean forms (the validation study), by method:
+// the spread of the moves about their median differs between the methods.
+extern const double kMedianFlagFactors[kLinkingMethodCount];
+bool isFlaggedAgainstMedian(double move, double medianMove, double factor);
+
+// For each of `moves` (NaN for a replicate left out), the median of the other finite
+// moves; NaN with fewer than two others.
+std::vector<double> medianOfOthers(const std::vector<double>& moves);
+
 // Item j's part of the Haebara criterion's sum at x, as a fraction of the whole.
 std::vector<double> haebaraShares(const LinkingProblem& problem, const CriterionOptions& options,
                                   const Vector2& x);

@@ -188,6 +188,10 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   if (given.curveDifferences) {
     out.print("\n%d. CD: ** Curve differences by methods after the final summary **", number++);
   }
+  if (given.htmlReport) {
+    out.print("\n%d. HR: ** The report with charts is saved in a file: < %s > **", number++,
+              options.htmlReportFileName.c_str());
+  }
   if (given.jackknife) {
     out.print("\n%d. JK: ** Jackknife over the common items after the final summary **", number++);
     if (!options.jackknifeFileName.empty()) {
@@ -206,7 +210,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     const char* tables = !equating.observedScore ? "true-score"
                          : !equating.trueScore   ? "observed-score"
                                                  : "true-score and observed-score";
-    out.print("\n%d. EQ: ** Score equating: %s tables at the constants of", number, tables);
+    out.print("\n%d. EQ: ** Score equating: %s tables at the constants of", number++, tables);
     for (LinkingMethod method : equating.methods) {
       out.print(" %s", kMethodKeywords[static_cast<int>(method)]);
     }
@@ -218,6 +222,10 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     if (!equating.tableFileName.empty()) {
       out.print("\n        tables in a file: < %s >", equating.tableFileName.c_str());
     }
+  }
+  if (given.medianScreen) {
+    out.print("\n%d. JS: ** The jackknife also flags moves against the median of the others **",
+              number);
   }
 }
 

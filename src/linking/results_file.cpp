@@ -254,6 +254,10 @@ Json jackknifeJson(const RunRecordsView& run) {
       entry["move"] = number(method.moves[item]);
       entry["typicalMove"] = number(method.typicalMoves[item]);
       entry["flagged"] = static_cast<bool>(method.flags[item]);
+      if (jackknife.medianScreen) {
+        entry["medianMove"] = number(method.medianMoves[item]);
+        entry["medianFlagged"] = static_cast<bool>(method.medianFlags[item]);
+      }
       row[kMethodFields[m]] = entry;
     }
     items.push_back(row);
