@@ -623,16 +623,17 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   for (std::size_t j = 0; j < linked; ++j) {
     const int number = static_cast<int>(j) + 1;
     checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
-                    number, problem.newLayoutLC);
+                    number, problem.newForm.layoutLC);
     checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
-                    number, problem.oldLayoutLC);
+                    number, problem.oldForm.layoutLC);
   }
   std::size_t width = 0;
-  problem.itemIdentifiers.clear();
+  problem.newForm.identifiers.clear();
   for (std::size_t j = 0; j < linked; ++j) {
-    problem.itemIdentifiers.push_back(identified.identifierOf(j));
+    problem.newForm.identifiers.push_back(identified.identifierOf(j));
     width = std::max(width, identified.identifierOf(j).size());
   }
+  problem.oldForm.identifiers = problem.newForm.identifiers;
   listing.put("\n\nLinked items, numbered in the order of the Old Form file as NC, CW and MM count them:");
   listing.put("\n\nNew Form (NE):");
   storeIdentifiedForm(reader, problem, true, width);
