@@ -6,12 +6,14 @@
 // shifts one item of each New Form (drift) and counts how often each item is flagged.
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARNIK_BENCHMARK=ON -DVARNIK_TESTS=OFF
 //   cmake --build build-bench -j4 && ./build-bench/varnik_jackknife_validation [replications]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
@@ -65,6 +67,7 @@ Scenario dichotomousScenario(int n, const char* name) {
     p.oldForm.b.push_back(static_cast<float>(-2.0 + 4.0 * ((j * 11) % n) / (n - 1.0)));
     p.oldForm.c.push_back(static_cast<float>(0.05 + 0.15 * ((j * 13) % n) / (n - 1.0)));
   }
+  p.oldForm.blocks = singleModelBlocks(p);
   p.newForm = p.oldForm;
   p.newGrid = defaultGrid();
   p.oldGrid = defaultGrid();
@@ -90,6 +93,7 @@ Scenario gradedScenario(int n, const char* name = "GR, 20 items, 4 categories") 
     }
     for (int k = 0; k < K; ++k) p.categoryWeights[static_cast<std::size_t>(j * K + k)] = static_cast<float>(k);
   }
+  p.oldForm.blocks = singleModelBlocks(p);
   p.newForm = p.oldForm;
   p.newGrid = defaultGrid();
   p.oldGrid = defaultGrid();
@@ -98,13 +102,30 @@ Scenario gradedScenario(int n, const char* name = "GR, 20 items, 4 categories") 
 
 // The New Form: the Old Form's items on the New scale (a A, (b - B) / A), each item
 // with its own noise; the drifted item, when asked for, shifted by kDrift.
+// With `drifted` the items shifted (from 0) in place of kDriftedItem; with groupSize
+// every run of groupSize items shares one more shift of SD groupNoise (a passage).
+struct NewFormDesign {
+  std::vector<int> drifted;
+  int groupSize = 0;
+  double groupNoise = 0.0;
+  double itemNoise = kLocationNoise;
+};
+
 void simulateNewForm(LinkingProblem& p, RandomSource& random, bool drift,
-                     double trueSlope = kTrueSlope, double trueIntercept = kTrueIntercept) {
+                     double trueSlope = kTrueSlope, double trueIntercept = kTrueIntercept,
+                     const NewFormDesign& design = NewFormDesign{}) {
   const int stride = static_cast<int>(rowStride(p.model, p.maxCategories));
+  double groupShift = 0.0;
   for (int j = 0; j < p.itemCount; ++j) {
+    if (design.groupSize > 0 && j % design.groupSize == 0) {
+      groupShift = design.groupNoise * random.stream.normalDeviate(random.seed);
+    }
     const double slopeFactor = std::exp(kSlopeNoise * random.stream.normalDeviate(random.seed));
-    double shift = kLocationNoise * random.stream.normalDeviate(random.seed);
-    if (drift && j == kDriftedItem) shift += kDrift;
+    double shift = design.itemNoise * random.stream.normalDeviate(random.seed) + groupShift;
+    if (drift && design.drifted.empty() && j == kDriftedItem) shift += kDrift;
+    for (int d : design.drifted) {
+      if (d == j) shift += kDrift;
+    }
     p.newForm.a[j] = static_cast<float>(trueSlope * p.oldForm.a[j] * slopeFactor);
     if (p.model == ModelKind::DR) {
       p.newForm.b[j] = static_cast<float>((p.oldForm.b[j] - trueIntercept) / trueSlope + shift);
@@ -179,8 +200,8 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
     RandomSource random{RandomStream(), kStartSeed};
     Accumulator accumulators[kLinkingMethodCount];
     // Flag counts: [rule][method]: clean item-replications flagged, drifted item flagged.
-    long cleanFlags[2][kLinkingMethodCount] = {};
-    long driftFlags[2][kLinkingMethodCount] = {};
+    long cleanFlags[3][kLinkingMethodCount] = {};
+    long driftFlags[3][kLinkingMethodCount] = {};
     long cleanCount = 0;
     long largestShare = 0;  // replications where the drifted item has the largest HA share
     for (int r = 0; r < replications; ++r) {
@@ -208,8 +229,9 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
           ++a.withErrors;
         }
         for (int j = 0; j < n; ++j) {
-          const bool flags[2] = {static_cast<bool>(method.flags[j]), inclusiveFlag(method, j)};
-          for (int rule = 0; rule < 2; ++rule) {
+          const bool flags[3] = {static_cast<bool>(method.flags[j]), inclusiveFlag(method, j),
+                                 static_cast<bool>(method.medianFlags[j])};
+          for (int rule = 0; rule < 3; ++rule) {
             if (!flags[rule]) continue;
             if (drift && j == kDriftedItem) {
               ++driftFlags[rule][m];
@@ -244,8 +266,10 @@ void runScenario(Scenario scenario, int replications, ThreadPool& threads) {
     std::printf("\n%s: share of clean item replicates flagged%s\n",
                 drift ? "With item 4 drifted" : "Without drift",
                 drift ? ", and of replications flagging the drifted item" : "");
-    for (int rule = 0; rule < 2; ++rule) {
-      std::printf("  %-32s", rule == 0 ? "leave-one-out (the program's)" : "sqrt(n-1) move > 2 SE.Scale");
+    const char* const rules[3] = {"leave-one-out (the program's)", "sqrt(n-1) move > 2 SE.Scale",
+                                  "c * median of the others"};
+    for (int rule = 0; rule < 3; ++rule) {
+      std::printf("  %-32s", rules[rule]);
       for (int m = 0; m < kLinkingMethodCount; ++m) {
         if (accumulators[m].withErrors == 0) continue;
         std::printf("  %s %5.1f%%", kMethodNames[m], 100.0 * cleanFlags[rule][m] / cleanCount);
@@ -330,6 +354,150 @@ void runRestartStudy(int n, double trueSlope, ThreadPool& threads) {
   }
 }
 
+bool jackknifeDefined(const Scenario& scenario, LinkingMethod method) {
+  return method != LinkingMethod::StockingLord || modelFacts(scenario.oldOnly.model).hasStockingLord;
+}
+
+// The masking study: 20 items, clean, with item 4 drifted, and with items 4 and 9
+// drifted (b + 0.5). For Haebara and Stocking-Lord: the share of clean items flagged, and
+// how often the drifted items are flagged, by the leave-one-out rule (Move > 2 T(j)) and
+// by the median rule (Move > c * median of the other moves) with the program's c of each
+// method; and the c that would give the median rule exactly the leave-one-out rule's clean
+// rate, which the program's factors are rounded from.
+void runMaskingStudy(Scenario scenario, int replications, ThreadPool& threads) {
+  const CriterionOptions haebara{Symmetry::Both, true};
+  const CriterionOptions stockingLord{Symmetry::NewToOld, true};
+  const int n = scenario.oldOnly.itemCount;
+  const std::vector<std::vector<int>> designs = {{}, {3}, {3, 8}};
+  std::printf("\n%s, %d replications, drift b + %.1f (masking study; median factors c: MM %.2f,"
+              " MS %.2f, HA %.2f, SL %.2f)\n", scenario.name, replications, kDrift,
+              kMedianFlagFactors[0], kMedianFlagFactors[1], kMedianFlagFactors[2], kMedianFlagFactors[3]);
+  std::printf("| drifted | method | clean flagged, 2 T(j) | clean flagged, median | drifted flagged, 2 T(j) |"
+              " drifted flagged, median | all drifted flagged, 2 T(j) | all drifted flagged, median |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
+  for (const std::vector<int>& drifted : designs) {
+    RandomSource random{RandomStream(), kStartSeed};
+    const LinkingMethod methods[4] = {LinkingMethod::MeanMean, LinkingMethod::MeanSigma,
+                                      LinkingMethod::Haebara, LinkingMethod::StockingLord};
+    long clean[2][4] = {}, hits[2][4] = {}, all[2][4] = {};
+    long cleanCount = 0;
+    std::vector<double> cleanRatios[4];
+    for (int r = 0; r < replications; ++r) {
+      LinkingProblem p = scenario.oldOnly;
+      NewFormDesign design;
+      design.drifted = drifted;
+      simulateNewForm(p, random, !drifted.empty(), kTrueSlope, kTrueIntercept, design);
+      const RunResults results = fullRun(p, scenario.selection, haebara, stockingLord);
+      const CriteriaOptions criteria{haebara, stockingLord};
+      const JackknifeInputs inputs{p, scenario.selection, criteria, Vector2{1.0, 0.0}, 20};
+      const JackknifeResults jackknife = runJackknife(inputs, results, threads);
+      cleanCount += n - static_cast<long>(drifted.size());
+      for (int m = 0; m < 4; ++m) {
+        const MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(methods[m])];
+        if (!method.defined || !method.full) continue;
+        bool everyOne[2] = {true, true};
+        for (int j = 0; j < n; ++j) {
+          const bool flags[2] = {static_cast<bool>(method.flags[j]), static_cast<bool>(method.medianFlags[j])};
+          const bool isDrifted = std::find(drifted.begin(), drifted.end(), j) != drifted.end();
+          if (!isDrifted && drifted.empty() && method.medianMoves[j] > 0.0) {
+            cleanRatios[m].push_back(method.moves[j] / method.medianMoves[j]);
+          }
+          for (int rule = 0; rule < 2; ++rule) {
+            if (isDrifted) {
+              hits[rule][m] += flags[rule] ? 1 : 0;
+              everyOne[rule] = everyOne[rule] && flags[rule];
+            } else if (flags[rule]) {
+              ++clean[rule][m];
+            }
+          }
+        }
+        for (int rule = 0; rule < 2; ++rule) all[rule][m] += everyOne[rule] ? 1 : 0;
+      }
+    }
+    for (int m = 0; m < 4; ++m) {
+      if (!jackknifeDefined(scenario, methods[m])) continue;
+      std::string which;
+      for (int d : drifted) which += (which.empty() ? "" : ", ") + std::to_string(d + 1);
+      std::printf("| %s | %s | %.1f%% | %.1f%% |", which.empty() ? "none" : which.c_str(),
+                  kMethodNames[static_cast<int>(methods[m])], 100.0 * clean[0][m] / cleanCount,
+                  100.0 * clean[1][m] / cleanCount);
+      if (drifted.empty()) {
+        // The median factor that matches the leave-one-out rule's clean rate.
+        std::vector<double> ratios = cleanRatios[m];
+        std::sort(ratios.begin(), ratios.end());
+        const double rate = static_cast<double>(clean[0][m]) / cleanCount;
+        const std::size_t at = static_cast<std::size_t>((1.0 - rate) * (ratios.size() - 1));
+        std::printf(" c for the same rate: %.2f | | | |\n", ratios.empty() ? 0.0 : ratios[at]);
+        continue;
+      }
+      const double count = static_cast<double>(replications) * drifted.size();
+      std::printf(" %.1f%% | %.1f%% | %.1f%% | %.1f%% |\n", 100.0 * hits[0][m] / count,
+                  100.0 * hits[1][m] / count, 100.0 * all[0][m] / replications,
+                  100.0 * all[1][m] / replications);
+    }
+  }
+}
+
+// Passages: 40 DR items (or GR) in 10 groups of 4; each group shares a shift of SD 0.1 on
+// the New Form beside each item's own of SD 0.05. The item jackknife against the group
+// jackknife, both against the SD of the estimates.
+void runPassageStudy(Scenario scenario, int replications, ThreadPool& threads) {
+  const CriterionOptions haebara{Symmetry::Both, true};
+  const CriterionOptions stockingLord{Symmetry::NewToOld, true};
+  const int n = scenario.oldOnly.itemCount;
+  const int groupSize = 4;
+  std::vector<ItemGroup> groups;
+  for (int g = 0; g * groupSize < n; ++g) {
+    ItemGroup group{"P" + std::to_string(g + 1), {}};
+    for (int k = 0; k < groupSize && g * groupSize + k < n; ++k) group.items.push_back(g * groupSize + k);
+    groups.push_back(group);
+  }
+  std::printf("\n%s in %zu groups of %d, %d replications: group shift SD 0.10, item shift SD 0.05\n",
+              scenario.name, groups.size(), groupSize, replications);
+  RandomSource random{RandomStream(), kStartSeed};
+  Accumulator byItem[kLinkingMethodCount], byGroup[kLinkingMethodCount];
+  for (int r = 0; r < replications; ++r) {
+    LinkingProblem p = scenario.oldOnly;
+    NewFormDesign design;
+    design.groupSize = groupSize;
+    design.groupNoise = 0.10;
+    design.itemNoise = 0.05;
+    simulateNewForm(p, random, false, kTrueSlope, kTrueIntercept, design);
+    const RunResults results = fullRun(p, scenario.selection, haebara, stockingLord);
+    const CriteriaOptions criteria{haebara, stockingLord};
+    for (int pass = 0; pass < 2; ++pass) {
+      JackknifeInputs inputs{p, scenario.selection, criteria, Vector2{1.0, 0.0}, 20};
+      if (pass == 1) inputs.groups = groups;
+      const JackknifeResults jackknife = runJackknife(inputs, results, threads);
+      Accumulator* into = pass == 0 ? byItem : byGroup;
+      for (int m = 0; m < kLinkingMethodCount; ++m) {
+        const MethodJackknife& method = jackknife.methods[m];
+        if (!method.defined || !method.full || !std::isfinite(method.errorSlope)) continue;
+        Accumulator& a = into[m];
+        a.slopes.push_back(method.full->slope);
+        a.intercepts.push_back(method.full->intercept);
+        a.slopeErrorSquares += method.errorSlope * method.errorSlope;
+        a.interceptErrorSquares += method.errorIntercept * method.errorIntercept;
+        ++a.withErrors;
+      }
+    }
+  }
+  std::printf("| method | SD of A | item SE of A | ratio | group SE of A | ratio | SD of B | item SE of B | ratio | group SE of B | ratio |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    if (byItem[m].withErrors == 0 || byGroup[m].withErrors == 0) continue;
+    const double sdA = sd(byItem[m].slopes);
+    const double sdB = sd(byItem[m].intercepts);
+    const double itemA = std::sqrt(byItem[m].slopeErrorSquares / byItem[m].withErrors);
+    const double itemB = std::sqrt(byItem[m].interceptErrorSquares / byItem[m].withErrors);
+    const double groupA = std::sqrt(byGroup[m].slopeErrorSquares / byGroup[m].withErrors);
+    const double groupB = std::sqrt(byGroup[m].interceptErrorSquares / byGroup[m].withErrors);
+    std::printf("| %s | %.4f | %.4f | %.2f | %.4f | %.2f | %.4f | %.4f | %.2f | %.4f | %.2f |\n",
+                kMethodNames[m], sdA, itemA, itemA / sdA, groupA, groupA / sdA, sdB, itemB,
+                itemB / sdB, groupB, groupB / sdB);
+  }
+}
+
 }  // namespace
 }  // namespace varnik
 
@@ -345,6 +513,20 @@ int main(int argc, char** argv) {
     const int items = argc > 2 ? std::atoi(argv[2]) : 2000;
     runRestartStudy(items, 1.1, threads);
     runRestartStudy(items, 1.5, threads);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "masking") {
+    // varnik_jackknife_validation masking [replications]
+    const int replications = argc > 2 ? std::atoi(argv[2]) : 200;
+    runMaskingStudy(dichotomousScenario(20, "DR, 20 items"), replications, threads);
+    runMaskingStudy(gradedScenario(20), replications, threads);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "passages") {
+    // varnik_jackknife_validation passages [replications]
+    const int replications = argc > 2 ? std::atoi(argv[2]) : 200;
+    runPassageStudy(dichotomousScenario(40, "DR, 40 items"), replications, threads);
+    runPassageStudy(gradedScenario(40, "GR, 40 items, 4 categories"), replications, threads);
     return 0;
   }
   const int replications = argc > 1 ? std::atoi(argv[1]) : 200;

@@ -47,6 +47,7 @@ struct GivenOptions {
   bool curveDifferences = false;  // CD (nor this)
   bool itemGroups = false;        // IG (ID blocks only; nor this)
   bool htmlReport = false;        // HR (nor this)
+  bool medianScreen = false;      // JS (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.

@@ -107,6 +107,10 @@ struct MethodJackknife {
   std::vector<double> moves;    // per item: distance of the replicate's scale from the full one
   std::vector<double> typicalMoves;  // per item: typical move of the other removals
   std::vector<bool> flags;           // per item: the move is more than twice the typical one
+  // Per item: the median of the other removals' moves, and whether the move exceeds
+  // the method's kMedianFlagFactors times it (the screen one drifted item cannot mask for another).
+  std::vector<double> medianMoves;
+  std::vector<bool> medianFlags;
 };
 
 // Common items the jackknife leaves out together (option IG); items numbered from 0.
@@ -121,6 +125,7 @@ struct JackknifeResults {
   int itemCount = 0;
   std::vector<std::string> identifiers;  // of the common items (ID blocks); empty otherwise
   std::vector<ItemGroup> groups;  // with IG: one per replicate, by first item; empty otherwise
+  bool medianScreen = false;      // JS: the outputs show the median screen too
   std::array<MethodJackknife, 4> methods;  // by LinkingMethod: MM, MS, HA, SL
   // Each item's (group's) fraction of the Haebara criterion at the full Haebara
   // solution (NaN when that criterion is 0 or not finite).

@@ -56,8 +56,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG, EQ and HR do not count: a section of twelve other options
-      // reads as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS do not count: a section of twelve
+      // other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -129,10 +129,10 @@ private:
   static bool isLaterOptionKeyword(const std::string& keyword) {
     return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
            keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ" ||
-           keyword == "HR";
+           keyword == "HR" || keyword == "JS";
   }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ and HR.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -147,6 +147,8 @@ private:
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
+    } else if (keyword == "JS") {
+      options_.given.medianScreen = true;
     } else if (keyword == "IG") {
       options_.given.itemGroups = true;
       readItemGroup(reader_, options_);
@@ -303,7 +305,7 @@ private:
       }
     }
     // With ID blocks the items that are not linked take these.
-    if (!problem_.itemIdentifiers.empty()) {
+    if (!problem_.newForm.identifiers.empty()) {
       const std::vector<float>& other = options_.equating.otherItemWeights;
       for (std::size_t k = 0; k < other.size(); ++k) {
         if (!isWholeScore(other[k])) {

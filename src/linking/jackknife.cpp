@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
@@ -28,55 +29,6 @@ constexpr double kFlagFactor = 2.0;
 // scale, and within reach of the minimizer's tolerances (an exact fit's replicates
 // differ by up to about 1e-4, only by where each minimization happened to stop).
 constexpr double kNegligibleMove = 1e-3;
-
-// Keeps the entries [j * per, (j + 1) * per) of an item-major array whose item j is kept.
-std::vector<float> sliceItems(const std::vector<float>& values, std::size_t per,
-                              const std::vector<bool>& kept) {
-  if (values.empty()) return values;
-  std::vector<float> sliced;
-  for (std::size_t j = 0; j < kept.size(); ++j) {
-    if (!kept[j]) continue;
-    const auto first = values.begin() + static_cast<std::ptrdiff_t>(j * per);
-    sliced.insert(sliced.end(), first, first + static_cast<std::ptrdiff_t>(per));
-  }
-  return sliced;
-}
-
-LinkingProblem sliceProblem(const LinkingProblem& problem, const std::vector<bool>& kept) {
-  const ModelFacts& facts = modelFacts(problem.model);
-  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
-  const std::size_t slopes = facts.slopesPerCategory ? stride : 1;
-  LinkingProblem sliced;
-  sliced.model = problem.model;
-  sliced.itemCount = static_cast<int>(std::count(kept.begin(), kept.end(), true));
-  sliced.maxCategories = problem.maxCategories;
-  sliced.categoryCount.reserve(static_cast<std::size_t>(sliced.itemCount));
-  for (int j = 0; j < problem.itemCount; ++j) {
-    if (!kept[static_cast<std::size_t>(j)]) continue;
-    sliced.categoryCount.push_back(problem.categoryCount[j]);
-    if (!problem.itemIdentifiers.empty()) sliced.itemIdentifiers.push_back(problem.itemIdentifiers[j]);
-  }
-  sliced.newLayoutLC = problem.newLayoutLC;
-  sliced.oldLayoutLC = problem.oldLayoutLC;
-  for (auto forms : {std::make_pair(&problem.newForm, &sliced.newForm),
-                     std::make_pair(&problem.oldForm, &sliced.oldForm)}) {
-    forms.second->a = sliceItems(forms.first->a, slopes, kept);
-    forms.second->b = sliceItems(forms.first->b, stride, kept);
-    forms.second->c = sliceItems(forms.first->c, stride, kept);
-  }
-  sliced.categoryWeights = sliceItems(problem.categoryWeights, stride, kept);
-  sliced.newGrid = problem.newGrid;
-  sliced.oldGrid = problem.oldGrid;
-  sliced.scaleConstant = problem.scaleConstant;
-  return sliced;
-}
-
-// The mask of the items `items` (numbered from 0), set or, when `set` is false, cleared.
-std::vector<bool> itemMask(const LinkingProblem& problem, const std::vector<int>& items, bool set) {
-  std::vector<bool> mask(static_cast<std::size_t>(problem.itemCount), !set);
-  for (int item : items) mask[static_cast<std::size_t>(item)] = set;
-  return mask;
-}
 
 // A minimization reached a minimum when it ended on a small gradient or step (codes 1
 // and 2) at finite values.
@@ -169,7 +121,7 @@ double typicalMoveOfOthers(const std::vector<double>& slopes, const std::vector<
 }
 
 // Means, errors, moves and flags of one method from its replicates.
-void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
+void summarize(MethodJackknife& method, double medianFactor, const AbilityGrid& oldGrid) {
   std::vector<double> slopes;
   std::vector<double> intercepts;
   for (const Replicate& replicate : method.replicates) {
@@ -208,6 +160,8 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
   method.moves.assign(method.replicates.size(), kUndefined);
   method.typicalMoves.assign(method.replicates.size(), kUndefined);
   method.flags.assign(method.replicates.size(), false);
+  method.medianMoves.assign(method.replicates.size(), kUndefined);
+  method.medianFlags.assign(method.replicates.size(), false);
   if (!method.full) return;
   std::vector<std::size_t> usedItems;
   for (std::size_t j = 0; j < method.replicates.size(); ++j) {
@@ -221,21 +175,13 @@ void summarize(MethodJackknife& method, const AbilityGrid& oldGrid) {
     method.typicalMoves[j] = typicalMoveOfOthers(slopes, intercepts, u, oldGrid);
     method.flags[j] = isFlaggedMove(method.moves[j], method.typicalMoves[j]);
   }
+  method.medianMoves = medianOfOthers(method.moves);
+  for (std::size_t j = 0; j < method.replicates.size(); ++j) {
+    method.medianFlags[j] = isFlaggedAgainstMedian(method.moves[j], method.medianMoves[j], medianFactor);
+  }
 }
 
 }  // namespace
-
-LinkingProblem withoutItem(const LinkingProblem& problem, int item) {
-  return withoutItems(problem, {item});
-}
-
-LinkingProblem withoutItems(const LinkingProblem& problem, const std::vector<int>& items) {
-  return sliceProblem(problem, itemMask(problem, items, false));
-}
-
-LinkingProblem withItemAlone(const LinkingProblem& problem, int item) {
-  return sliceProblem(problem, itemMask(problem, {item}, true));
-}
 
 std::vector<ItemGroup> jackknifeGroups(const std::vector<std::string>& identifiers,
                                        const std::vector<RunOptions::ItemGroup>& given) {
@@ -295,6 +241,38 @@ double scaleDistance(const AbilityGrid& grid, double dSlope, double dIntercept) 
   return std::sqrt(meanSquare);
 }
 
+// MM, MS, HA, SL: the means over 20-item DR and GR forms of the factor at which the
+// median rule flags as many clean items as isFlaggedMove does (about 4%, 7.5%, 7.5% and
+// 6%), rounded.
+const double kMedianFlagFactors[kLinkingMethodCount] = {2.65, 3.45, 3.6, 2.8};
+
+bool isFlaggedAgainstMedian(double move, double medianMove, double factor) {
+  if (!(move >= kNegligibleMove) || !(medianMove >= 0.0)) return false;
+  return move > factor * medianMove;
+}
+
+std::vector<double> medianOfOthers(const std::vector<double>& moves) {
+  std::vector<double> sorted;
+  for (double move : moves) {
+    if (std::isfinite(move)) sorted.push_back(move);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<double> medians(moves.size(), kUndefined);
+  const std::size_t others = sorted.empty() ? 0 : sorted.size() - 1;
+  if (others < 2) return medians;
+  for (std::size_t j = 0; j < moves.size(); ++j) {
+    if (!std::isfinite(moves[j])) continue;
+    // Entry k of the others is sorted[k] below j's own place and sorted[k + 1] from it on;
+    // among equal moves any place gives the same others.
+    const std::size_t own = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), moves[j]) - sorted.begin());
+    auto other = [&](std::size_t k) { return k < own ? sorted[k] : sorted[k + 1]; };
+    const std::size_t half = others / 2;
+    medians[j] = others % 2 == 1 ? other(half) : 0.5 * (other(half - 1) + other(half));
+  }
+  return medians;
+}
+
 bool isFlaggedMove(double move, double typicalMove) {
   if (!(move >= kNegligibleMove) || !(typicalMove >= 0.0)) return false;
   return move > kFlagFactor * typicalMove;
@@ -335,10 +313,10 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
 JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
                               ThreadPool& threads) {
   const LinkingProblem& problem = inputs.problem;
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = stockingLordDefined(problem);
   JackknifeResults jackknife;
   jackknife.itemCount = problem.itemCount;
-  jackknife.identifiers = problem.itemIdentifiers;
+  jackknife.identifiers = problem.newForm.identifiers;
   jackknife.groups = inputs.groups;
   const int n = jackknife.replicateCount();
 
@@ -393,8 +371,8 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
                          methods[static_cast<std::size_t>(LinkingMethod::StockingLord)].full);
     }
   });
-  for (MethodJackknife& method : methods) {
-    if (method.defined) summarize(method, problem.oldGrid);
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    if (methods[m].defined) summarize(methods[m], kMedianFlagFactors[m], problem.oldGrid);
   }
   return jackknife;
 }

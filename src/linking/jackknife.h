@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
@@ -30,14 +31,6 @@ struct JackknifeInputs {
   // With option IG: replicate r leaves out group r (jackknifeGroups); empty: one item each.
   std::vector<ItemGroup> groups = {};
 };
-
-// The problem without item `item` (numbered from 0), or with that item alone: every
-// per-item array (identifiers too) sliced by the model's row layout; grids, D and
-// maxCategories stay.
-LinkingProblem withoutItem(const LinkingProblem& problem, int item);
-LinkingProblem withItemAlone(const LinkingProblem& problem, int item);
-// Without every item of `items`.
-LinkingProblem withoutItems(const LinkingProblem& problem, const std::vector<int>& items);
 
 // The replicates' groups from option IG and the linked items' identifiers: each group
 // with the members that are linked (EX may leave some out; a group left empty goes),
@@ -73,6 +66,20 @@ double scaleDistance(const AbilityGrid& grid, double dSlope, double dIntercept);
 // removals (the root mean square of the distances of their scales from the scale of
 // their mean A and B) and is not negligible. A typical move needs two other replicates.
 bool isFlaggedMove(double move, double typicalMove);
+
+// The screen that resists masking: a removal's move is flagged when it exceeds
+// kMedianFlagFactors[method] times the median of the other removals' moves (a median needs two
+// other replicates) and is not negligible. A drifted item inflates the root mean square
+// of the others' distances that isFlaggedMove compares with, and so hides a second
+// drifted item; it shifts their median by one rank only. The factor gives the rule the
+// false-flag rate of isFlaggedMove on clean forms (the validation study), by method:
+// the spread of the moves about their median differs between the methods.
+extern const double kMedianFlagFactors[kLinkingMethodCount];
+bool isFlaggedAgainstMedian(double move, double medianMove, double factor);
+
+// For each of `moves` (NaN for a replicate left out), the median of the other finite
+// moves; NaN with fewer than two others.
+std::vector<double> medianOfOthers(const std::vector<double>& moves);
 
 // Item j's part of the Haebara criterion's sum at x, as a fraction of the whole.
 std::vector<double> haebaraShares(const LinkingProblem& problem, const CriterionOptions& options,

@@ -53,11 +53,11 @@ void putReplicateCells(TextOutput& out, const Replicate& replicate) {
   }
 }
 
-std::string flagText(const JackknifeResults& jackknife, std::size_t item) {
+std::string flagText(const JackknifeResults& jackknife, std::size_t item, bool median = false) {
   std::string text;
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const MethodJackknife& method = jackknife.methods[m];
-    if (!method.defined || !method.flags[item]) continue;
+    if (!method.defined || !(median ? method.medianFlags[item] : method.flags[item])) continue;
     if (!text.empty()) text += ' ';
     text += kMethodKeywords[m];
   }
@@ -148,7 +148,7 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     if (jackknife.methods[m].defined) out.print("   %s.Slope  %s.Intcpt", kMethodKeywords[m], kMethodKeywords[m]);
   }
-  out.put("   HA.Share  Flag");
+  out.put(jackknife.medianScreen ? "   HA.Share  Flag         Median" : "   HA.Share  Flag");
   for (int j = 0; j < count; ++j) {
     const std::size_t item = static_cast<std::size_t>(j);
     if (grouped) {
@@ -164,7 +164,13 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
     out.put("  ");
     putNumber(out, "%9.6f", jackknife.haebaraShares[item]);
     const std::string flags = flagText(jackknife, item);
-    if (!flags.empty()) out.print("  %s", flags.c_str());
+    // Option JS: the median screen's methods in a column of their own after Flag's widest.
+    const std::string medianFlags = jackknife.medianScreen ? flagText(jackknife, item, true) : "";
+    if (!medianFlags.empty()) {
+      out.print("  %-11s  %s", flags.c_str(), medianFlags.c_str());
+    } else if (!flags.empty()) {
+      out.print("  %s", flags.c_str());
+    }
   }
   if (grouped) {
     out.put("\n\nThe groups of more than one item:");
@@ -185,6 +191,11 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
   out.put("\nOld Form's grid of (A(-j) * theta + B(-j)) - (A * theta + B), and Dist(k) the");
   out.put("\nsame for replicate k against the mean A and B of the replicates other than j");
   out.put("\n(a Move below 0.001 is never flagged).");
+  if (!jackknife.medianScreen) return;
+  out.put("\nMedian: the methods whose Move(j) exceeds c times the median of Move(k) over the");
+  out.print("\nother replicates k used, c = %.2f (MM), %.2f (MS), %.2f (HA), %.2f (SL): as many",
+            kMedianFlagFactors[0], kMedianFlagFactors[1], kMedianFlagFactors[2], kMedianFlagFactors[3]);
+  out.put("\nclean items flagged as by Flag, but a second drifted item cannot hide the first.");
 }
 
 std::string jackknifeTable(const JackknifeResults& jackknife) {
@@ -195,6 +206,11 @@ std::string jackknifeTable(const JackknifeResults& jackknife) {
     if (!jackknife.methods[m].defined) continue;
     for (const char* column : {"slope", "intercept", "status", "move", "typical_move", "flag"}) {
       table += std::string("\t") + kMethodKeywords[m] + "_" + column;
+    }
+    if (jackknife.medianScreen) {
+      for (const char* column : {"median_move", "median_flag"}) {
+        table += std::string("\t") + kMethodKeywords[m] + "_" + column;
+      }
     }
   }
   table += "\tHA_share\n";
@@ -222,6 +238,10 @@ std::string jackknifeTable(const JackknifeResults& jackknife) {
       table += "\t" + tableNumber(method.moves[item]);
       table += "\t" + tableNumber(method.typicalMoves[item]);
       table += method.flags[item] ? "\t1" : "\t0";
+      if (jackknife.medianScreen) {
+        table += "\t" + tableNumber(method.medianMoves[item]);
+        table += method.medianFlags[item] ? "\t1" : "\t0";
+      }
     }
     table += "\t" + tableNumber(jackknife.haebaraShares[item]) + "\n";
   }

@@ -164,7 +164,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   // The lines after the twelve come only where they apply, numbered on from 13, so that
   // a listing without them stays as it was. EX exists only where items have identifiers.
   int number = 13;
-  if (!problem.itemIdentifiers.empty()) {
+  if (!problem.newForm.identifiers.empty()) {
     out.print("\n%d. EX: ", number++);
     if (options.excludedItems.empty()) {
       out.put("[DEFAULT] NONE ");
@@ -210,7 +210,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     const char* tables = !equating.observedScore ? "true-score"
                          : !equating.trueScore   ? "observed-score"
                                                  : "true-score and observed-score";
-    out.print("\n%d. EQ: ** Score equating: %s tables at the constants of", number, tables);
+    out.print("\n%d. EQ: ** Score equating: %s tables at the constants of", number++, tables);
     for (LinkingMethod method : equating.methods) {
       out.print(" %s", kMethodKeywords[static_cast<int>(method)]);
     }
@@ -222,6 +222,10 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     if (!equating.tableFileName.empty()) {
       out.print("\n        tables in a file: < %s >", equating.tableFileName.c_str());
     }
+  }
+  if (given.medianScreen) {
+    out.print("\n%d. JS: ** The jackknife also flags moves against the median of the others **",
+              number);
   }
 }
 

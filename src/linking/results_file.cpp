@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/program_info.h"
 #include "core/run_error.h"
@@ -82,7 +83,7 @@ Json criterionJson(const CriterionOptions& options) {
 
 // The criterion of the method at x, or null where it is not defined.
 Json criterionAt(const RunRecordsView& run, Method method, const LinkingSolution& solution) {
-  if (method == Method::StockingLord && !modelFacts(run.problem.model).hasStockingLord) {
+  if (method == Method::StockingLord && !stockingLordDefined(run.problem)) {
     return nullptr;
   }
   return number(criterionValue(run.problem, run.criteria.of(method), method,
@@ -153,7 +154,7 @@ Json searchJson(const RunRecordsView& run) {
   const SearchOptions& search = run.options.search;
   const bool inFile = search.history == HistoryMode::InFile;
   Json stockingLord = nullptr;
-  if (modelFacts(run.problem.model).hasStockingLord) {
+  if (stockingLordDefined(run.problem)) {
     stockingLord = searchMethodJson(run.results.searchDetails.stockingLord);
   }
   return Json{{"centre", point(search.centreSlope, search.centreIntercept)},
@@ -254,6 +255,10 @@ Json jackknifeJson(const RunRecordsView& run) {
       entry["move"] = number(method.moves[item]);
       entry["typicalMove"] = number(method.typicalMoves[item]);
       entry["flagged"] = static_cast<bool>(method.flags[item]);
+      if (jackknife.medianScreen) {
+        entry["medianMove"] = number(method.medianMoves[item]);
+        entry["medianFlagged"] = static_cast<bool>(method.medianFlags[item]);
+      }
       row[kMethodFields[m]] = entry;
     }
     items.push_back(row);
@@ -402,9 +407,9 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"categoryCounts", categoryCounts},
       // With ID blocks the linked items by identifier, in the order of the counts above, and
       // the common items EX left out; null without ID blocks.
-      {"itemIdentifiers", problem.itemIdentifiers.empty() ? Json(nullptr) : Json(problem.itemIdentifiers)},
+      {"itemIdentifiers", problem.newForm.identifiers.empty() ? Json(nullptr) : Json(problem.newForm.identifiers)},
       {"excludedItems",
-       problem.itemIdentifiers.empty() ? Json(nullptr) : Json(run.options.excludedItems)},
+       problem.newForm.identifiers.empty() ? Json(nullptr) : Json(run.options.excludedItems)},
       {"scaleConstant", number(problem.scaleConstant)},
       {"grids",
        Json{{"new", gridJson(problem.newGrid, "ND", run.options.newGridKind)},

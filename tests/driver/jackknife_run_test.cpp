@@ -167,6 +167,44 @@ TEST(JackknifeRun, ParallelOutputsAreTheSameOnOneAndThreeThreads) {
   EXPECT_EQ(tables[1], tables[0]);
 }
 
+// JS puts the median screen beside Flag in the listing, the table and the results file,
+// and changes nothing else.
+TEST(JackknifeRun, JSAddsTheMedianScreenBesideTheFlag) {
+  const std::string folder = makeTempFolder();
+  std::string plain;
+  std::string screened;
+  ASSERT_EQ(runControlText(folder, kSixItems + "JK items.tsv RF run.json BY", &plain).status, 0);
+  const std::string plainTable = readFile(folder + "/items.tsv");
+  ASSERT_EQ(runControlText(folder, kSixItems + "JK items.tsv RF run.json JS BY", &screened).status, 0);
+  EXPECT_NE(screened.find("   HA.Share  Flag         Median\n"), std::string::npos) << screened;
+  EXPECT_NE(screened.find("\nMedian: the methods whose Move(j) exceeds c times the median"),
+            std::string::npos);
+  const std::vector<std::string> rows = splitLines(readFile(folder + "/items.tsv"));
+  const std::vector<std::string> plainRows = splitLines(plainTable);
+  ASSERT_EQ(rows.size(), plainRows.size());
+  EXPECT_NE(rows[0].find("\tMM_flag\tMM_median_move\tMM_median_flag\tMS_slope"), std::string::npos);
+  const nlohmann::json results = nlohmann::json::parse(readFile(folder + "/run.json"));
+  const nlohmann::json& first = results.at("jackknife").at("items")[0].at("haebara");
+  EXPECT_TRUE(first.contains("medianMove"));
+  EXPECT_TRUE(first.contains("medianFlagged"));
+  // Without the two columns of each method, each row is the plain run's.
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::vector<std::string> columns;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = rows[r].find('\t', start)) != std::string::npos; start = tab + 1) {
+      columns.push_back(rows[r].substr(start, tab - start));
+    }
+    columns.push_back(rows[r].substr(start));
+    ASSERT_EQ(columns.size(), 34u);
+    std::string kept = columns[0];
+    for (int m = 0; m < 4; ++m) {
+      for (int c = 1; c <= 6; ++c) kept += "\t" + columns[static_cast<std::size_t>(8 * m + c)];
+    }
+    kept += "\t" + columns[33];
+    EXPECT_EQ(kept, plainRows[r]);
+  }
+}
+
 // Five identified DR items, A1 and C4 in group P, B3 and C5 in group Q; A2 is in no group.
 void writeGroupForms(const std::string& folder) {
   writeFile(folder + "/new.txt",

@@ -104,11 +104,11 @@ TEST(JackknifeProblems, AnItemAloneIsTheProblemWithoutEveryOtherItem) {
   for (ModelKind model : kModels) {
     SCOPED_TRACE(nameOf(model));
     CriterionSetup setup = testing::sampleSetup(model);
-    setup.problem.itemIdentifiers = {"I1", "I2", "I3"};
-    setup.problem.itemIdentifiers.resize(static_cast<std::size_t>(setup.problem.itemCount));
+    setup.problem.newForm.identifiers = {"I1", "I2", "I3"};
+    setup.problem.newForm.identifiers.resize(static_cast<std::size_t>(setup.problem.itemCount));
     const LinkingProblem alone = withItemAlone(setup.problem, 1);
-    EXPECT_EQ(alone.itemIdentifiers, std::vector<std::string>{"I2"});
-    EXPECT_EQ(withoutItem(setup.problem, 1).itemIdentifiers[0], "I1");
+    EXPECT_EQ(alone.newForm.identifiers, std::vector<std::string>{"I2"});
+    EXPECT_EQ(withoutItem(setup.problem, 1).newForm.identifiers[0], "I1");
     LinkingProblem rest = setup.problem;
     while (rest.itemCount > 2) rest = withoutItem(rest, 2);  // the items after item 1
     rest = withoutItem(rest, 0);
@@ -246,6 +246,44 @@ TEST(JackknifeStatistics, TypicalMovesLeaveTheItemOut) {
   EXPECT_NEAR(meanMean.moves[3], 0.75, 1e-6);
   EXPECT_TRUE(meanMean.flags[3]);
   EXPECT_FALSE(meanMean.flags[0]);
+  // Moves 0.25, 0.15, 0.35, 0.75: the medians of the other three are 0.35, 0.35, 0.25 and
+  // 0.25, so only 0.75 exceeds 2.65 times its median (0.6625).
+  const double medians[] = {0.35, 0.35, 0.25, 0.25};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_NEAR(meanMean.medianMoves[j], medians[j], 1e-6);
+    EXPECT_EQ(meanMean.medianFlags[j], j == 3) << j;
+  }
+}
+
+TEST(JackknifeStatistics, TheMedianOfTheOtherMoves) {
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<double> moves;
+    std::vector<double> medians;
+  };
+  const std::vector<Case> cases = {
+      // Four others (even): the mean of the middle two; ties give the same others.
+      {{5.0, 1.0, 3.0, 3.0, 2.0}, {2.5, 3.0, 2.5, 2.5, 3.0}},
+      // A replicate left out (NaN) is no other and has no median; two others are enough.
+      {{1.0, nan, 4.0, 2.0}, {3.0, nan, 1.5, 2.5}},
+      // One other is not.
+      {{1.0, 2.0, nan}, {nan, nan, nan}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> medians = medianOfOthers(c.moves);
+    ASSERT_EQ(medians.size(), c.medians.size());
+    for (std::size_t j = 0; j < medians.size(); ++j) {
+      if (std::isnan(c.medians[j])) {
+        EXPECT_TRUE(std::isnan(medians[j])) << j;
+      } else {
+        EXPECT_DOUBLE_EQ(medians[j], c.medians[j]) << j;
+      }
+    }
+  }
+  EXPECT_TRUE(isFlaggedAgainstMedian(0.0301, 0.01, 3.0));
+  EXPECT_FALSE(isFlaggedAgainstMedian(0.0299, 0.01, 3.0));
+  EXPECT_FALSE(isFlaggedAgainstMedian(0.0009, 0.0, 3.0));
+  EXPECT_FALSE(isFlaggedAgainstMedian(0.1, nan, 3.0));
 }
 
 TEST(JackknifeRuns, AnExactTransformationGivesEveryReplicateTheSameSolution) {
