@@ -37,7 +37,8 @@ LinkOutcome linkForms(const LinkingProblem& problem, const LinkOptions& options,
   if (run.given.jackknife) {
     const JackknifeInputs inputs{problem, run.momentCategorySelection, options.criteria,
                                  Vector2{run.startSlope, run.startIntercept}, run.maxIterations,
-                                 jackknifeGroups(problem.newForm.identifiers, run.itemGroups)};
+                                 jackknifeGroups(problem.newForm.identifiers, run.itemGroups),
+                                 criterionResources};
     results.jackknife = runJackknife(inputs, results, resources.threads);
     results.jackknife->medianScreen = run.given.medianScreen;
   }
