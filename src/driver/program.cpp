@@ -7,6 +7,7 @@
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
+#include "driver/help_text.h"
 #include "driver/run_settings.h"
 #include "criteria/target_curves.h"
 #include "input/grid_options.h"
@@ -421,6 +422,12 @@ int runOnConsole(const std::vector<std::string>& arguments, Platform& platform,
 // Every text the run puts on the console goes through settings.io.console, which ends
 // the run's last line.
 int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
+  const std::string information = informationText(arguments);
+  if (!information.empty()) {
+    platform.console.put(information);
+    platform.console.flush();
+    return kStatusCompleted;
+  }
   ConsoleOutput console(platform.console);
   const int status = runOnConsole(arguments, platform, console);
   console.endLine();
