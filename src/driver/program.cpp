@@ -361,7 +361,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
                              &settings.results.searchDetails, &targetCurves);
   }
   requireWritten(settings);
-  listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
+  listFinalSummary(stockingLordDefined(settings.problem), settings.results, *settings.io.listingFile,
                    settings.io.finalFile.get());
   if (settings.options.given.curveDifferences) {
     settings.results.curveDifferences = computeCurveDifferences(
@@ -371,7 +371,8 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   }
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
-  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem,
+                             stockingLordDefined(settings.problem), settings.options,
                              settings.results, settings.io);
   if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
   if (settings.options.given.equating) equateScores(settings, threads);

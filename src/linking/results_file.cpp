@@ -104,7 +104,7 @@ Json minimizationJson(const SolutionRecord& record) {
 
 Json methodJson(const RunRecordsView& run, LinkingMethod method) {
   const std::optional<LinkingSolution> solution =
-      finalSolution(run.problem.model, run.results, method);
+      finalSolution(stockingLordDefined(run.problem), run.results, method);
   if (!solution) {
     return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
                 {"stockingLord", nullptr}};
