@@ -17,29 +17,34 @@ namespace {
 
 ScoredItem scoredItem(const LinkingProblem& problem, const Form& form, int j,
                       const float* weights) {
-  const ModelKind model = problem.model;
+  // The item's own block gives its model and where its values stand.
+  const ItemBlock& block = blockOfItem(problem, j);
+  const ModelKind model = block.model;
   const std::size_t item = static_cast<std::size_t>(j);
-  const std::size_t row = item * rowStride(model, problem.maxCategories);
+  const std::size_t at = static_cast<std::size_t>(j - block.firstItem);
+  const std::size_t stride = blockStride(block);
+  const std::size_t row = block.bOffset + at * stride;
   ScoredItem scored;
   scored.model = model;
   if (model == ModelKind::DR) {
     scored.categories = 2;
-    scored.slopes = {form.a[item]};
-    scored.locations = {form.b[item]};
-    scored.asymptote = form.c[item];
+    scored.slopes = {form.a[block.aOffset + at]};
+    scored.locations = {form.b[block.bOffset + at]};
+    scored.asymptote = form.c[block.cOffset + at];
     scored.scores = {0.0, 1.0};
     return scored;
   }
   const int K = problem.categoryCount[item];
   scored.categories = K;
   if (model == ModelKind::NR) {
+    const std::size_t slopeRow = block.aOffset + at * stride;
     for (int k = 0; k < K; ++k) {
-      scored.slopes.push_back(form.a[row + static_cast<std::size_t>(k)]);
+      scored.slopes.push_back(form.a[slopeRow + static_cast<std::size_t>(k)]);
       scored.locations.push_back(form.b[row + static_cast<std::size_t>(k)]);
     }
   } else {
     // GR boundaries and PC steps sit in columns 1 ... K - 1 in either layout.
-    scored.slopes = {form.a[item]};
+    scored.slopes = {form.a[block.aOffset + at]};
     for (int k = 1; k < K; ++k) scored.locations.push_back(form.b[row + static_cast<std::size_t>(k)]);
   }
   for (int k = 0; k < K; ++k) {
@@ -68,10 +73,14 @@ LinkingMethod defaultEquatingMethod(ModelKind model) {
 
 EquatedForms equatedForms(const LinkingProblem& problem, const LinkingProblem& wholeNew,
                           const LinkingProblem& wholeOld, const EquatingOptions& options) {
-  const bool weighted = modelFacts(problem.model).hasCategoryWeights;
+  const bool weighted = problemFacts(problem).hasCategoryWeights;
   const std::size_t columns = static_cast<std::size_t>(problem.maxCategories);
   auto linkedRow = [&](std::size_t j) -> const float* {
-    return weighted ? problem.categoryWeights.data() + j * columns : nullptr;
+    if (!weighted) return nullptr;
+    if (problem.model != ModelKind::MX) return problem.categoryWeights.data() + j * columns;
+    const int item = static_cast<int>(j);
+    if (!modelFacts(blockOfItem(problem, item).model).hasCategoryWeights) return nullptr;
+    return problem.categoryWeights.data() + bRowStart(problem, item);
   };
   EquatedForms forms;
   if (wholeNew.itemCount == 0 || wholeOld.itemCount == 0) {

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/run_options.h"
 #include "linking/jackknife.h"
@@ -38,7 +39,14 @@ double largestScore(const LinkingProblem& problem) {
   if (problem.categoryWeights.empty()) return static_cast<double>(problem.itemCount);
   double score = 0.0;
   for (int j = 0; j < problem.itemCount; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
+    // A mixed form's items without weights count as DR items do.
+    if (problem.model == ModelKind::MX && !modelFacts(blockOfItem(problem, j).model).hasCategoryWeights) {
+      score += 1.0;
+      continue;
+    }
+    const std::size_t row = problem.model == ModelKind::MX
+                                ? bRowStart(problem, j)
+                                : static_cast<std::size_t>(j) * problem.maxCategories;
     float largest = problem.categoryWeights[row];
     for (int c = 1; c < problem.categoryCount[static_cast<std::size_t>(j)]; ++c) {
       largest = std::max(largest, problem.categoryWeights[row + c]);
@@ -155,7 +163,7 @@ CurveDifferences computeCurveDifferences(const LinkingProblem& problem,
                                          const CriteriaOptions& criteria,
                                          const RunResults& results,
                                          const CriterionResources& resources) {
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = problemFacts(problem).hasStockingLord;
   std::array<std::optional<LinkingSolution>, kLinkingMethodCount> solutions;
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     solutions[static_cast<std::size_t>(m)] =
@@ -194,7 +202,7 @@ CurveDifferences computeCurveDifferences(const LinkingProblem& problem,
 
 void listCurveDifferences(const LinkingProblem& problem, const CurveDifferences& differences,
                           TextOutput& listing) {
-  const int methods = modelFacts(problem.model).hasStockingLord ? 4 : 3;
+  const int methods = problemFacts(problem).hasStockingLord ? 4 : 3;
   listing.put("\n\n===[Curve Differences by Methods]===\n");
   listing.put("\nWeighted root mean square differences between the Old Form's curves and the New");
   listing.put("\nForm's put on the Old scale by each method, over the Old Form's grid with its");
