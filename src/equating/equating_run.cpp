@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <unordered_map>
 
 #include "core/model_facts.h"
+#include "core/run_error.h"
 #include "equating/score_equating.h"
 #include "linking/jackknife.h"
 #include "linking/transformed_parameters.h"
@@ -14,6 +16,10 @@
 namespace varnik {
 
 namespace {
+
+// The most rows a table may have, and the farthest raw score from 0.
+constexpr int kMostRawScores = 100000;
+constexpr double kFarthestRawScore = 1e9;
 
 ScoredItem scoredItem(const LinkingProblem& problem, const Form& form, int j,
                       const float* weights) {
@@ -180,6 +186,22 @@ void addJackknifeErrors(const EquatingInputs& inputs, const TrueScoreRoots& root
   }
 }
 
+// A table has a row per raw score, and the observed-score recursion an entry per raw
+// score for every item at every point: category weights with a range too wide for that
+// end the run here rather than in hours or out of memory.
+void requireTableSize(const ScoreLimits& raw, const char* form) {
+  if (raw.upper - raw.lower <= kMostRawScores && std::fabs(raw.lower) <= kFarthestRawScore &&
+      std::fabs(raw.upper) <= kFarthestRawScore) {
+    return;
+  }
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "\nEQ gives a row for each raw score, but the %s Form's raw scores run from %g to %g,"
+                "\nmore than %d rows. Give category weights (CW) of a smaller range, or leave out EQ.\n",
+                form, raw.lower, raw.upper, kMostRawScores);
+  failRun(text);
+}
+
 }  // namespace
 
 EquatingResults runEquating(const EquatingInputs& inputs, ThreadPool& threads) {
@@ -191,6 +213,8 @@ EquatingResults runEquating(const EquatingInputs& inputs, ThreadPool& threads) {
   results.oldItems = static_cast<int>(forms.oldForm.items.size());
   const ScoreLimits newRaw = rawScoreRange(forms.newForm);
   const ScoreLimits oldRaw = rawScoreRange(forms.oldForm);
+  requireTableSize(newRaw, "New");
+  requireTableSize(oldRaw, "Old");
   results.newLowest = static_cast<int>(std::ceil(newRaw.lower));
   results.newHighest = static_cast<int>(std::floor(newRaw.upper));
   results.oldLowest = static_cast<int>(std::ceil(oldRaw.lower));
