@@ -303,7 +303,6 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
                                                  : LinkingMethod::Haebara;
   const std::optional<LinkingSolution>& solution =
       data.solutions[static_cast<std::size_t>(method)];
-  const ModelFacts facts = problemFacts(data.problem);
   std::string s = section(
       "parameters", "Parameters",
       std::string("Old Form parameters against the New Form's put on the Old scale by the ") +
@@ -325,37 +324,38 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
     to.push_back(ChartPoint{oldValue, newValue, title,
                             data.flagged[static_cast<std::size_t>(j)] ? label : ""});
   };
+  // Each item's entries where its block lays them out, by its block's model.
+  bool intercepts = false;
   for (const ItemBlock& block : blocksOf(data.problem)) {
-    const ModelFacts& own = modelFacts(block.model);
-    const std::size_t rowStride = blockStride(block);
+    const ModelFacts& facts = modelFacts(block.model);
+    const ItemEntries entries = itemEntries(block);
+    intercepts = intercepts || facts.slopesPerCategory;
     for (int i = 0; i < block.itemCount; ++i) {
       const int j = block.firstItem + i;
-      const std::size_t at = static_cast<std::size_t>(i);
-      const std::size_t item = block.aOffset + at;  // one slope per item
-      const std::size_t row = block.bOffset + at * rowStride;
-      const std::size_t slopeRow = block.aOffset + at * rowStride;
+      const std::size_t a = block.aOffset + static_cast<std::size_t>(i) * entries.a;
+      const std::size_t b = block.bOffset + static_cast<std::size_t>(i) * entries.b;
       const int categories = data.problem.categoryCount[static_cast<std::size_t>(j)];
-      if (!own.readsCategoryCounts) {
-        add(slopes, j, "a", oldForm.a[item], newForm.a[item] / A);
-        add(locations, j, "b", oldForm.b[block.bOffset + at], A * newForm.b[block.bOffset + at] + B);
-      } else if (!own.slopesPerCategory) {
-        add(slopes, j, "a", oldForm.a[item], newForm.a[item] / A);
+      if (!facts.readsCategoryCounts) {
+        add(slopes, j, "a", oldForm.a[a], newForm.a[a] / A);
+        add(locations, j, "b", oldForm.b[b], A * newForm.b[b] + B);
+      } else if (!facts.slopesPerCategory) {
+        add(slopes, j, "a", oldForm.a[a], newForm.a[a] / A);
         for (int k = 1; k < categories; ++k) {
           const std::string what = "b" + std::to_string(k);
-          add(locations, j, what.c_str(), oldForm.b[row + k], A * newForm.b[row + k] + B);
+          add(locations, j, what.c_str(), oldForm.b[b + k], A * newForm.b[b + k] + B);
         }
       } else {
-        const int columns = categories + own.leadingColumns;
+        const int columns = categories + facts.leadingColumns;
         for (int k = 0; k < columns; ++k) {
-          const std::string a = "a" + std::to_string(k), c = "c" + std::to_string(k);
-          const double newSlope = newForm.a[slopeRow + k];
-          add(slopes, j, a.c_str(), oldForm.a[slopeRow + k], newSlope / A);
-          add(locations, j, c.c_str(), oldForm.b[row + k], newForm.b[row + k] - B * (newSlope / A));
+          const std::string slope = "a" + std::to_string(k), intercept = "c" + std::to_string(k);
+          const double newSlope = newForm.a[a + k];
+          add(slopes, j, slope.c_str(), oldForm.a[a + k], newSlope / A);
+          add(locations, j, intercept.c_str(), oldForm.b[b + k],
+              newForm.b[b + k] - B * (newSlope / A));
         }
       }
     }
   }
-  const bool intercepts = facts.slopesPerCategory;
   SvgChart slopeChart("Slopes", "Old Form", "New Form on the Old scale", 480, 400);
   slopeChart.addIdentityLine();
   slopeChart.addPoints("items", slopes, SeriesLook::Haebara);
@@ -580,7 +580,7 @@ std::string jackknifeSection(const ReportData& data, int& chartNumber) {
 }  // namespace
 
 std::string htmlReportText(const RunRecordsView& run, const IoContext& io) {
-  ReportData data{run.problem, run.results, {}, problemFacts(run.problem).hasStockingLord,
+  ReportData data{run.problem, run.results, {}, stockingLordDefined(run.problem),
                   drawnAbilities(run.problem.oldGrid), {}, {}};
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     data.solutions[static_cast<std::size_t>(m)] =
