@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "criteria/criterion.h"
 #include "criteria/target_curves.h"
 #include "driver/program.h"
@@ -78,7 +79,7 @@ LinkingProblem makeProblem(ModelKind model, bool exact = false) {
   const int stride = model == ModelKind::MC ? p.maxCategories + 1 : p.maxCategories;
   const std::size_t entries = static_cast<std::size_t>(kItems) * stride;
   const bool slopePerCategory = model == ModelKind::NR || model == ModelKind::MC;
-  for (FormParameters* form : {&p.newForm, &p.oldForm}) {
+  for (Form* form : {&p.newForm, &p.oldForm}) {
     form->a.assign(slopePerCategory ? entries : kItems, 0.0f);
     form->b.assign(dichotomous ? kItems : entries, 0.0f);
     if (dichotomous || model == ModelKind::MC) form->c.assign(dichotomous ? kItems : entries, 0.0f);
@@ -131,6 +132,8 @@ LinkingProblem makeProblem(ModelKind model, bool exact = false) {
   }
   p.newGrid = normalGridOf(kGridPoints);
   p.oldGrid = normalGridOf(kGridPoints);
+  p.newForm.blocks = singleModelBlocks(p);
+  p.oldForm.blocks = p.newForm.blocks;
   return p;
 }
 
@@ -145,7 +148,7 @@ std::vector<double> exponentArguments(const LinkingProblem& p, Method method, co
   for (bool newToOld : {true, false}) {
     if (!newToOld && method == Method::StockingLord) continue;
     const AbilityGrid& grid = newToOld ? p.oldGrid : p.newGrid;
-    const FormParameters& form = newToOld ? p.newForm : p.oldForm;
+    const Form& form = newToOld ? p.newForm : p.oldForm;
     for (int i = 0; i < grid.count; ++i) {
       const double theta = grid.theta[i];
       for (int j = 0; j < p.itemCount; ++j) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
@@ -66,6 +67,7 @@ Scenario dichotomousScenario(int n, const char* name) {
     p.oldForm.b.push_back(static_cast<float>(-2.0 + 4.0 * ((j * 11) % n) / (n - 1.0)));
     p.oldForm.c.push_back(static_cast<float>(0.05 + 0.15 * ((j * 13) % n) / (n - 1.0)));
   }
+  p.oldForm.blocks = singleModelBlocks(p);
   p.newForm = p.oldForm;
   p.newGrid = defaultGrid();
   p.oldGrid = defaultGrid();
@@ -91,6 +93,7 @@ Scenario gradedScenario(int n, const char* name = "GR, 20 items, 4 categories") 
     }
     for (int k = 0; k < K; ++k) p.categoryWeights[static_cast<std::size_t>(j * K + k)] = static_cast<float>(k);
   }
+  p.oldForm.blocks = singleModelBlocks(p);
   p.newForm = p.oldForm;
   p.newGrid = defaultGrid();
   p.oldGrid = defaultGrid();

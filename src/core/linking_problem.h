@@ -3,6 +3,7 @@
 // problems can be linked side by side (a jackknife replicate is one with an item left out).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,26 @@ enum class ModelKind : int { None = 0, DR = 1, GR = 2, PC = 3, NR = 4, MC = 5 };
 // The two characteristic-curve methods.
 enum class Method { Haebara, StockingLord };
 
-// The three parameter arrays of one form, item-major (layout per model: see
-// allocateItemStore). Arrays a model does not use stay empty.
-struct FormParameters {
+// A run of consecutive items of one model. Its entries start at its own offsets in
+// each of the form's arrays and follow its model's row layout there (see
+// allocateItemStore): rows of rowStride(model, maxCategories) entries in b (and in a
+// and c where the model keeps them per category), one entry per item otherwise.
+struct ItemBlock {
+  ModelKind model = ModelKind::None;
+  int firstItem = 0;  // the form's item number of its first item, from 0
+  int itemCount = 0;
+  int maxCategories = 0;  // its widest item: fixes its row stride
+  std::size_t aOffset = 0;
+  std::size_t bOffset = 0;  // the category weights follow b's layout
+  std::size_t cOffset = 0;
+};
+
+// One form: the three parameter arrays, item-major, and the blocks that lay them
+// out, in item order. Arrays no block uses stay empty.
+struct Form {
+  std::vector<std::string> identifiers;  // per item when the form was read by identifier
+  std::vector<ItemBlock> blocks;
+  bool layoutLC = false;  // its GR and PC items given as b and b - c (LC) rather than IS
   std::vector<float> a;
   std::vector<float> b;
   std::vector<float> c;
@@ -72,17 +90,17 @@ struct CriteriaOptions {
   }
 };
 
+// Two forms of the same items in the same blocks, the grids, D and the category weights.
+// model is the run's model word (MO): what the reader's options and the listing's words
+// follow; what an item's curves and moments are follows its block's model.
 struct LinkingProblem {
   ModelKind model = ModelKind::None;
   int itemCount = 0;
   int maxCategories = 0;
   std::vector<int> categoryCount;  // per item
-  std::vector<std::string> itemIdentifiers;  // per item with ID blocks; empty otherwise
-  bool newLayoutLC = false;        // PC New Form given as b and b - c (LC) rather than IS
-  bool oldLayoutLC = false;
-  FormParameters newForm;
-  FormParameters oldForm;
-  std::vector<float> categoryWeights;  // GR, PC: itemCount * maxCategories
+  Form newForm;
+  Form oldForm;
+  std::vector<float> categoryWeights;  // GR, PC: in the forms' b layout
   AbilityGrid newGrid = defaultAbilityGrid();  // ND
   AbilityGrid oldGrid = defaultAbilityGrid();  // OD
   float scaleConstant = 1.7f;  // D

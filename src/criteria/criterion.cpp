@@ -1,8 +1,10 @@
 #include "criteria/criterion.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "criteria/framework.h"
 
@@ -27,25 +29,37 @@ const ModelCriterion* modelCriterion(ModelKind model) {
 
 namespace {
 
-// The model's criteria when the method is defined for it; a caller asking for
-// another is a programmer's mistake.
-const criteria::ModelCriterion* definedCriterion(ModelKind model, Method method) {
-  const criteria::ModelCriterion* criterion = criteria::modelCriterion(model);
-  const bool defined = criterion != nullptr &&
-                       (method == Method::Haebara || modelFacts(model).hasStockingLord);
-  assert(defined);
-  return defined ? criterion : nullptr;
+// Whether every block has its model's curves and defines the method; a caller asking
+// for another is a programmer's mistake.
+bool defined(const LinkingProblem& problem, Method method) {
+  const std::vector<ItemBlock>& blocks = blocksOf(problem);
+  const bool curves = !blocks.empty() && std::all_of(blocks.begin(), blocks.end(), [](const ItemBlock& block) {
+    return criteria::modelCriterion(block.model) != nullptr;
+  });
+  const bool ok = curves && (method == Method::Haebara || stockingLordDefined(problem));
+  assert(ok);
+  return ok;
 }
 
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+
+criteria::Frame frameOf(const LinkingProblem& problem, const CriterionOptions& options,
+                        Method method) {
+  const double terms =
+      method == Method::Haebara ? static_cast<double>(criteria::termsPerPoint(problem)) : 1.0;
+  return criteria::makeFrame(problem, options, terms);
+}
 
 }  // namespace
 
 double criterionValue(const LinkingProblem& problem, const CriterionOptions& options, Method method,
                       const Vector2& x, const CriterionResources& resources) {
-  const criteria::ModelCriterion* criterion = definedCriterion(problem.model, method);
-  if (criterion == nullptr) return kUndefined;
-  return criterion->value(problem, options, method, x, resources);
+  if (!defined(problem, method)) return kUndefined;
+  const criteria::Frame frame = frameOf(problem, options, method);
+  if (method == Method::Haebara) {
+    return criteria::frameValue<criteria::HaebaraError>(problem, frame, x, resources);
+  }
+  return criteria::frameValue<criteria::StockingLordError>(problem, frame, x, resources);
 }
 
 Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions& options,
@@ -56,11 +70,14 @@ Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions&
 ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
                                            const CriterionOptions& options, Method method,
                                            const Vector2& x, const CriterionResources& resources) {
-  const criteria::ModelCriterion* criterion = definedCriterion(problem.model, method);
-  if (criterion == nullptr) {
+  if (!defined(problem, method)) {
     return ValueAndGradient{kUndefined, Vector2{kUndefined, kUndefined}};
   }
-  return criterion->valueAndGradient(problem, options, method, x, resources);
+  const criteria::Frame frame = frameOf(problem, options, method);
+  if (method == Method::Haebara) {
+    return criteria::frameBoth<criteria::HaebaraError>(problem, frame, x, resources);
+  }
+  return criteria::frameBoth<criteria::StockingLordError>(problem, frame, x, resources);
 }
 
 }  // namespace varnik

@@ -25,13 +25,13 @@ Lanes derivativeFactor(Lanes P, double c, double oneMinusC) {
 }
 
 struct DichotomousModel {
-  static long long termsPerPoint(const LinkingProblem& problem) { return problem.itemCount; }
+  static long long termsPerPoint(const BlockView& block) { return block.itemCount; }
 
   template <Direction d>
   class Target {
   public:
-    explicit Target(const LinkingProblem& problem)
-        : form_(targetFormOf<d>(problem)), items_(problem.itemCount), D_(problem.scaleConstant) {}
+    explicit Target(const BlockView& block)
+        : form_(targetFormOf<d>(block)), items_(block.itemCount), D_(block.scaleConstant) {}
     int scratchSize() const { return 0; }
 
     template <class Sink>
@@ -43,7 +43,7 @@ struct DichotomousModel {
     }
 
   private:
-    const FormParameters& form_;
+    const BlockArrays& form_;
     int items_;
     double D_;
   };
@@ -54,11 +54,11 @@ struct DichotomousModel {
   template <Direction d>
   class Placed : public PlacedBase {
   public:
-    Placed(const LinkingProblem& problem, const Vector2& x) : PlacedBase(x) {
-      const FormParameters& form = placedFormOf<d>(problem);
-      const double D = problem.scaleConstant;
-      items_.resize(static_cast<std::size_t>(problem.itemCount));
-      for (int j = 0; j < problem.itemCount; ++j) {
+    Placed(const BlockView& block, const Vector2& x) : PlacedBase(x) {
+      const BlockArrays& form = placedFormOf<d>(block);
+      const double D = block.scaleConstant;
+      items_.resize(static_cast<std::size_t>(block.itemCount));
+      for (int j = 0; j < block.itemCount; ++j) {
         Item& item = items_[j];
         item.c = form.c[j];
         item.oneMinusC = 1.0 - item.c;

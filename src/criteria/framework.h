@@ -5,15 +5,19 @@
 // F = s1 / d1 * f1 + s2 / d2 * f2, f1 New to Old on the Old grid, f2 Old to New on
 // the New grid (see Direction).
 //
+// A problem's items come in blocks (ItemBlock), each of one model; every sum runs
+// over the blocks in order, each block's items through its model's own code, so a
+// problem cut into blocks of one model sums exactly as the same items in one block.
+//
 // A model is a struct with
-//   static long long termsPerPoint(const LinkingProblem&);  Haebara terms of one grid point
+//   static long long termsPerPoint(const BlockView&);  Haebara terms of one grid point
 //                                          (PolytomousModel: one per category)
 //   template <Direction d> class Target;   the curves that (A, B) does not move
 //   template <Direction d> class Placed;   the placed curves, formed once per call
-// Target<d>(problem):
+// Target<d>(block):
 //   int scratchSize() const;
 //   terms(theta, scratch, sink(target, weight))     every term of one point
-// Placed<d>(problem, x), for two grid points side by side (see Lanes):
+// Placed<d>(block, x), for two grid points side by side (see Lanes):
 //   Point point(theta) const;            what every item of one grid point shares
 //   Pair pair(point0, point1) const;     the same for two points, one in each lane
 //                                          (PlacedBase gives both for a point's factor)
@@ -35,6 +39,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -52,24 +57,47 @@ template <Direction d>
 const AbilityGrid& gridOf(const LinkingProblem& problem) {
   return d == Direction::NewToOld ? problem.oldGrid : problem.newGrid;
 }
+
+// One form's entries of one block: its rows start at the pointers (c is null where
+// the form keeps no third parameter); rows counts the entries of its b rows.
+struct BlockArrays {
+  const float* a;
+  const float* b;
+  const float* c;
+  std::size_t rows;
+};
+
+// One block of items as its model's curves read it: the item numbers count from
+// the block's first item, the rows from its own offsets.
+struct BlockView {
+  int itemCount;
+  const int* categoryCount;
+  int stride;
+  float scaleConstant;
+  const float* categoryWeights;  // in b's layout; null without weights
+  std::size_t weightCount;
+  BlockArrays newForm;
+  BlockArrays oldForm;
+};
+
+BlockView blockView(const LinkingProblem& problem, const ItemBlock& block);
+
 // The form whose curves are read as stored.
 template <Direction d>
-const FormParameters& targetFormOf(const LinkingProblem& problem) {
-  return d == Direction::NewToOld ? problem.oldForm : problem.newForm;
+const BlockArrays& targetFormOf(const BlockView& block) {
+  return d == Direction::NewToOld ? block.oldForm : block.newForm;
 }
 // The form placed by (A, B).
 template <Direction d>
-const FormParameters& placedFormOf(const LinkingProblem& problem) {
-  return d == Direction::NewToOld ? problem.newForm : problem.oldForm;
+const BlockArrays& placedFormOf(const BlockView& block) {
+  return d == Direction::NewToOld ? block.newForm : block.oldForm;
 }
 
 // Entries of one item's row in the per-category arrays.
-inline int strideOf(const LinkingProblem& problem) {
-  return static_cast<int>(rowStride(problem.model, problem.maxCategories));
-}
+inline int strideOf(const BlockView& block) { return block.stride; }
 
 // Sum over items of categoryCount: the Haebara terms of one grid point of a polytomous model.
-long long categoryTermCount(const LinkingProblem& problem);
+long long categoryTermCount(const BlockView& block);
 
 // F = newToOldFactor * f1 + oldToNewFactor * f2, factor = s / d. A direction whose
 // symmetry weight is 0 is not summed at all.
@@ -81,7 +109,8 @@ struct Frame {
 };
 
 // Divisors termsPerPoint times the grid's weight sum when standardized (Haebara:
-// the terms of one point; Stocking-Lord: 1), formed only for the directions in use.
+// the terms of one point over every block; Stocking-Lord: 1), formed only for the
+// directions in use.
 Frame makeFrame(const LinkingProblem& problem, const CriterionOptions& options,
                 double termsPerPoint);
 
@@ -109,9 +138,7 @@ inline Lanes lanes(double first, double second) { return Lanes{first, second}; }
 
 // The polytomous models: one Haebara term per category of every item.
 struct PolytomousModel {
-  static long long termsPerPoint(const LinkingProblem& problem) {
-    return categoryTermCount(problem);
-  }
+  static long long termsPerPoint(const BlockView& block) { return categoryTermCount(block); }
 };
 
 // One grid point as the placed curves see it: theta and the factor that turns the
@@ -253,17 +280,173 @@ inline void packLanes(int count, const double* slots0, const double* slots1, Lan
   for (int s = 0; s < count; ++s) pairSlots[s] = lanes(slots0[s], slots1[s]);
 }
 
-// The targets of one grid point computed at the point into terms (termsPerPoint doubles).
-template <class Target>
-PointTargets computeTargets(const Target& target, double theta, double* scratch, double* terms) {
-  double* out = terms;
-  double score = 0.0;
-  target.terms(theta, scratch, [&](double value, double weight) {
+// Where one grid point's target terms go: each term in order, and the expected
+// score, the sum of weight * target in term order, across the blocks.
+struct TargetSink {
+  double* out;
+  double score;
+  void operator()(double value, double weight) {
     *out++ = value;
     score += weight * value;
-  });
-  return PointTargets{terms, score};
+  }
+};
+
+// One block's target curves, whatever its model.
+class BlockTarget {
+public:
+  virtual ~BlockTarget() = default;
+  virtual int scratchSize() const = 0;
+  virtual void terms(double theta, double* scratch, TargetSink& sink) const = 0;
+};
+
+// The pair of grid points a block's placed curves finish, and the next pair whose
+// exponentials they make meanwhile (when more): each block's slots at its own offset.
+struct PairStep {
+  double theta0;
+  double theta1;
+  bool more;
+  double next0;
+  double next1;
+  double* current[2];
+  double* next[2];
+  Lanes* pairSlots;
+};
+
+// One block's placed curves, whatever its model: the exponentials of a first pair of
+// points, then, pair by pair, its items' terms into the sum of every block.
+class BlockPlaced {
+public:
+  virtual ~BlockPlaced() = default;
+  virtual int slotCount() const = 0;
+  virtual int pairSlotCount() const = 0;
+  virtual void start(double theta0, double theta1, double* slots0, double* slots1) const = 0;
+  virtual void step(const PairStep& step, HaebaraError::Value& sum) const = 0;
+  virtual void step(const PairStep& step, HaebaraError::Both& sum) const = 0;
+  virtual void step(const PairStep& step, StockingLordError::Value& sum) const = 0;
+  virtual void step(const PairStep& step, StockingLordError::Both& sum) const = 0;
+};
+
+template <class Model, Direction d>
+class ModelTarget final : public BlockTarget {
+public:
+  explicit ModelTarget(const BlockView& view) : view_(view), target_(view_) {}
+  int scratchSize() const override { return target_.scratchSize(); }
+  // The sink runs in a local copy: its score then stays in a register, where through the
+  // reference every term's store could alias it.
+  void terms(double theta, double* scratch, TargetSink& sink) const override {
+    TargetSink local = sink;
+    target_.terms(theta, scratch, local);
+    sink = local;
+  }
+
+private:
+  BlockView view_;  // the model's curves may keep a reference to it
+  typename Model::template Target<d> target_;
+};
+
+template <class Model, Direction d>
+class ModelPlaced final : public BlockPlaced {
+public:
+  ModelPlaced(const BlockView& view, const Vector2& x) : view_(view), placed_(view_, x) {}
+  int slotCount() const override { return placed_.slotCount(); }
+  int pairSlotCount() const override { return placed_.pairSlotCount(); }
+  void start(double theta0, double theta1, double* slots0, double* slots1) const override {
+    const auto first = placed_.point(theta0);
+    const auto second = placed_.point(theta1);
+    for (int j = 0; j < placed_.items(); ++j) {
+      placed_.exponentials(first, j, slots0);
+      placed_.exponentials(second, j, slots1);
+    }
+  }
+  void step(const PairStep& s, HaebaraError::Value& sum) const override { run(s, sum); }
+  void step(const PairStep& s, HaebaraError::Both& sum) const override { run(s, sum); }
+  void step(const PairStep& s, StockingLordError::Value& sum) const override { run(s, sum); }
+  void step(const PairStep& s, StockingLordError::Both& sum) const override { run(s, sum); }
+
+private:
+  // The sum runs in a local copy, so that its lanes stay in registers over the items.
+  template <class Sum>
+  void run(const PairStep& s, Sum& sum) const {
+    const auto first = placed_.point(s.theta0);
+    const auto second = placed_.point(s.theta1);
+    const auto pair = placed_.pair(first, second);
+    placed_.template prepare<Sum::kDerivatives>(pair, s.current[0], s.current[1], s.pairSlots);
+    const auto nextFirst = s.more ? placed_.point(s.next0) : first;
+    const auto nextSecond = s.more ? placed_.point(s.next1) : second;
+    Sum local = sum;
+    const PairSlots both{s.current[0], s.current[1], s.pairSlots};
+    const int items = placed_.items();
+    for (int j = 0; j < items; ++j) {
+      if (s.more) {
+        placed_.exponentials(nextFirst, j, s.next[0]);
+        placed_.exponentials(nextSecond, j, s.next[1]);
+      }
+      if constexpr (Sum::kDerivatives) {
+        placed_.derivatives(pair, j, both, local);
+      } else {
+        placed_.values(pair, j, both, local);
+      }
+    }
+    sum = local;
+  }
+
+  BlockView view_;
+  typename Model::template Placed<d> placed_;
+};
+
+// The entry points of one model's curves, generated from them.
+struct ModelCriterion {
+  long long (*termsPerPoint)(const BlockView&);
+  std::unique_ptr<BlockTarget> (*target[2])(const BlockView&);
+  std::unique_ptr<BlockPlaced> (*placed[2])(const BlockView&, const Vector2&);
+};
+
+template <class Model, Direction d>
+std::unique_ptr<BlockTarget> makeTarget(const BlockView& view) {
+  return std::make_unique<ModelTarget<Model, d>>(view);
 }
+
+template <class Model, Direction d>
+std::unique_ptr<BlockPlaced> makePlaced(const BlockView& view, const Vector2& x) {
+  return std::make_unique<ModelPlaced<Model, d>>(view, x);
+}
+
+template <class Model>
+constexpr ModelCriterion generateCriterion() {
+  return ModelCriterion{&Model::termsPerPoint,
+                        {&makeTarget<Model, Direction::NewToOld>, &makeTarget<Model, Direction::OldToNew>},
+                        {&makePlaced<Model, Direction::NewToOld>, &makePlaced<Model, Direction::OldToNew>}};
+}
+
+// Each model file exports its curves; modelCriterion selects by model.
+extern const ModelCriterion kDichotomousCriterion;
+extern const ModelCriterion kGradedCriterion;
+extern const ModelCriterion kPartialCreditCriterion;
+extern const ModelCriterion kNominalCriterion;
+extern const ModelCriterion kMultipleChoiceCriterion;
+
+// The model's curves, or null for ModelKind::None.
+const ModelCriterion* modelCriterion(ModelKind model);
+
+// The Haebara terms of one grid point over every block, in block order.
+long long termsPerPoint(const LinkingProblem& problem);
+
+// Every block's target curves of direction d, in block order.
+class ProblemTargets {
+public:
+  ProblemTargets(const LinkingProblem& problem, Direction d);
+  int scratchSize() const { return scratch_; }
+  // The targets of one grid point into terms (termsPerPoint doubles).
+  PointTargets compute(double theta, double* scratch, double* terms) const {
+    TargetSink sink{terms, 0.0};
+    for (const auto& target : targets_) target->terms(theta, scratch, sink);
+    return PointTargets{terms, sink.score};
+  }
+
+private:
+  std::vector<std::unique_ptr<BlockTarget>> targets_;
+  int scratch_ = 0;
+};
 
 // Scratch memory of the calling thread, kept from call to call and grown as needed,
 // so that a call on a large problem does not map and unmap pages for every range of
@@ -280,20 +463,28 @@ inline Workspace& threadWorkspace(std::size_t doubles, std::size_t lanes) {
   return workspace;
 }
 
-// One direction of one call: the placed curves, and the targets either kept for
-// the run or computed at each point (the points beyond the kept ones, or all).
-template <class Model, Direction d>
+// One direction of one call: every block's placed curves, and the targets either
+// kept for the run or computed at each point (the points beyond the kept ones, or all).
+template <Direction d>
 class DirectionCall {
 public:
-  using Target = typename Model::template Target<d>;
-  using Placed = typename Model::template Placed<d>;
-
   DirectionCall(const LinkingProblem& problem, const Vector2& x, const HeldTargets* held)
-      : grid_(gridOf<d>(problem)),
-        placed_(problem, x),
-        held_(held),
-        termsPerPoint_(Model::termsPerPoint(problem)) {
-    if (held_ == nullptr || held_->keptPoints < grid_.count) target_.emplace(problem);
+      : grid_(gridOf<d>(problem)), held_(held), termsPerPoint_(termsPerPoint(problem)) {
+    const std::vector<ItemBlock>& blocks = problem.newForm.blocks;
+    placed_.reserve(blocks.size());
+    slotOffsets_.reserve(blocks.size() + 1);
+    pairSlotOffsets_.reserve(blocks.size() + 1);
+    slotOffsets_.push_back(0);
+    pairSlotOffsets_.push_back(0);
+    for (const ItemBlock& block : blocks) {
+      const ModelCriterion* criterion = modelCriterion(block.model);
+      placed_.push_back(criterion->placed[static_cast<int>(d)](blockView(problem, block), x));
+      slotOffsets_.push_back(slotOffsets_.back() +
+                             static_cast<std::size_t>(placed_.back()->slotCount()));
+      pairSlotOffsets_.push_back(pairSlotOffsets_.back() +
+                                 static_cast<std::size_t>(placed_.back()->pairSlotCount()));
+    }
+    if (held_ == nullptr || held_->keptPoints < grid_.count) target_.emplace(problem, d);
   }
 
   const AbilityGrid& grid() const { return grid_; }
@@ -303,14 +494,13 @@ public:
   }
 
   // For the points i of [begin, end) in order, two at a time: the targets of i,
-  // every item's terms into a Sum (their derivatives too when it is a Both), then
-  // store(i, result(w_i, outcome of i)). A last point without a partner runs in
+  // every block's items' terms into a Sum (their derivatives too when it is a Both),
+  // then store(i, result(w_i, outcome of i)). A last point without a partner runs in
   // both lanes and is stored once.
   template <class Sum, class Result, class Store>
   void runPoints(int begin, int end, Result&& result, Store&& store) const {
     if (begin >= end) return;
-    const int items = placed_.items();
-    const std::size_t slots = static_cast<std::size_t>(placed_.slotCount());
+    const std::size_t slots = slotOffsets_.back();
     // Terms are computed for points whose terms are read but not kept: the kept
     // scores serve Stocking-Lord at every point.
     const bool computes =
@@ -320,7 +510,7 @@ public:
     // The current pair's two points, then the next pair's, the targets of both and the
     // targets' scratch; every slot is written before it is read.
     Workspace& workspace = threadWorkspace(4 * slots + 2 * terms + targetScratch,
-                                           static_cast<std::size_t>(placed_.pairSlotCount()));
+                                           pairSlotOffsets_.back());
     double* current[2] = {workspace.doubles.data(), workspace.doubles.data() + slots};
     double* next[2] = {workspace.doubles.data() + 2 * slots, workspace.doubles.data() + 3 * slots};
     double* targetTerms = workspace.doubles.data() + 4 * slots;
@@ -336,40 +526,33 @@ public:
       if (held_ != nullptr && !Sum::kReadsTerms) {
         return PointTargets{nullptr, held_->scores[static_cast<std::size_t>(i)]};
       }
-      return computeTargets(*target_, thetaOf(i), scratch,
-                            targetTerms + static_cast<std::size_t>(lane) * terms);
+      return target_->compute(thetaOf(i), scratch,
+                              targetTerms + static_cast<std::size_t>(lane) * terms);
     };
-    auto first = placed_.point(thetaOf(begin));
-    auto second = placed_.point(thetaOf(partner(begin)));
-    for (int j = 0; j < items; ++j) {
-      placed_.exponentials(first, j, current[0]);
-      placed_.exponentials(second, j, current[1]);
+    const std::size_t blocks = placed_.size();
+    for (std::size_t b = 0; b < blocks; ++b) {
+      placed_[b]->start(thetaOf(begin), thetaOf(partner(begin)), current[0] + slotOffsets_[b],
+                        current[1] + slotOffsets_[b]);
     }
     for (int i = begin; i < end; i += 2) {
       const int i1 = partner(i);
-      const auto pair = placed_.pair(first, second);
-      placed_.template prepare<Sum::kDerivatives>(pair, current[0], current[1], pairSlots);
       const PointTargets targets0 = targetsOf(i, 0);
       Sum sum(targets0, i1 == i ? targets0 : targetsOf(i1, 1));
       const bool more = i + 2 < end;
-      const auto nextFirst = more ? placed_.point(thetaOf(i + 2)) : first;
-      const auto nextSecond = more ? placed_.point(thetaOf(partner(i + 2))) : second;
-      for (int j = 0; j < items; ++j) {
-        if (more) {
-          placed_.exponentials(nextFirst, j, next[0]);
-          placed_.exponentials(nextSecond, j, next[1]);
-        }
-        const PairSlots both{current[0], current[1], pairSlots};
-        if constexpr (Sum::kDerivatives) {
-          placed_.derivatives(pair, j, both, sum);
-        } else {
-          placed_.values(pair, j, both, sum);
-        }
+      PairStep step{thetaOf(i), thetaOf(i1), more,
+                    more ? thetaOf(i + 2) : 0.0, more ? thetaOf(partner(i + 2)) : 0.0,
+                    {nullptr, nullptr}, {nullptr, nullptr}, nullptr};
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t offset = slotOffsets_[b];
+        step.current[0] = current[0] + offset;
+        step.current[1] = current[1] + offset;
+        step.next[0] = next[0] + offset;
+        step.next[1] = next[1] + offset;
+        step.pairSlots = pairSlots + pairSlotOffsets_[b];
+        placed_[b]->step(step, sum);
       }
       store(i, result(static_cast<double>(grid_.weight[i]), sum.outcome(0)));
       if (i1 != i) store(i1, result(static_cast<double>(grid_.weight[i1]), sum.outcome(1)));
-      first = nextFirst;
-      second = nextSecond;
       std::swap(current[0], next[0]);
       std::swap(current[1], next[1]);
     }
@@ -377,10 +560,12 @@ public:
 
 private:
   const AbilityGrid& grid_;
-  Placed placed_;
   const HeldTargets* held_;
   long long termsPerPoint_;
-  std::optional<Target> target_;
+  std::vector<std::unique_ptr<BlockPlaced>> placed_;
+  std::vector<std::size_t> slotOffsets_;      // each block's first slot, then the total
+  std::vector<std::size_t> pairSlotOffsets_;
+  std::optional<ProblemTargets> target_;
 };
 
 template <Direction d>
@@ -392,9 +577,8 @@ const HeldTargets* heldTargets(const LinkingProblem& problem, const CriterionRes
 // add(result of point i) for every grid point in grid order: the results are kept per
 // point, computed serially or, when the call is large enough, with the points split
 // over threads, and added in grid order after.
-template <class Sum, class Model, Direction d, class Result, class Add>
-void sumOverGrid(const DirectionCall<Model, d>& call, ThreadPool* threads, Result&& result,
-                 Add&& add) {
+template <class Sum, Direction d, class Result, class Add>
+void sumOverGrid(const DirectionCall<d>& call, ThreadPool* threads, Result&& result, Add&& add) {
   const int count = call.grid().count;
   using Point = decltype(result(0.0, std::declval<const Sum&>().outcome(0)));
   std::vector<Point> results(static_cast<std::size_t>(count));
@@ -407,10 +591,10 @@ void sumOverGrid(const DirectionCall<Model, d>& call, ThreadPool* threads, Resul
 }
 
 // f = sum_i w_i * e(theta_i), in grid order.
-template <class Error, class Model, Direction d>
+template <class Error, Direction d>
 double directionValue(const LinkingProblem& problem, const Vector2& x,
                       const CriterionResources& resources) {
-  const DirectionCall<Model, d> call(problem, x, heldTargets<d>(problem, resources));
+  const DirectionCall<d> call(problem, x, heldTargets<d>(problem, resources));
   double sum = 0.0;
   sumOverGrid<typename Error::Value>(
       call, resources.threads,
@@ -420,7 +604,7 @@ double directionValue(const LinkingProblem& problem, const Vector2& x,
 }
 
 // f as above and G = sum_i (w_i * scale_i) * u_i, from one pass over the grid.
-template <class Error, class Model, Direction d>
+template <class Error, Direction d>
 ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x,
                                const CriterionResources& resources) {
   struct Terms {
@@ -428,7 +612,7 @@ ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x,
     double slope;
     double intercept;
   };
-  const DirectionCall<Model, d> call(problem, x, heldTargets<d>(problem, resources));
+  const DirectionCall<d> call(problem, x, heldTargets<d>(problem, resources));
   double sum = 0.0;
   double sumA = 0.0;
   double sumB = 0.0;
@@ -447,34 +631,34 @@ ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x,
 }
 
 // F = (s1 / d1) f1 + (s2 / d2) f2.
-template <class Error, class Model>
+template <class Error>
 double frameValue(const LinkingProblem& problem, const Frame& frame, const Vector2& x,
                   const CriterionResources& resources) {
   constexpr Direction kNewToOld = Direction::NewToOld;
   constexpr Direction kOldToNew = Direction::OldToNew;
   if (frame.newToOld && frame.oldToNew) {
-    const double f1 = directionValue<Error, Model, kNewToOld>(problem, x, resources);
-    const double f2 = directionValue<Error, Model, kOldToNew>(problem, x, resources);
+    const double f1 = directionValue<Error, kNewToOld>(problem, x, resources);
+    const double f2 = directionValue<Error, kOldToNew>(problem, x, resources);
     return frame.newToOldFactor * f1 + frame.oldToNewFactor * f2;
   }
   if (frame.newToOld) {
-    return frame.newToOldFactor * directionValue<Error, Model, kNewToOld>(problem, x, resources);
+    return frame.newToOldFactor * directionValue<Error, kNewToOld>(problem, x, resources);
   }
   if (frame.oldToNew) {
-    return frame.oldToNewFactor * directionValue<Error, Model, kOldToNew>(problem, x, resources);
+    return frame.oldToNewFactor * directionValue<Error, kOldToNew>(problem, x, resources);
   }
   return 0.0;
 }
 
 // F as above and g = -2 (s1 / d1) G1 - 2 (s2 / d2) G2.
-template <class Error, class Model>
+template <class Error>
 ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, const Vector2& x,
                            const CriterionResources& resources) {
   constexpr Direction kNewToOld = Direction::NewToOld;
   constexpr Direction kOldToNew = Direction::OldToNew;
   if (frame.newToOld && frame.oldToNew) {
-    const ValueAndGradient f1 = directionBoth<Error, Model, kNewToOld>(problem, x, resources);
-    const ValueAndGradient f2 = directionBoth<Error, Model, kOldToNew>(problem, x, resources);
+    const ValueAndGradient f1 = directionBoth<Error, kNewToOld>(problem, x, resources);
+    const ValueAndGradient f2 = directionBoth<Error, kOldToNew>(problem, x, resources);
     const Vector2& g1 = f1.gradient;
     const Vector2& g2 = f2.gradient;
     return ValueAndGradient{
@@ -483,13 +667,13 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
                 -2.0 * frame.newToOldFactor * g1[1] - 2.0 * frame.oldToNewFactor * g2[1]}};
   }
   if (frame.newToOld) {
-    const ValueAndGradient f1 = directionBoth<Error, Model, kNewToOld>(problem, x, resources);
+    const ValueAndGradient f1 = directionBoth<Error, kNewToOld>(problem, x, resources);
     return ValueAndGradient{frame.newToOldFactor * f1.value,
                             Vector2{-2.0 * frame.newToOldFactor * f1.gradient[0],
                                     -2.0 * frame.newToOldFactor * f1.gradient[1]}};
   }
   if (frame.oldToNew) {
-    const ValueAndGradient f2 = directionBoth<Error, Model, kOldToNew>(problem, x, resources);
+    const ValueAndGradient f2 = directionBoth<Error, kOldToNew>(problem, x, resources);
     return ValueAndGradient{frame.oldToNewFactor * f2.value,
                             Vector2{-2.0 * frame.oldToNewFactor * f2.gradient[0],
                                     -2.0 * frame.oldToNewFactor * f2.gradient[1]}};
@@ -497,99 +681,11 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
   return ValueAndGradient{};
 }
 
-// The expected score of direction d at every point of its grid and the target
+// The expected score of one direction at every point of its grid and the target
 // curves of its first keptPoints points, in the layout HeldTargets describes; each
 // point writes only its own slots, so the points may be split over threads.
-template <class Model, Direction d>
-void fillTargets(const LinkingProblem& problem, int keptPoints, HeldTargets& held,
-                 ThreadPool* threads) {
-  const typename Model::template Target<d> target(problem);
-  const AbilityGrid& grid = gridOf<d>(problem);
-  held.termsPerPoint = Model::termsPerPoint(problem);
-  held.keptPoints = std::clamp(keptPoints, 0, std::max(grid.count, 0));
-  held.terms.resize(static_cast<std::size_t>(held.keptPoints) *
-                    static_cast<std::size_t>(held.termsPerPoint));
-  held.scores.resize(static_cast<std::size_t>(grid.count));
-  const auto fillRange = [&](int begin, int end) {
-    // A point not kept writes its terms here, only for its score.
-    std::vector<double> scratch(static_cast<std::size_t>(target.scratchSize()));
-    std::vector<double> unkept(end > held.keptPoints ? static_cast<std::size_t>(held.termsPerPoint) : 0);
-    for (int i = begin; i < end; ++i) {
-      double* terms = i < held.keptPoints
-                          ? held.terms.data() + static_cast<std::size_t>(i) * held.termsPerPoint
-                          : unkept.data();
-      held.scores[static_cast<std::size_t>(i)] =
-          computeTargets(target, static_cast<double>(grid.theta[i]), scratch.data(), terms).score;
-    }
-  };
-  forPointRanges(threads, grid.count,
-                 static_cast<double>(grid.count) * static_cast<double>(held.termsPerPoint),
-                 fillRange);
-}
+void fillTargets(const LinkingProblem& problem, Direction direction, int keptPoints,
+                 HeldTargets& held, ThreadPool* threads);
 
-// The entry points of one model's criteria, generated from its curves. Stocking-Lord
-// is asked for only where the model's facts define it.
-struct ModelCriterion {
-  double (*value)(const LinkingProblem&, const CriterionOptions&, Method, const Vector2&,
-                  const CriterionResources&);
-  ValueAndGradient (*valueAndGradient)(const LinkingProblem&, const CriterionOptions&, Method,
-                                       const Vector2&, const CriterionResources&);
-  void (*fillTargets)(const LinkingProblem&, Direction, int keptPoints, HeldTargets&, ThreadPool*);
-  long long (*termsPerPoint)(const LinkingProblem&);
-};
-
-template <class Model>
-Frame modelFrame(const LinkingProblem& problem, const CriterionOptions& options, Method method) {
-  const double termsPerPoint =
-      method == Method::Haebara ? static_cast<double>(Model::termsPerPoint(problem)) : 1.0;
-  return makeFrame(problem, options, termsPerPoint);
-}
-
-template <class Model>
-double modelValue(const LinkingProblem& problem, const CriterionOptions& options, Method method,
-                  const Vector2& x, const CriterionResources& resources) {
-  const Frame frame = modelFrame<Model>(problem, options, method);
-  if (method == Method::Haebara) {
-    return frameValue<HaebaraError, Model>(problem, frame, x, resources);
-  }
-  return frameValue<StockingLordError, Model>(problem, frame, x, resources);
-}
-
-template <class Model>
-ValueAndGradient modelValueAndGradient(const LinkingProblem& problem,
-                                       const CriterionOptions& options, Method method,
-                                       const Vector2& x, const CriterionResources& resources) {
-  const Frame frame = modelFrame<Model>(problem, options, method);
-  if (method == Method::Haebara) {
-    return frameBoth<HaebaraError, Model>(problem, frame, x, resources);
-  }
-  return frameBoth<StockingLordError, Model>(problem, frame, x, resources);
-}
-
-template <class Model>
-void modelFillTargets(const LinkingProblem& problem, Direction direction, int keptPoints,
-                      HeldTargets& held, ThreadPool* threads) {
-  if (direction == Direction::NewToOld) {
-    fillTargets<Model, Direction::NewToOld>(problem, keptPoints, held, threads);
-  } else {
-    fillTargets<Model, Direction::OldToNew>(problem, keptPoints, held, threads);
-  }
-}
-
-template <class Model>
-constexpr ModelCriterion generateCriterion() {
-  return ModelCriterion{&modelValue<Model>, &modelValueAndGradient<Model>,
-                        &modelFillTargets<Model>, &Model::termsPerPoint};
-}
-
-// Each model file exports its criteria; modelCriterion selects by model.
-extern const ModelCriterion kDichotomousCriterion;
-extern const ModelCriterion kGradedCriterion;
-extern const ModelCriterion kPartialCreditCriterion;
-extern const ModelCriterion kNominalCriterion;
-extern const ModelCriterion kMultipleChoiceCriterion;
-
-// The model's criteria, or null for ModelKind::None.
-const ModelCriterion* modelCriterion(ModelKind model);
 
 }  // namespace varnik::criteria

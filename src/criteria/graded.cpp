@@ -36,25 +36,25 @@ struct GradedModel : PolytomousModel {
   template <Direction d>
   class Target {
   public:
-    explicit Target(const LinkingProblem& problem)
-        : problem_(problem), form_(targetFormOf<d>(problem)), D_(problem.scaleConstant) {}
+    explicit Target(const BlockView& block)
+        : block_(block), form_(targetFormOf<d>(block)), D_(block.scaleConstant) {}
     int scratchSize() const { return 0; }
 
     template <class Sink>
     void terms(double theta, double*, Sink&& sink) const {
-      const int stride = strideOf(problem_);
-      for (int j = 0; j < problem_.itemCount; ++j) {
+      const int stride = strideOf(block_);
+      for (int j = 0; j < block_.itemCount; ++j) {
         const int row = j * stride;
         const double negDSlope = -D_ * form_.a[j];
-        const float* b = form_.b.data() + row;
-        categories(problem_.categoryCount[j], problem_.categoryWeights.data() + row,
+        const float* b = form_.b + row;
+        categories(block_.categoryCount[j], block_.categoryWeights + row,
                    [&](int k) { return boundaryCurve(negDSlope, theta, b[k]); }, sink);
       }
     }
 
   private:
-    const LinkingProblem& problem_;
-    const FormParameters& form_;
+    const BlockView& block_;
+    const BlockArrays& form_;
     double D_;
   };
 
@@ -65,21 +65,21 @@ struct GradedModel : PolytomousModel {
   template <Direction d>
   class Placed : public PlacedBase {
   public:
-    Placed(const LinkingProblem& problem, const Vector2& x)
+    Placed(const BlockView& block, const Vector2& x)
         : PlacedBase(x),
-          weights_(problem.categoryWeights.begin(), problem.categoryWeights.end()),
-          stride_(strideOf(problem)),
-          D_(problem.scaleConstant) {
-      const FormParameters& form = placedFormOf<d>(problem);
-      items_.resize(static_cast<std::size_t>(problem.itemCount));
-      const std::size_t boundaries = static_cast<std::size_t>(categoryTermCount(problem));
+          weights_(block.categoryWeights, block.categoryWeights + block.weightCount),
+          stride_(strideOf(block)),
+          D_(block.scaleConstant) {
+      const BlockArrays& form = placedFormOf<d>(block);
+      items_.resize(static_cast<std::size_t>(block.itemCount));
+      const std::size_t boundaries = static_cast<std::size_t>(categoryTermCount(block));
       location_.reserve(boundaries);
-      for (int j = 0; j < problem.itemCount; ++j) {
+      for (int j = 0; j < block.itemCount; ++j) {
         Item& item = items_[j];
         const int row = j * stride_;
         const double stored = form.a[j];
         const double slope = d == Direction::NewToOld ? stored / A_ : stored;
-        item.categories = problem.categoryCount[j];
+        item.categories = block.categoryCount[j];
         item.firstBoundary = static_cast<int>(location_.size());
         item.negDSlope = d == Direction::NewToOld ? -D_ * slope : -D_ * (A_ * stored);
         item.derivativeSlope = slope;

@@ -15,10 +15,10 @@ namespace varnik::criteria {
 template <Direction d>
 class PlacedLinearExponents {
 public:
-  PlacedLinearExponents(const FormParameters& form, const Vector2& x) {
+  PlacedLinearExponents(const BlockArrays& form, const Vector2& x) {
     const double A = x[0];
     const double B = x[1];
-    const std::size_t n = form.a.size();
+    const std::size_t n = form.rows;
     slope_.resize(n);
     intercept_.resize(n);
     multiplier_.resize(n);
@@ -48,7 +48,7 @@ private:
 };
 
 // The target set as stored: z = a theta + b.
-inline double storedExponent(const FormParameters& form, int at, double theta) {
+inline double storedExponent(const BlockArrays& form, int at, double theta) {
   const double a = form.a[at];
   const double b = form.b[at];
   return a * theta + b;

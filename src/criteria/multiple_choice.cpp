@@ -25,23 +25,23 @@ struct MultipleChoiceModel : PolytomousModel {
   template <Direction d>
   class Target : public SoftmaxTarget {
   public:
-    explicit Target(const LinkingProblem& problem)
-        : SoftmaxTarget(problem), form_(targetFormOf<d>(problem)) {}
+    explicit Target(const BlockView& block)
+        : SoftmaxTarget(block), form_(targetFormOf<d>(block)) {}
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
+      for (int j = 0; j < block_.itemCount; ++j) {
+        const int K = block_.categoryCount[j];
         if (K < 1) continue;
-        const int row = j * strideOf(problem_);
+        const int row = j * strideOf(block_);
         for (int h = 0; h <= K; ++h) E[h] = storedExponent(form_, row + h, theta);
         const double sum = exponentials(K + 1, E);
-        observedValues(K, E, sum, form_.c.data() + row, sink);
+        observedValues(K, E, sum, form_.c + row, sink);
       }
     }
 
   private:
-    const FormParameters& form_;
+    const BlockArrays& form_;
   };
 
   // New to Old: dP_k/dB = -Q_k / S_E, dP_k/dA = theta* dP_k/dB; Old to New:
@@ -50,16 +50,16 @@ struct MultipleChoiceModel : PolytomousModel {
   template <Direction d>
   class Placed : public PlacedSoftmax {
   public:
-    Placed(const LinkingProblem& problem, const Vector2& x)
-        : PlacedSoftmax(problem, x,
-                        [&problem](int j) { return exponentialCount(problem.categoryCount[j]); }),
-          form_(placedFormOf<d>(problem)),
+    Placed(const BlockView& block, const Vector2& x)
+        : PlacedSoftmax(block, x,
+                        [&block](int j) { return exponentialCount(block.categoryCount[j]); }),
+          form_(placedFormOf<d>(block)),
           exponents_(form_, x) {}
 
     Point point(double theta) const { return abilityPoint<d>(theta); }
 
     void exponentials(const Point& point, int j, double* slots) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K < 1) return;
       itemExponentials(j, K + 1, slots,
                        [&](int at) { return exponents_.exponent(at, point.theta); });
@@ -67,15 +67,15 @@ struct MultipleChoiceModel : PolytomousModel {
 
     template <class Sink>
     void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K < 1) return;
       const Lanes* E = itemLanes(slots, j);
-      observedValues(K, E, E[K + 1], form_.c.data() + j * stride_, sink);
+      observedValues(K, E, E[K + 1], form_.c + j * stride_, sink);
     }
 
     template <class Sink>
     void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K < 1) return;
       const int row = j * stride_;
       const Lanes* E = itemLanes(slots, j);
@@ -93,7 +93,7 @@ struct MultipleChoiceModel : PolytomousModel {
     }
 
   private:
-    const FormParameters& form_;
+    const BlockArrays& form_;
     PlacedLinearExponents<d> exponents_;
   };
 };

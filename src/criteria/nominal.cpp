@@ -15,14 +15,14 @@ struct NominalModel : PolytomousModel {
   template <Direction d>
   class Target : public SoftmaxTarget {
   public:
-    explicit Target(const LinkingProblem& problem)
-        : SoftmaxTarget(problem), form_(targetFormOf<d>(problem)) {}
+    explicit Target(const BlockView& block)
+        : SoftmaxTarget(block), form_(targetFormOf<d>(block)) {}
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
-      const int stride = strideOf(problem_);
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
+      const int stride = strideOf(block_);
+      for (int j = 0; j < block_.itemCount; ++j) {
+        const int K = block_.categoryCount[j];
         if (K <= 0) continue;
         const int row = j * stride;
         for (int k = 0; k < K; ++k) E[k] = storedExponent(form_, row + k, theta);
@@ -32,7 +32,7 @@ struct NominalModel : PolytomousModel {
     }
 
   private:
-    const FormParameters& form_;
+    const BlockArrays& form_;
   };
 
   // New to Old: dP/dB = -P (alpha_k - mean alpha), dP/dA = theta* dP/dB;
@@ -40,21 +40,21 @@ struct NominalModel : PolytomousModel {
   template <Direction d>
   class Placed : public PlacedSoftmax {
   public:
-    Placed(const LinkingProblem& problem, const Vector2& x)
-        : PlacedSoftmax(problem, x, [&problem](int j) { return problem.categoryCount[j]; }),
-          exponents_(placedFormOf<d>(problem), x) {}
+    Placed(const BlockView& block, const Vector2& x)
+        : PlacedSoftmax(block, x, [&block](int j) { return block.categoryCount[j]; }),
+          exponents_(placedFormOf<d>(block), x) {}
 
     Point point(double theta) const { return abilityPoint<d>(theta); }
 
     void exponentials(const Point& point, int j, double* slots) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K <= 0) return;
       itemExponentials(j, K, slots, [&](int at) { return exponents_.exponent(at, point.theta); });
     }
 
     template <class Sink>
     void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K <= 0) return;
       const Lanes* E = itemLanes(slots, j);
       softmaxValues(K, E, E[K], kUnitWeight, sink);
@@ -62,7 +62,7 @@ struct NominalModel : PolytomousModel {
 
     template <class Sink>
     void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K <= 0) return;
       const Lanes* E = itemLanes(slots, j);
       softmaxDerivatives(K, E, E[K], exponents_.multipliers(j * stride_),

@@ -15,17 +15,17 @@ namespace {
 // A for the New-to-Old set, else 1 (an exact division, left out).
 class StepExponents {
 public:
-  StepExponents(const LinkingProblem& problem, const FormParameters& form, double divisor,
+  StepExponents(const BlockView& block, const BlockArrays& form, double divisor,
                 bool divided) {
-    const double D = problem.scaleConstant;
-    const int stride = strideOf(problem);
-    multiplier_.resize(form.b.size());
-    offset_.resize(form.b.size());
-    for (int j = 0; j < problem.itemCount; ++j) {
+    const double D = block.scaleConstant;
+    const int stride = strideOf(block);
+    multiplier_.resize(form.rows);
+    offset_.resize(form.rows);
+    for (int j = 0; j < block.itemCount; ++j) {
       const int row = j * stride;
       const double slope = form.a[j];
       double stepSum = 0.0;  // column 0 of b is not read
-      for (int k = 0; k < problem.categoryCount[j]; ++k) {
+      for (int k = 0; k < block.categoryCount[j]; ++k) {
         if (k > 0) stepSum += form.b[row + k];
         const double m = (k + 1) * D * slope;
         multiplier_[row + k] = divided ? m / divisor : m;
@@ -53,19 +53,19 @@ struct PartialCreditModel : PolytomousModel {
   template <Direction d>
   class Target : public SoftmaxTarget {
   public:
-    explicit Target(const LinkingProblem& problem)
-        : SoftmaxTarget(problem), exponents_(problem, targetFormOf<d>(problem), 1.0, false) {}
+    explicit Target(const BlockView& block)
+        : SoftmaxTarget(block), exponents_(block, targetFormOf<d>(block), 1.0, false) {}
 
     template <class Sink>
     void terms(double theta, double* E, Sink&& sink) const {
-      const int stride = strideOf(problem_);
-      for (int j = 0; j < problem_.itemCount; ++j) {
-        const int K = problem_.categoryCount[j];
+      const int stride = strideOf(block_);
+      for (int j = 0; j < block_.itemCount; ++j) {
+        const int K = block_.categoryCount[j];
         if (K <= 0) continue;
         const int row = j * stride;
         for (int k = 0; k < K; ++k) E[k] = exponents_.exponent(row + k, theta);
         const double sum = exponentials(K, E);
-        softmaxValues(K, E, sum, rowWeights(problem_.categoryWeights.data() + row), sink);
+        softmaxValues(K, E, sum, rowWeights(block_.categoryWeights + row), sink);
       }
     }
 
@@ -85,9 +85,9 @@ struct PartialCreditModel : PolytomousModel {
       double factor;
     };
 
-    Placed(const LinkingProblem& problem, const Vector2& x)
-        : PlacedSoftmax(problem, x, [&problem](int j) { return problem.categoryCount[j]; }),
-          exponents_(problem, placedFormOf<d>(problem), x[0], d == Direction::NewToOld) {}
+    Placed(const BlockView& block, const Vector2& x)
+        : PlacedSoftmax(block, x, [&block](int j) { return block.categoryCount[j]; }),
+          exponents_(block, placedFormOf<d>(block), x[0], d == Direction::NewToOld) {}
 
     Point point(double theta) const {
       return d == Direction::NewToOld ? Point{theta, theta - B_, (theta - B_) / A_}
@@ -95,27 +95,27 @@ struct PartialCreditModel : PolytomousModel {
     }
 
     void exponentials(const Point& point, int j, double* slots) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K <= 0) return;
       itemExponentials(j, K, slots, [&](int at) { return exponents_.exponent(at, point.ability); });
     }
 
     template <class Sink>
     void values(const Pair&, int j, const PairSlots& slots, Sink&& sink) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K <= 0) return;
       const Lanes* E = itemLanes(slots, j);
-      softmaxValues(K, E, E[K], rowWeights(problem_.categoryWeights.data() + j * stride_), sink);
+      softmaxValues(K, E, E[K], rowWeights(block_.categoryWeights + j * stride_), sink);
     }
 
     template <class Sink>
     void derivatives(const Pair& pair, int j, const PairSlots& slots, Sink&& sink) const {
-      const int K = problem_.categoryCount[j];
+      const int K = block_.categoryCount[j];
       if (K <= 0) return;
       const int row = j * stride_;
       const Lanes* E = itemLanes(slots, j);
       softmaxDerivatives(K, E, E[K], exponents_.multipliers(row), d == Direction::NewToOld,
-                         pair.factor, rowWeights(problem_.categoryWeights.data() + row), sink);
+                         pair.factor, rowWeights(block_.categoryWeights + row), sink);
     }
 
   private:

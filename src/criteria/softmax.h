@@ -83,12 +83,12 @@ private:
 // most a row of the per-category arrays.
 class SoftmaxTarget {
 public:
-  int scratchSize() const { return strideOf(problem_); }
+  int scratchSize() const { return strideOf(block_); }
 
 protected:
-  explicit SoftmaxTarget(const LinkingProblem& problem) : problem_(problem) {}
+  explicit SoftmaxTarget(const BlockView& block) : block_(block) {}
 
-  const LinkingProblem& problem_;
+  const BlockView& block_;
 };
 
 // The placed side of a softmax model: item j's exponentials and their sum sit at
@@ -96,7 +96,7 @@ protected:
 // lanes, since the emission reads each exponential more than once.
 class PlacedSoftmax : public PlacedBase {
 public:
-  int items() const { return problem_.itemCount; }
+  int items() const { return block_.itemCount; }
   int slotCount() const { return slots_.total(); }
   int pairSlotCount() const { return slots_.total(); }
 
@@ -108,8 +108,8 @@ public:
 protected:
   // count(j): the exponentials of item j.
   template <class Count>
-  PlacedSoftmax(const LinkingProblem& problem, const Vector2& x, Count&& count)
-      : PlacedBase(x), problem_(problem), stride_(strideOf(problem)), slots_(problem.itemCount, count) {}
+  PlacedSoftmax(const BlockView& block, const Vector2& x, Count&& count)
+      : PlacedBase(x), block_(block), stride_(strideOf(block)), slots_(block.itemCount, count) {}
 
   // Item j's count exponentials from exponent(at) for the entries at of its row, then
   // their sum after them.
@@ -126,7 +126,7 @@ protected:
     return slots.prepared + slots_.first(j);
   }
 
-  const LinkingProblem& problem_;
+  const BlockView& block_;
   int stride_;
   ItemSlots slots_;
 };

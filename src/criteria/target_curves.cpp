@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "core/item_blocks.h"
 #include "criteria/framework.h"
 
 namespace varnik {
@@ -25,9 +26,7 @@ std::size_t saturatedSum(std::size_t a, std::size_t b) {
 }  // namespace
 
 std::size_t TargetCurves::bytesNeeded(const LinkingProblem& problem) {
-  const criteria::ModelCriterion* criterion = criteria::modelCriterion(problem.model);
-  if (criterion == nullptr) return 0;
-  const long long terms = criterion->termsPerPoint(problem);
+  const long long terms = criteria::termsPerPoint(problem);
   // Per point: its terms and its score.
   const std::size_t perPoint = static_cast<std::size_t>(terms < 0 ? 0 : terms) + 1;
   std::size_t doubles = 0;
@@ -41,9 +40,8 @@ std::size_t TargetCurves::bytesNeeded(const LinkingProblem& problem) {
 TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t budget,
                            ThreadPool* threads)
     : problem_(&problem) {
-  const criteria::ModelCriterion* criterion = criteria::modelCriterion(problem.model);
-  if (criterion == nullptr) return;
-  const long long terms = criterion->termsPerPoint(problem);
+  if (blocksOf(problem).empty()) return;
+  const long long terms = criteria::termsPerPoint(problem);
   const int newToOldCount = problem.oldGrid.count < 0 ? 0 : problem.oldGrid.count;
   const int oldToNewCount = problem.newGrid.count < 0 ? 0 : problem.newGrid.count;
   // The scores come first; what is left holds whole points' terms.
@@ -62,15 +60,14 @@ TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t budget,
   const int newToOldPoints = pointsFitting(newToOldCount);
   const int oldToNewPoints = pointsFitting(oldToNewCount);
   // Memory short of the budget: the scores alone, or nothing, as without a budget.
-  if (!fill(*criterion, newToOldPoints, oldToNewPoints, threads)) fill(*criterion, 0, 0, threads);
+  if (!fill(newToOldPoints, oldToNewPoints, threads)) fill(0, 0, threads);
 }
 
-bool TargetCurves::fill(const criteria::ModelCriterion& criterion, int newToOldPoints,
-                        int oldToNewPoints, ThreadPool* threads) {
+bool TargetCurves::fill(int newToOldPoints, int oldToNewPoints, ThreadPool* threads) {
   try {
-    criterion.fillTargets(*problem_, criteria::Direction::NewToOld, newToOldPoints, newToOld_,
+    criteria::fillTargets(*problem_, criteria::Direction::NewToOld, newToOldPoints, newToOld_,
                           threads);
-    criterion.fillTargets(*problem_, criteria::Direction::OldToNew, oldToNewPoints, oldToNew_,
+    criteria::fillTargets(*problem_, criteria::Direction::OldToNew, oldToNewPoints, oldToNew_,
                           threads);
     held_ = true;
   } catch (const std::bad_alloc&) {

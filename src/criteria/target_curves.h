@@ -15,8 +15,6 @@ class ThreadPool;
 
 namespace criteria {
 
-struct ModelCriterion;
-
 // New to Old places the New Form on the Old scale and compares it with the Old
 // Form on the Old grid; Old to New places the Old Form on the New scale against
 // the New Form on the New grid.
@@ -59,8 +57,7 @@ public:
   static std::size_t bytesNeeded(const LinkingProblem& problem);
 
 private:
-  bool fill(const criteria::ModelCriterion& criterion, int newToOldPoints, int oldToNewPoints,
-            ThreadPool* threads);
+  bool fill(int newToOldPoints, int oldToNewPoints, ThreadPool* threads);
 
   const LinkingProblem* problem_;
   bool held_ = false;

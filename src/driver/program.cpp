@@ -295,7 +295,7 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
   const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
                                Vector2{options.startSlope, options.startIntercept},
                                options.maxIterations,
-                               jackknifeGroups(settings.problem.itemIdentifiers, options.itemGroups)};
+                               jackknifeGroups(settings.problem.newForm.identifiers, options.itemGroups)};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
   settings.results.jackknife->medianScreen = options.given.medianScreen;
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);

@@ -15,7 +15,7 @@ namespace varnik {
 
 namespace {
 
-ScoredItem scoredItem(const LinkingProblem& problem, const FormParameters& form, int j,
+ScoredItem scoredItem(const LinkingProblem& problem, const Form& form, int j,
                       const float* weights) {
   const ModelKind model = problem.model;
   const std::size_t item = static_cast<std::size_t>(j);
@@ -49,7 +49,7 @@ ScoredItem scoredItem(const LinkingProblem& problem, const FormParameters& form,
 }
 
 template <class WeightsOf>
-ScoredForm scoredForm(const LinkingProblem& problem, const FormParameters& form,
+ScoredForm scoredForm(const LinkingProblem& problem, const Form& form,
                       WeightsOf&& weightsOf) {
   ScoredForm scored;
   scored.scaleConstant = problem.scaleConstant;
@@ -82,8 +82,8 @@ EquatedForms equatedForms(const LinkingProblem& problem, const LinkingProblem& w
   }
   forms.whole = true;
   std::unordered_map<std::string, std::size_t> linked;
-  for (std::size_t j = 0; j < problem.itemIdentifiers.size(); ++j) {
-    linked.emplace(problem.itemIdentifiers[j], j);
+  for (std::size_t j = 0; j < problem.newForm.identifiers.size(); ++j) {
+    linked.emplace(problem.newForm.identifiers[j], j);
   }
   // An item CW does not number takes the weights CW gives such items, column by column;
   // columns beyond those keep their default k.
@@ -94,7 +94,7 @@ EquatedForms equatedForms(const LinkingProblem& problem, const LinkingProblem& w
   auto byIdentifier = [&](const LinkingProblem& whole) {
     return [&](int j) -> const float* {
       if (!weighted) return nullptr;
-      auto found = linked.find(whole.itemIdentifiers[static_cast<std::size_t>(j)]);
+      auto found = linked.find(whole.newForm.identifiers[static_cast<std::size_t>(j)]);
       return found != linked.end() ? linkedRow(found->second) : other.data();
     };
   };

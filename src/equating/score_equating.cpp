@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace varnik {
@@ -79,6 +80,23 @@ double solveTheta(const ScoredForm& form, double score, double start, bool& foun
     if (!(high - low > kTrueScoreTolerance * (1.0 + std::fabs(theta)))) return theta;
   }
   return theta;
+}
+
+// to[s] += from[s] * p for s < n, the recursion's inner loop, four entries at a time in the
+// compiler's generic vectors: each entry is still one product and one sum, as written, so
+// the result is the same as entry by entry.
+void addScaled(double* to, const double* from, double p, std::size_t n) {
+  using Four = double __attribute__((vector_size(4 * sizeof(double))));
+  const Four scale = {p, p, p, p};
+  std::size_t s = 0;
+  for (; s + 4 <= n; s += 4) {
+    Four sum, term;
+    std::memcpy(&sum, to + s, sizeof sum);
+    std::memcpy(&term, from + s, sizeof term);
+    sum += term * scale;
+    std::memcpy(to + s, &sum, sizeof sum);
+  }
+  for (; s < n; ++s) to[s] += from[s] * p;
 }
 
 // The line through (x0, y0) and (x1, y1) at x.
@@ -193,10 +211,8 @@ std::vector<double> rawScoreDistribution(const ScoredForm& form, const std::vect
       const std::size_t top = static_cast<std::size_t>(*std::max_element(steps.begin(), steps.end()));
       std::fill(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(length + top), 0.0);
       for (int k = 0; k < item.categories; ++k) {
-        const double pk = p[static_cast<std::size_t>(k)];
-        double* to = next.data() + steps[static_cast<std::size_t>(k)];
-        const double* from = current.data();
-        for (std::size_t s = 0; s < length; ++s) to[s] += from[s] * pk;
+        addScaled(next.data() + steps[static_cast<std::size_t>(k)], current.data(),
+                  p[static_cast<std::size_t>(k)], length);
       }
       length += top;
       current.swap(next);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
 #include "core/run_error.h"
@@ -228,7 +229,7 @@ std::string readGridOption(InputReader& reader, const char* keyword, AbilityGrid
 
 void warnGridWeights(const LinkingProblem& problem, const CriteriaOptions& criteria,
                      TextOutput& listing, WarningLog& warnings) {
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = stockingLordDefined(problem);
   // New to Old sums over the Old grid, Old to New over the New grid, Both over both.
   auto sums = [](const CriterionOptions& options, bool oldGrid) {
     return options.symmetry == Symmetry::Both ||

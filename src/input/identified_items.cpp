@@ -1,6 +1,7 @@
 #include "input/identified_items.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -65,6 +66,12 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 std::string fileText(const std::string& name) { return "the item-parameter file " + name; }
 
+std::string hexByte(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
 // "3K + 2 values for K categories", "3 values": how many values items of the model have.
 std::string valuesRule(ModelKind model, bool layoutLC) {
   const ModelFacts& facts = modelFacts(model);
@@ -112,6 +119,21 @@ SourceItem readItemLine(const std::string& line, int lineNumber, const std::stri
   return item;
 }
 
+// A line holds printable ASCII and white space only: a byte-order mark inside the file, a
+// no-break space or an escape sequence would otherwise be quoted in a message as if it
+// were ordinary text, and reach the terminal raw.
+void requirePrintableLine(const std::string& line, int lineNumber, const std::string& fileName) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(line[i]);
+    if ((byte > 0x20 && byte < 0x7F) || isWhiteSpace(line[i])) continue;
+    char text[200];
+    std::snprintf(text, sizeof text, "Line %d, column %zu of ", lineNumber, i + 1);
+    failDataReading(text + fileText(fileName) + " holds the byte " + hexByte(byte) +
+                    "; only printable ASCII characters can be read there. Save the file as plain"
+                    " text and check that line.");
+  }
+}
+
 // Every non-blank line of the read source (the ID file) in order; no identifier twice.
 void readItemLines(TextInput& input, SourceFile& file, ModelKind model, bool layoutLC) {
   std::unordered_map<std::string, int> lineOf;
@@ -123,6 +145,7 @@ void readItemLines(TextInput& input, SourceFile& file, ModelKind model, bool lay
       failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(file.name) +
                       " has more than " + std::to_string(kMaxLineLength) + " characters.");
     }
+    requirePrintableLine(line, lineNumber, file.name);
     if (std::all_of(line.begin(), line.end(), isWhiteSpace)) continue;
     SourceItem item = readItemLine(line, lineNumber, file.name, model, layoutLC);
     auto [found, inserted] = lineOf.emplace(item.identifier, lineNumber);
@@ -600,16 +623,17 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   for (std::size_t j = 0; j < linked; ++j) {
     const int number = static_cast<int>(j) + 1;
     checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
-                    number, problem.newLayoutLC);
+                    number, problem.newForm.layoutLC);
     checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
-                    number, problem.oldLayoutLC);
+                    number, problem.oldForm.layoutLC);
   }
   std::size_t width = 0;
-  problem.itemIdentifiers.clear();
+  problem.newForm.identifiers.clear();
   for (std::size_t j = 0; j < linked; ++j) {
-    problem.itemIdentifiers.push_back(identified.identifierOf(j));
+    problem.newForm.identifiers.push_back(identified.identifierOf(j));
     width = std::max(width, identified.identifierOf(j).size());
   }
+  problem.oldForm.identifiers = problem.newForm.identifiers;
   listing.put("\n\nLinked items, numbered in the order of the Old Form file as NC, CW and MM count them:");
   listing.put("\n\nNew Form (NE):");
   storeIdentifiedForm(reader, problem, true, width);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/checked_allocation.h"
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
@@ -23,7 +24,7 @@ struct FormBlock {
   bool isNew;
   const char* keyword;
   const char* formName;
-  FormParameters& form;
+  Form& form;
   bool& layoutLC;
 };
 
@@ -272,14 +273,14 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
 }
 
 // One item's row of a form: the problem gives its counts, the echo goes to the listing.
-using ItemRowReader = void (*)(const LinkingProblem&, TextOutput&, FormParameters&, ItemReader&,
+using ItemRowReader = void (*)(const LinkingProblem&, TextOutput&, Form&, ItemReader&,
                                int, bool);
 
 void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
                    ItemRowReader readItem) {
   const FormBlock blocks[] = {
-      {true, "NE", "New Form", problem.newForm, problem.newLayoutLC},
-      {false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC},
+      {true, "NE", "New Form", problem.newForm, problem.newForm.layoutLC},
+      {false, "OL", "Old Form", problem.oldForm, problem.oldForm.layoutLC},
   };
   for (const FormBlock& block : blocks) {
     readFormBlock(reader, problem, block, hasLayout,
@@ -294,7 +295,7 @@ void readBothForms(InputReader& reader, LinkingProblem& problem, bool hasLayout,
   }
 }
 
-void readItemDR(const LinkingProblem&, TextOutput& listing, FormParameters& form,
+void readItemDR(const LinkingProblem&, TextOutput& listing, Form& form,
                 ItemReader& values, int j, bool) {
   put(form.a, j, values.next("a"));
   listing.print("%8.3f", form.a[j]);
@@ -306,7 +307,7 @@ void readItemDR(const LinkingProblem&, TextOutput& listing, FormParameters& form
 
 // IS: a, then b_j1 ... b_j(K-1) into columns 1 ... K-1. LC: a, the location b_j into
 // column 0, then c_k:j, stored combined as b_j - c_k:j.
-void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, Form& form,
                   ItemReader& values, int j, bool layoutLC) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
@@ -334,7 +335,7 @@ void readItemGRPC(const LinkingProblem& problem, TextOutput& listing, FormParame
   }
 }
 
-void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+void readItemNR(const LinkingProblem& problem, TextOutput& listing, Form& form,
                 ItemReader& values, int j, bool) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
@@ -353,7 +354,7 @@ void readItemNR(const LinkingProblem& problem, TextOutput& listing, FormParamete
 
 // K + 1 slopes and intercepts (categories 0 ... K), then K values d_j1 ... d_jK; the d
 // row is indented so that d_j1 stands under a_j1.
-void readItemMC(const LinkingProblem& problem, TextOutput& listing, FormParameters& form,
+void readItemMC(const LinkingProblem& problem, TextOutput& listing, Form& form,
                 ItemReader& values, int j, bool) {
   const int categories = problem.categoryCount[j];
   const std::size_t row = static_cast<std::size_t>(j) * (problem.maxCategories + 1);
@@ -401,8 +402,8 @@ void readItemParameters(InputReader& reader, LinkingProblem& problem) {
 
 void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
                          std::size_t width) {
-  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newLayoutLC}
-                                  : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldLayoutLC};
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", problem.newForm, problem.newForm.layoutLC}
+                                  : FormBlock{false, "OL", "Old Form", problem.oldForm, problem.oldForm.layoutLC};
   const IdentifiedItems& identified = reader.identified();
   const SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
@@ -427,25 +428,28 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   const ModelFacts& facts = modelFacts(model);
   whole = LinkingProblem{};
   whole.model = model;
-  whole.newLayoutLC = problem.newLayoutLC;
-  whole.oldLayoutLC = problem.oldLayoutLC;
+  whole.newForm.layoutLC = problem.newForm.layoutLC;
+  whole.oldForm.layoutLC = problem.oldForm.layoutLC;
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
   for (const SourceItem& item : file.items) {
     whole.categoryCount.push_back(facts.readsCategoryCounts ? item.categories : 0);
     whole.maxCategories = std::max(whole.maxCategories, item.categories);
-    whole.itemIdentifiers.push_back(item.identifier);
+    whole.newForm.identifiers.push_back(item.identifier);
   }
   // The arrays as the item store lays them out (allocateItemStore), the one form's only.
   const std::size_t limit = reader.allocationLimit();
   const std::size_t n = file.items.size();
   const std::size_t rowSize = checkedProduct(n, rowStride(model, whole.maxCategories));
-  FormParameters& form = newForm ? whole.newForm : whole.oldForm;
+  Form& form = newForm ? whole.newForm : whole.oldForm;
   form.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
   form.b = allocateFloats(limit, rowSize);
   if (facts.hasThirdParameter) form.c = allocateFloats(limit, rowSize);
-  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", form, whole.newLayoutLC}
-                                  : FormBlock{false, "OL", "Old Form", form, whole.oldLayoutLC};
+  whole.newForm.blocks = singleModelBlocks(whole);
+  whole.oldForm.blocks = whole.newForm.blocks;
+  whole.oldForm.identifiers = whole.newForm.identifiers;
+  const FormBlock block = newForm ? FormBlock{true, "NE", "New Form", form, whole.newForm.layoutLC}
+                                  : FormBlock{false, "OL", "Old Form", form, whole.oldForm.layoutLC};
   ItemRowReader readItem = rowReaderFor(model);
   StringOutput unseen;  // the echo shows the linked items only
   for (int j = 0; j < whole.itemCount; ++j) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
 #include "core/run_error.h"
@@ -158,7 +159,8 @@ FormSizes formSizes(const LinkingProblem& problem) {
 
 }  // namespace
 
-void padForm(const LinkingProblem& problem, FormParameters& form) {
+void padForm(const LinkingProblem& problem, Form& form) {
+  form.blocks = singleModelBlocks(problem);
   const FormSizes sizes = formSizes(problem);
   form.a.resize(sizes.a);
   form.b.resize(sizes.b);
@@ -175,7 +177,7 @@ void allocateItemStore(LinkingProblem& problem, std::size_t allocationLimit) {
   // Room only: the entries are added as the values are read.
   reserveInts(allocationLimit, problem.categoryCount, static_cast<std::size_t>(problem.itemCount));
   const FormSizes sizes = formSizes(problem);
-  for (FormParameters* form : {&problem.newForm, &problem.oldForm}) {
+  for (Form* form : {&problem.newForm, &problem.oldForm}) {
     reserveFloats(allocationLimit, form->a, sizes.a);
     reserveFloats(allocationLimit, form->b, sizes.b);
     reserveFloats(allocationLimit, form->c, sizes.c);

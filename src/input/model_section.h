@@ -24,7 +24,7 @@ std::size_t itemStoreSize(const LinkingProblem& problem, int maxCategories);
 void allocateItemStore(LinkingProblem& problem, std::size_t allocationLimit);
 
 // Brings a form read item by item to its full size (entries not read are 0).
-void padForm(const LinkingProblem& problem, FormParameters& form);
+void padForm(const LinkingProblem& problem, Form& form);
 
 // The category weights (GR, PC: k for category k) and the moment selection of NR and MC
 // (category 1 alone) in options, made once every item is there; CW and MM then apply.

@@ -309,7 +309,7 @@ private:
       }
     }
     // With ID blocks the items that are not linked take these.
-    if (!problem_.itemIdentifiers.empty()) {
+    if (!problem_.newForm.identifiers.empty()) {
       const std::vector<float>& other = options_.equating.otherItemWeights;
       for (std::size_t k = 0; k < other.size(); ++k) {
         if (!isWholeScore(other[k])) {

@@ -69,10 +69,10 @@ void warnImplausibleParameters(const LinkingProblem& problem, TextOutput& out,
   FormItems slopes[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
   FormItems asymptotes[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
   FormItems boundaries[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
-  const FormParameters* forms[2] = {&problem.newForm, &problem.oldForm};
+  const Form* forms[2] = {&problem.newForm, &problem.oldForm};
   const std::size_t stride = rowStride(model, problem.maxCategories);
   for (int f = 0; f < 2; ++f) {
-    const FormParameters& form = *forms[f];
+    const Form& form = *forms[f];
     for (int j = 0; j < problem.itemCount; ++j) {
       if (!(form.a[j] > 0.0f)) slopes[f].items.push_back(j + 1);
       if (model == ModelKind::DR && !(form.c[j] >= 0.0f && form.c[j] < 1.0f)) {

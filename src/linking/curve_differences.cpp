@@ -143,8 +143,8 @@ void putValue(TextOutput& listing, const char* format, const char* blank, double
 }  // namespace
 
 std::string itemLabel(const LinkingProblem& problem, int item) {
-  if (!problem.itemIdentifiers.empty()) {
-    return problem.itemIdentifiers[static_cast<std::size_t>(item)];
+  if (!problem.newForm.identifiers.empty()) {
+    return problem.newForm.identifiers[static_cast<std::size_t>(item)];
   }
   char label[16];
   std::snprintf(label, sizeof label, "#%04d", item + 1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "numerics/minimizer.h"
@@ -151,7 +152,7 @@ void putSolutionColumns(TextOutput& out, const Vector2& start, const SolutionRec
 void listMomentSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
                          const MomentSolutions& moments, TextOutput& out,
                          WarningLog& warnings, const CriterionResources& resources) {
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = stockingLordDefined(problem);
   // A method that was not applied is listed at (0, 0).
   const LinkingSolution meanMeanSolution = moments.meanMean.value_or(LinkingSolution{});
   const LinkingSolution meanSigmaSolution = moments.meanSigma.value_or(LinkingSolution{});
@@ -207,7 +208,7 @@ FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaO
                                   const RunOptions& options, const MomentSolutions& moments,
                                   TextOutput& out, WarningLog& warnings,
                                   const CriterionResources& resources) {
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = stockingLordDefined(problem);
   const Vector2 x0{options.startSlope, options.startIntercept};
   // Both minimizations start from x0 with the same longest step.
   const double maxStepLength = maxStepLengthFor(x0);

@@ -301,8 +301,8 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
   if (!applied(solution)) return s + "<p>The method was not applied.</p>\n</section>\n";
   const double A = solution->slope;
   const double B = solution->intercept;
-  const FormParameters& oldForm = data.problem.oldForm;
-  const FormParameters& newForm = data.problem.newForm;
+  const Form& oldForm = data.problem.oldForm;
+  const Form& newForm = data.problem.newForm;
   const std::size_t stride = rowStride(data.problem.model, data.problem.maxCategories);
   std::vector<ChartPoint> slopes, locations;
   auto add = [&](std::vector<ChartPoint>& to, int j, const char* what, double oldValue,

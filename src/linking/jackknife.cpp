@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
@@ -28,55 +29,6 @@ constexpr double kFlagFactor = 2.0;
 // scale, and within reach of the minimizer's tolerances (an exact fit's replicates
 // differ by up to about 1e-4, only by where each minimization happened to stop).
 constexpr double kNegligibleMove = 1e-3;
-
-// Keeps the entries [j * per, (j + 1) * per) of an item-major array whose item j is kept.
-std::vector<float> sliceItems(const std::vector<float>& values, std::size_t per,
-                              const std::vector<bool>& kept) {
-  if (values.empty()) return values;
-  std::vector<float> sliced;
-  for (std::size_t j = 0; j < kept.size(); ++j) {
-    if (!kept[j]) continue;
-    const auto first = values.begin() + static_cast<std::ptrdiff_t>(j * per);
-    sliced.insert(sliced.end(), first, first + static_cast<std::ptrdiff_t>(per));
-  }
-  return sliced;
-}
-
-LinkingProblem sliceProblem(const LinkingProblem& problem, const std::vector<bool>& kept) {
-  const ModelFacts& facts = modelFacts(problem.model);
-  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
-  const std::size_t slopes = facts.slopesPerCategory ? stride : 1;
-  LinkingProblem sliced;
-  sliced.model = problem.model;
-  sliced.itemCount = static_cast<int>(std::count(kept.begin(), kept.end(), true));
-  sliced.maxCategories = problem.maxCategories;
-  sliced.categoryCount.reserve(static_cast<std::size_t>(sliced.itemCount));
-  for (int j = 0; j < problem.itemCount; ++j) {
-    if (!kept[static_cast<std::size_t>(j)]) continue;
-    sliced.categoryCount.push_back(problem.categoryCount[j]);
-    if (!problem.itemIdentifiers.empty()) sliced.itemIdentifiers.push_back(problem.itemIdentifiers[j]);
-  }
-  sliced.newLayoutLC = problem.newLayoutLC;
-  sliced.oldLayoutLC = problem.oldLayoutLC;
-  for (auto forms : {std::make_pair(&problem.newForm, &sliced.newForm),
-                     std::make_pair(&problem.oldForm, &sliced.oldForm)}) {
-    forms.second->a = sliceItems(forms.first->a, slopes, kept);
-    forms.second->b = sliceItems(forms.first->b, stride, kept);
-    forms.second->c = sliceItems(forms.first->c, stride, kept);
-  }
-  sliced.categoryWeights = sliceItems(problem.categoryWeights, stride, kept);
-  sliced.newGrid = problem.newGrid;
-  sliced.oldGrid = problem.oldGrid;
-  sliced.scaleConstant = problem.scaleConstant;
-  return sliced;
-}
-
-// The mask of the items `items` (numbered from 0), set or, when `set` is false, cleared.
-std::vector<bool> itemMask(const LinkingProblem& problem, const std::vector<int>& items, bool set) {
-  std::vector<bool> mask(static_cast<std::size_t>(problem.itemCount), !set);
-  for (int item : items) mask[static_cast<std::size_t>(item)] = set;
-  return mask;
-}
 
 // A minimization reached a minimum when it ended on a small gradient or step (codes 1
 // and 2) at finite values.
@@ -231,18 +183,6 @@ void summarize(MethodJackknife& method, double medianFactor, const AbilityGrid& 
 
 }  // namespace
 
-LinkingProblem withoutItem(const LinkingProblem& problem, int item) {
-  return withoutItems(problem, {item});
-}
-
-LinkingProblem withoutItems(const LinkingProblem& problem, const std::vector<int>& items) {
-  return sliceProblem(problem, itemMask(problem, items, false));
-}
-
-LinkingProblem withItemAlone(const LinkingProblem& problem, int item) {
-  return sliceProblem(problem, itemMask(problem, {item}, true));
-}
-
 std::vector<ItemGroup> jackknifeGroups(const std::vector<std::string>& identifiers,
                                        const std::vector<RunOptions::ItemGroup>& given) {
   std::vector<ItemGroup> groups;
@@ -373,10 +313,10 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
 JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
                               ThreadPool& threads) {
   const LinkingProblem& problem = inputs.problem;
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = stockingLordDefined(problem);
   JackknifeResults jackknife;
   jackknife.itemCount = problem.itemCount;
-  jackknife.identifiers = problem.itemIdentifiers;
+  jackknife.identifiers = problem.newForm.identifiers;
   jackknife.groups = inputs.groups;
   const int n = jackknife.replicateCount();
 

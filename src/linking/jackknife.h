@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
@@ -30,14 +31,6 @@ struct JackknifeInputs {
   // With option IG: replicate r leaves out group r (jackknifeGroups); empty: one item each.
   std::vector<ItemGroup> groups = {};
 };
-
-// The problem without item `item` (numbered from 0), or with that item alone: every
-// per-item array (identifiers too) sliced by the model's row layout; grids, D and
-// maxCategories stay.
-LinkingProblem withoutItem(const LinkingProblem& problem, int item);
-LinkingProblem withItemAlone(const LinkingProblem& problem, int item);
-// Without every item of `items`.
-LinkingProblem withoutItems(const LinkingProblem& problem, const std::vector<int>& items);
 
 // The replicates' groups from option IG and the linked items' identifiers: each group
 // with the members that are linked (EX may leave some out; a group left empty goes),

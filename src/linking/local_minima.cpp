@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "criteria/criterion.h"
 #include "linking/curve_solutions.h"
@@ -242,7 +243,7 @@ void warnIfSearchFoundNoMinimum(const LinkingProblem& problem, const CriteriaOpt
                                 const RunOptions& options, const MomentSolutions& moments,
                                 const SearchSolutions& search, IoContext& io,
                                 const CriterionResources& resources) {
-  const bool withStockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool withStockingLord = stockingLordDefined(problem);
   std::vector<TextOutput*> outputs{io.listingFile};
   if (options.search.history == HistoryMode::InFile && io.historyFile) {
     outputs.push_back(io.historyFile.get());

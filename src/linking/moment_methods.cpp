@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 
@@ -196,15 +197,17 @@ MomentSolutions computeDR(const LinkingProblem& problem, Report& report) {
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_j parameters", "no items"};
   Statistic cNew, cOld;
-  const FormParameters& newForm = problem.newForm;
-  const FormParameters& oldForm = problem.oldForm;
-  for (int j = 0; j < problem.itemCount; ++j) {
-    a.newForm.add(newForm.a[j]);
-    b.newForm.add(newForm.b[j]);
-    cNew.add(newForm.c[j]);
-    a.oldForm.add(oldForm.a[j]);
-    b.oldForm.add(oldForm.b[j]);
-    cOld.add(oldForm.c[j]);
+  const Form& newForm = problem.newForm;
+  const Form& oldForm = problem.oldForm;
+  for (const ItemBlock& block : blocksOf(problem)) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(block.itemCount); ++i) {
+      a.newForm.add(newForm.a[block.aOffset + i]);
+      b.newForm.add(newForm.b[block.bOffset + i]);
+      cNew.add(newForm.c[block.cOffset + i]);
+      a.oldForm.add(oldForm.a[block.aOffset + i]);
+      b.oldForm.add(oldForm.b[block.bOffset + i]);
+      cOld.add(oldForm.c[block.cOffset + i]);
+    }
   }
   putTables(out, "               a_j        b_j        c_j", {&a.newForm, &b.newForm, &cNew},
             {&a.oldForm, &b.oldForm, &cOld});
@@ -220,29 +223,33 @@ MomentSolutions computeGRPC(const LinkingProblem& problem, Report& report) {
   Quantity a{{}, {}, "a_j parameters", "no items"};
   Quantity b{{}, {}, "b_jk parameters", whyNoBoundaries};
   Statistic locationNew, locationOld, categoryNew, categoryOld;
-  const int stride = problem.maxCategories;
-  const bool newLC = problem.newLayoutLC;
-  const bool oldLC = problem.oldLayoutLC;
-  struct Form {
-    const FormParameters& parameters;
+  const bool newLC = problem.newForm.layoutLC;
+  const bool oldLC = problem.oldForm.layoutLC;
+  struct FormStatistics {
+    const Form& parameters;
     bool layoutLC;
     Statistic& a;
     Statistic& b;
     Statistic& location;
     Statistic& category;
   };
-  Form forms[] = {{problem.newForm, newLC, a.newForm, b.newForm, locationNew, categoryNew},
-                  {problem.oldForm, oldLC, a.oldForm, b.oldForm, locationOld, categoryOld}};
-  for (Form& form : forms) {
-    for (int j = 0; j < problem.itemCount; ++j) {
-      const float* row = &form.parameters.b[static_cast<std::size_t>(j) * stride];
-      form.a.add(form.parameters.a[j]);
-      for (int k = 1; k < problem.categoryCount[j]; ++k) form.b.add(row[k]);
-      if (!form.layoutLC) continue;
-      double location = row[0];
-      form.location.add(location);
-      for (int k = 1; k < problem.categoryCount[j]; ++k) {
-        form.category.add(location - static_cast<double>(row[k]));
+  FormStatistics forms[] = {{problem.newForm, newLC, a.newForm, b.newForm, locationNew, categoryNew},
+                            {problem.oldForm, oldLC, a.oldForm, b.oldForm, locationOld, categoryOld}};
+  for (FormStatistics& form : forms) {
+    for (const ItemBlock& block : blocksOf(problem)) {
+      const std::size_t stride = blockStride(block);
+      for (int i = 0; i < block.itemCount; ++i) {
+        const int categories = problem.categoryCount[static_cast<std::size_t>(block.firstItem + i)];
+        const std::size_t at = static_cast<std::size_t>(i);
+        const float* row = &form.parameters.b[block.bOffset + at * stride];
+        form.a.add(form.parameters.a[block.aOffset + at]);
+        for (int k = 1; k < categories; ++k) form.b.add(row[k]);
+        if (!form.layoutLC) continue;
+        double location = row[0];
+        form.location.add(location);
+        for (int k = 1; k < categories; ++k) {
+          form.category.add(location - static_cast<double>(row[k]));
+        }
       }
     }
   }
@@ -270,33 +277,39 @@ struct CategoryPass {
 // extra category 0 that has no d_jk. selected == nullptr lets every category enter.
 CategoryPass runCategoryPass(const LinkingProblem& problem, const int* selected,
                              const char* whyEmpty) {
-  const ModelFacts& facts = modelFacts(problem.model);
-  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
   CategoryPass pass;
   pass.a = {{}, {}, "a_jk parameters", whyEmpty};
   pass.b = {{}, {}, "b_jk parameters", whyEmpty};
   pass.d = {{}, {}, "d_jk parameters", whyEmpty};
   pass.r = {{}, {}, "r_jk values", whyEmpty};
-  const FormParameters& newForm = problem.newForm;
-  const FormParameters& oldForm = problem.oldForm;
-  for (int j = 0; j < problem.itemCount; ++j) {
-    const int columns = problem.categoryCount[j] + facts.leadingColumns;
-    for (int k = 0; k < columns; ++k) {
-      if (selected != nullptr && selected[k] == 0) continue;
-      const std::size_t at = static_cast<std::size_t>(j) * stride + k;
-      pass.a.newForm.add(newForm.a[at]);
-      pass.a.oldForm.add(oldForm.a[at]);
-      pass.b.newForm.add(newForm.b[at]);
-      pass.b.oldForm.add(oldForm.b[at]);
-      if (facts.hasThirdParameter && k >= 1) {
-        pass.d.newForm.add(newForm.c[at]);
-        pass.d.oldForm.add(oldForm.c[at]);
-      }
-      if (newForm.a[at] == 0.0f || oldForm.a[at] == 0.0f) {
-        ++pass.excludedPairs;
-      } else {
-        pass.r.newForm.add(-(static_cast<double>(newForm.b[at]) / static_cast<double>(newForm.a[at])));
-        pass.r.oldForm.add(-(static_cast<double>(oldForm.b[at]) / static_cast<double>(oldForm.a[at])));
+  const Form& newForm = problem.newForm;
+  const Form& oldForm = problem.oldForm;
+  for (const ItemBlock& block : blocksOf(problem)) {
+    const ModelFacts& facts = modelFacts(block.model);
+    const std::size_t stride = blockStride(block);
+    for (int i = 0; i < block.itemCount; ++i) {
+      const int columns =
+          problem.categoryCount[static_cast<std::size_t>(block.firstItem + i)] + facts.leadingColumns;
+      for (int k = 0; k < columns; ++k) {
+        if (selected != nullptr && selected[k] == 0) continue;
+        const std::size_t row = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(k);
+        const std::size_t a = block.aOffset + row;
+        const std::size_t b = block.bOffset + row;
+        const std::size_t c = block.cOffset + row;
+        pass.a.newForm.add(newForm.a[a]);
+        pass.a.oldForm.add(oldForm.a[a]);
+        pass.b.newForm.add(newForm.b[b]);
+        pass.b.oldForm.add(oldForm.b[b]);
+        if (facts.hasThirdParameter && k >= 1) {
+          pass.d.newForm.add(newForm.c[c]);
+          pass.d.oldForm.add(oldForm.c[c]);
+        }
+        if (newForm.a[a] == 0.0f || oldForm.a[a] == 0.0f) {
+          ++pass.excludedPairs;
+        } else {
+          pass.r.newForm.add(-(static_cast<double>(newForm.b[b]) / static_cast<double>(newForm.a[a])));
+          pass.r.oldForm.add(-(static_cast<double>(oldForm.b[b]) / static_cast<double>(oldForm.a[a])));
+        }
       }
     }
   }

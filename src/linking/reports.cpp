@@ -164,7 +164,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   // The lines after the twelve come only where they apply, numbered on from 13, so that
   // a listing without them stays as it was. EX exists only where items have identifiers.
   int number = 13;
-  if (!problem.itemIdentifiers.empty()) {
+  if (!problem.newForm.identifiers.empty()) {
     out.print("\n%d. EX: ", number++);
     if (options.excludedItems.empty()) {
       out.put("[DEFAULT] NONE ");

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/program_info.h"
 #include "core/run_error.h"
@@ -85,7 +86,7 @@ Json criterionJson(const CriterionOptions& options) {
 
 // The criterion of the method at x, or null where it is not defined.
 Json criterionAt(const RunRecordsView& run, Method method, const LinkingSolution& solution) {
-  if (method == Method::StockingLord && !modelFacts(run.problem.model).hasStockingLord) {
+  if (method == Method::StockingLord && !stockingLordDefined(run.problem)) {
     return nullptr;
   }
   return number(criterionValue(run.problem, run.criteria.of(method), method,
@@ -156,7 +157,7 @@ Json searchJson(const RunRecordsView& run) {
   const SearchOptions& search = run.options.search;
   const bool inFile = search.history == HistoryMode::InFile;
   Json stockingLord = nullptr;
-  if (modelFacts(run.problem.model).hasStockingLord) {
+  if (stockingLordDefined(run.problem)) {
     stockingLord = searchMethodJson(run.results.searchDetails.stockingLord);
   }
   return Json{{"centre", point(search.centreSlope, search.centreIntercept)},
@@ -409,9 +410,9 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"categoryCounts", categoryCounts},
       // With ID blocks the linked items by identifier, in the order of the counts above, and
       // the common items EX left out; null without ID blocks.
-      {"itemIdentifiers", problem.itemIdentifiers.empty() ? Json(nullptr) : Json(problem.itemIdentifiers)},
+      {"itemIdentifiers", problem.newForm.identifiers.empty() ? Json(nullptr) : Json(problem.newForm.identifiers)},
       {"excludedItems",
-       problem.itemIdentifiers.empty() ? Json(nullptr) : Json(run.options.excludedItems)},
+       problem.newForm.identifiers.empty() ? Json(nullptr) : Json(run.options.excludedItems)},
       {"scaleConstant", number(problem.scaleConstant)},
       {"grids",
        Json{{"new", gridJson(problem.newGrid, "ND", run.options.newGridKind)},

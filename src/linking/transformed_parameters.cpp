@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/run_error.h"
 #include "core/warning_log.h"
@@ -55,60 +56,64 @@ std::string transformedParameterText(const LinkingProblem& problem,
                                      const LinkingSolution& solution) {
   const double A = solution.slope;
   const double B = solution.intercept;
-  const FormParameters& form = problem.newForm;
-  const ModelFacts& facts = modelFacts(problem.model);
-  const std::size_t stride = rowStride(problem.model, problem.maxCategories);
+  const Form& form = problem.newForm;
   auto slope = [A](float a) { return static_cast<double>(a) / A; };
   auto location = [A, B](double b) { return A * b + B; };
   // a theta + b on the New scale is (a / A) theta* + (b - B a / A) on the Old one.
   auto intercept = [A, B](float a, float b) { return static_cast<double>(b) - B * (a / A); };
   // With identifiers (ID blocks) an item's rows share one line after its identifier, so
   // that NE ID reads the file back.
-  const bool identified = !problem.itemIdentifiers.empty();
+  const bool identified = !form.identifiers.empty();
   std::string text;
-  for (int j = 0; j < problem.itemCount; ++j) {
-    const std::size_t textStart = text.size();
-    const std::size_t row = static_cast<std::size_t>(j) * stride;
-    const int categories = problem.categoryCount[static_cast<std::size_t>(j)];
-    if (!facts.readsCategoryCounts) {
-      LineWriter line(text);
-      line.value(slope(form.a[j]));
-      line.value(location(form.b[j]));
-      line.value(form.c[j]);
-    } else if (!facts.slopesPerCategory) {
-      // GR and PC: columns 1 ... K - 1 hold the boundaries or steps; in the LC layout
-      // column 0 holds the location b and column k holds b - c_k.
-      LineWriter line(text);
-      line.value(slope(form.a[j]));
-      if (problem.newLayoutLC) {
-        const double itemLocation = form.b[row];
-        line.value(location(itemLocation));
-        for (int k = 1; k < categories; ++k) line.value(A * (itemLocation - form.b[row + k]));
+  for (const ItemBlock& block : form.blocks) {
+    const ModelFacts& facts = modelFacts(block.model);
+    const ItemEntries entries = itemEntries(block);
+    for (int i = 0; i < block.itemCount; ++i) {
+      const int j = block.firstItem + i;
+      const std::size_t textStart = text.size();
+      const std::size_t at = static_cast<std::size_t>(i);
+      const float* a = form.a.data() + block.aOffset + at * entries.a;
+      const float* b = form.b.data() + block.bOffset + at * entries.b;
+      const float* c = entries.c == 0 ? nullptr : form.c.data() + block.cOffset + at * entries.c;
+      const int categories = problem.categoryCount[static_cast<std::size_t>(j)];
+      if (!facts.readsCategoryCounts) {
+        LineWriter line(text);
+        line.value(slope(a[0]));
+        line.value(location(b[0]));
+        line.value(c[0]);
+      } else if (!facts.slopesPerCategory) {
+        // GR and PC: columns 1 ... K - 1 hold the boundaries or steps; in the LC layout
+        // column 0 holds the location b and column k holds b - c_k.
+        LineWriter line(text);
+        line.value(slope(a[0]));
+        if (form.layoutLC) {
+          const double itemLocation = b[0];
+          line.value(location(itemLocation));
+          for (int k = 1; k < categories; ++k) line.value(A * (itemLocation - b[k]));
+        } else {
+          for (int k = 1; k < categories; ++k) line.value(location(b[k]));
+        }
       } else {
-        for (int k = 1; k < categories; ++k) line.value(location(form.b[row + k]));
-      }
-    } else {
-      // NR: categories 1 ... K in columns 0 ... K - 1; MC: categories 0 ... K, and d
-      // for categories 1 ... K.
-      const std::size_t columns = static_cast<std::size_t>(categories + facts.leadingColumns);
-      {
-        LineWriter line(text);
-        for (std::size_t k = 0; k < columns; ++k) line.value(slope(form.a[row + k]));
-      }
-      {
-        LineWriter line(text);
-        for (std::size_t k = 0; k < columns; ++k) {
-          line.value(intercept(form.a[row + k], form.b[row + k]));
+        // NR: categories 1 ... K in columns 0 ... K - 1; MC: categories 0 ... K, and d
+        // for categories 1 ... K.
+        const std::size_t columns = static_cast<std::size_t>(categories + facts.leadingColumns);
+        {
+          LineWriter line(text);
+          for (std::size_t k = 0; k < columns; ++k) line.value(slope(a[k]));
+        }
+        {
+          LineWriter line(text);
+          for (std::size_t k = 0; k < columns; ++k) line.value(intercept(a[k], b[k]));
+        }
+        if (facts.hasThirdParameter) {
+          LineWriter line(text);
+          for (std::size_t k = 1; k < columns; ++k) line.value(c[k]);
         }
       }
-      if (facts.hasThirdParameter) {
-        LineWriter line(text);
-        for (std::size_t k = 1; k < columns; ++k) line.value(form.c[row + k]);
+      if (identified) {
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(textStart), text.end() - 1, '\n', ' ');
+        text.insert(textStart, form.identifiers[static_cast<std::size_t>(j)] + " ");
       }
-    }
-    if (identified) {
-      std::replace(text.begin() + static_cast<std::ptrdiff_t>(textStart), text.end() - 1, '\n', ' ');
-      text.insert(textStart, problem.itemIdentifiers[static_cast<std::size_t>(j)] + " ");
     }
   }
   return text;

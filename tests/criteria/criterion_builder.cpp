@@ -49,7 +49,7 @@ void fillSampleForms(CriterionSetup& setup, unsigned seed) {
   auto uniform = [&engine](double low, double high) {
     return static_cast<float>(std::uniform_real_distribution<double>(low, high)(engine));
   };
-  FormParameters& form = setup.problem.newForm;
+  Form& form = setup.problem.newForm;
   const int n = setup.problem.itemCount;
   for (int j = 0; j < n; ++j) {
     switch (setup.problem.model) {
@@ -113,8 +113,8 @@ void fillSampleForms(CriterionSetup& setup, unsigned seed) {
 }
 
 void placeOldFromNew(CriterionSetup& setup, double A0, double B0) {
-  const FormParameters& from = setup.problem.newForm;
-  FormParameters& to = setup.problem.oldForm;
+  const Form& from = setup.problem.newForm;
+  Form& to = setup.problem.oldForm;
   to = from;
   for (int j = 0; j < setup.problem.itemCount; ++j) {
     switch (setup.problem.model) {
@@ -165,8 +165,8 @@ CriterionSetup withoutItem(const CriterionSetup& setup, int removed) {
   const bool slopesPerCategory = setup.problem.model == ModelKind::NR || setup.problem.model == ModelKind::MC;
   const bool perCategory = setup.problem.model != ModelKind::DR;
   for (int form = 0; form < 2; ++form) {
-    const FormParameters& from = form == 0 ? setup.problem.newForm : setup.problem.oldForm;
-    FormParameters& to = form == 0 ? result.problem.newForm : result.problem.oldForm;
+    const Form& from = form == 0 ? setup.problem.newForm : setup.problem.oldForm;
+    Form& to = form == 0 ? result.problem.newForm : result.problem.oldForm;
     copyRows(from.a, to.a, slopesPerCategory);
     copyRows(from.b, to.b, perCategory);
     copyRows(from.c, to.c, perCategory);

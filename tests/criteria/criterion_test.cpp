@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/item_blocks.h"
 #include "criteria/criterion_builder.h"
 
 namespace varnik::testing {
@@ -207,7 +208,7 @@ TEST_P(EveryCriterion, ExtremeExponentsGiveFiniteResults) {
   const Method method = GetParam().method;
   CriterionSetup setup = sampleSetup(GetParam().model);
   setup.options(method).symmetry = Symmetry::Both;
-  for (FormParameters* form : {&setup.problem.newForm, &setup.problem.oldForm}) {
+  for (Form* form : {&setup.problem.newForm, &setup.problem.oldForm}) {
     for (float& a : form->a) a *= 100.0f;
   }
   setGrid(setup.problem.oldGrid, {-8.0f, -4.0f, 0.5f, 4.0f, 8.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
@@ -241,7 +242,7 @@ TEST(CriterionOfPlainProblems, TwoProblemsSideBySide) {
   dichotomous.itemCount = 1;
   dichotomous.maxCategories = 1;
   dichotomous.categoryCount = {0};
-  dichotomous.newForm = FormParameters{{1.0f}, {0.0f}, {0.0f}};
+  dichotomous.newForm = Form{{}, singleModelBlocks(dichotomous), false, {1.0f}, {0.0f}, {0.0f}};
   dichotomous.oldForm = dichotomous.newForm;
   dichotomous.oldGrid = AbilityGrid{1, {0.0f}, {1.0f}};
   dichotomous.newGrid = dichotomous.oldGrid;
@@ -254,8 +255,8 @@ TEST(CriterionOfPlainProblems, TwoProblemsSideBySide) {
   graded.itemCount = 1;
   graded.maxCategories = 3;
   graded.categoryCount = {3};
-  graded.newForm = FormParameters{{1.1f}, {0.0f, -0.7f, 0.6f}, {}};
-  graded.oldForm = FormParameters{{0.9f}, {0.0f, -0.5f, 0.8f}, {}};
+  graded.newForm = Form{{}, singleModelBlocks(graded), false, {1.1f}, {0.0f, -0.7f, 0.6f}, {}};
+  graded.oldForm = Form{{}, singleModelBlocks(graded), false, {0.9f}, {0.0f, -0.5f, 0.8f}, {}};
   graded.categoryWeights = {0.0f, 1.0f, 2.0f};
   graded.oldGrid = AbilityGrid{1, {0.4f}, {1.0f}};
   graded.newGrid = AbilityGrid{1, {-0.3f}, {1.0f}};

@@ -39,7 +39,7 @@ inline void expectInterceptShiftLeavesCriterion(ModelKind model) {
   for (const float shift : {0.75f, 705.0f, 800.0f, -800.0f, 1e5f}) {
     for (int form = 0; form < 2; ++form) {
       CriterionSetup setup = prepared();
-      FormParameters& shifted = form == 0 ? setup.problem.newForm : setup.problem.oldForm;
+      Form& shifted = form == 0 ? setup.problem.newForm : setup.problem.oldForm;
       for (int k = 0; k < columnsOfItem(setup); ++k) entry(shifted.b, setup, 1, k) += shift;
       for (const Vector2& x : points) {
         const double expected = valueOf(reference, Method::Haebara, x);

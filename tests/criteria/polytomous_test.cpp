@@ -37,7 +37,7 @@ const Vector2 kPoints[] = {{1.0, 0.0}, {0.8, 0.35}, {1.3, -0.5}};
 TEST(PolytomousCriteria, TwoCategoryItemsAreTwoParameterLogisticItems) {
   CriterionSetup dichotomous = makeModelSetup(ModelKind::DR, 3);
   fillSampleForms(dichotomous, 11);
-  for (FormParameters* form : {&dichotomous.problem.newForm, &dichotomous.problem.oldForm}) {
+  for (Form* form : {&dichotomous.problem.newForm, &dichotomous.problem.oldForm}) {
     std::fill(form->c.begin(), form->c.end(), 0.0f);
   }
   const Criterion cases[] = {{ModelKind::GR, Method::Haebara},

@@ -240,6 +240,55 @@ TEST(EquatingRun, JackknifeErrorsOfBothTablesAgreeWithThePeerReplicates) {
   }
 }
 
+// A form equated to itself placed on another scale: the Old Form is the New Form at
+// A = 2, B = -1 (values exact in float), so each table is the identity, for every model
+// and layout, with and without category weights.
+TEST(EquatingRun, AFormEquatedToItselfOnAnotherScaleGivesEveryScoreBack) {
+  struct Case {
+    const char* name;
+    std::string control;
+    const char* method;
+    double tolerance;  // Mean/Sigma is exact here; Haebara's minimizer stops near (2, -1)
+  };
+  const Case cases[] = {
+      {"DR", "MO DR NI 3\nNE DI\n1.0 -0.5 0.2\n1.5 0.25 0.1\n0.5 1.0 0.25\n"
+             "OL DI\n0.5 -2.0 0.2\n0.75 -0.5 0.1\n0.25 1.0 0.25\n", "MS", 1e-9},
+      // GR in IS, categories weighed 0, 1, 3.
+      {"GR", "MO GR NI 3\nNC AL 3\nNE IS DI\n1.0 -1.0 0.5\n1.5 -0.5 1.0\n0.5 0.0 1.5\n"
+             "OL IS DI\n0.5 -3.0 0.0\n0.75 -2.0 1.0\n0.25 -1.0 2.0\nCW AL ( 0 1 3 )\n", "MS", 1e-9},
+      // PC in LC: b goes to 2 b - 1, each c to 2 c.
+      {"PC", "MO PC NI 3\nNC AL 3\nNE LC DI\n1.0 0.0 -0.5 0.5\n1.5 0.5 -1.0 1.0\n0.5 -0.5 0.25 -0.25\n"
+             "OL LC DI\n0.5 -1.0 -1.0 1.0\n0.75 0.0 -2.0 2.0\n0.25 -2.0 0.5 -0.5\n", "MS", 1e-9},
+      // NR: slopes a / 2, intercepts c + a / 2.
+      {"NR", "MO NR NI 2\nNC AL 3\nNE DI\n-1.0 0.0 1.0 0.0 0.5 -0.5\n-1.5 0.5 1.0 0.25 -0.25 0.0\n"
+             "OL DI\n-0.5 0.0 0.5 -0.5 0.5 0.0\n-0.75 0.25 0.5 -0.5 0.0 0.5\n", "HA", 1e-5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = makeTempFolder();
+    const ProgramRun run =
+        runControlText(folder, c.control + "EQ BO " + c.method + " FI table.tsv\nBY\n");
+    ASSERT_EQ(run.status, 0) << run.console;
+    const std::vector<TableRow> rows = tableRows(readFile(folder + "/table.tsv"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(value(rows[0].at("A")), 2.0, c.tolerance);
+    EXPECT_NEAR(value(rows[0].at("B")), -1.0, c.tolerance);
+    const bool weighted = std::string(c.name) == "GR";
+    for (const TableRow& row : rows) {
+      const double score = std::stod(row.at("score"));
+      SCOPED_TRACE(score);
+      EXPECT_NEAR(value(row.at("true")), score, c.tolerance);
+      // Weights 0, 1, 3 on three items leave raw score 8 without a pattern: f(8) = 0, so
+      // P(8) = F(7) = G(8) and the first y with G(y) > P(8) is 9, which gives 9 - 1/2.
+      const double expected = weighted && score == 8.0 ? 8.5 : score;
+      EXPECT_NEAR(value(row.at("observed")), expected, c.tolerance);
+    }
+    if (weighted) {
+      EXPECT_EQ(rows.back().at("score"), "9");
+    }
+  }
+}
+
 // Two DR items on each form; option text added before BY.
 const std::string kTwoItems =
     "MO DR NI 3\nNE DI\n1.0 -0.5 0.2\n1.2 0.0 0.1\n0.8 0.6 0.2\n"

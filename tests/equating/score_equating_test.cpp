@@ -176,6 +176,32 @@ TEST(ObservedScoreEquating, LordWingerskyRecursionOverCategories) {
   EXPECT_NEAR(f[2], 0.4, kTight);
 }
 
+TEST(ObservedScoreEquating, AMixedFormPlacedOnAnotherScaleEquatesToItself) {
+  // 3PL and GR items side by side, each by its own model; the Old Form is the New Form at
+  // A = 1.5, B = 0.25 (a / A, A b + B), so both tables give every score back.
+  const double A = 1.5, B = 0.25;
+  const ScoredForm newForm = formOf({dichotomous(1.2, -0.4, 0.2), polytomous(ModelKind::GR, 0.9, {-1.0, 0.3, 1.1}),
+                                     dichotomous(0.8, 0.6, 0.15), polytomous(ModelKind::GR, 1.4, {-0.2, 0.9})});
+  const ScoredForm oldForm = formOf({dichotomous(1.2 / A, A * -0.4 + B, 0.2),
+                                     polytomous(ModelKind::GR, 0.9 / A, {A * -1.0 + B, A * 0.3 + B, A * 1.1 + B}),
+                                     dichotomous(0.8 / A, A * 0.6 + B, 0.15),
+                                     polytomous(ModelKind::GR, 1.4 / A, {A * -0.2 + B, A * 0.9 + B})});
+  const std::vector<TrueScoreRow> rows = trueTable(newForm, oldForm, A, B);
+  ASSERT_EQ(rows.size(), 8u);  // 0 ... 1 + 3 + 1 + 2
+  for (const TrueScoreRow& row : rows) EXPECT_NEAR(row.equated, row.score, 1e-9) << row.score;
+  AbilityGrid grid;
+  grid.count = 5;
+  grid.theta = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
+  grid.weight = {1.0f, 4.0f, 6.0f, 4.0f, 1.0f};
+  const ObservedScoreTable table = equateObservedScores(newForm, oldForm, grid, grid, LinkingSolution{A, B}, 0.3);
+  ASSERT_EQ(table.equated.size(), 8u);
+  for (std::size_t x = 0; x < table.equated.size(); ++x) EXPECT_NEAR(table.equated[x], x, 1e-9) << x;
+  // Each population's weights are divided by their sum (16).
+  double total = 0.0;
+  for (double f : table.newForm.population1) total += f;
+  EXPECT_NEAR(total, 1.0, 1e-12);
+}
+
 TEST(ObservedScoreEquating, PercentileRanksAndTheirInverse) {
   // f = (1/4, 1/2, 1/4) onto g = (1/2, 1/2): P = 1/8, 1/2, 7/8; y = 0, 1, 1;
   // e = (1/8) / (1/2) - 1/2, (1/2 - 1/2) / (1/2) + 1/2, (7/8 - 1/2) / (1/2) + 1/2.

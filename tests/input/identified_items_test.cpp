@@ -393,6 +393,23 @@ TEST(IdentifiedRefusals, EachGetsItsMessage) {
        "C2 1.1 0.6 0.1\nitem#1 1 1 0.1\n",
        "Line 2 of the item-parameter file old.par begins with \"item#1\", which is no item "
        "identifier:\nan identifier is 1 to 32 letters, digits, '_', '-' or '.'."},
+      // Bytes that show as nothing, or act on the terminal, are named by place and value.
+      {"byte-order mark inside the file", "MO DR NI 2 NE ID new.par OL ID old.par BY", kDrNew,
+       "C2 1.1 0.6 0.1\n\xEF\xBB\xBFO1 1 1 0.1\n",
+       "Line 2, column 1 of the item-parameter file old.par holds the byte 0xEF; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
+      {"no-break space between two values", "MO DR NI 2 NE ID new.par OL ID old.par BY",
+       "C1 1 0 0.2\nC2 1.2\xC2\xA0" "0.5 0.1\n", kDrOld,
+       "Line 2, column 7 of the item-parameter file new.par holds the byte 0xC2; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
+      {"escape sequence in an identifier", "MO DR NI 2 NE ID new.par OL ID old.par BY",
+       "C1 1 0 0.2\n\x1B[2JC2 1.2 0.5 0.1\n", kDrOld,
+       "Line 2, column 1 of the item-parameter file new.par holds the byte 0x1B; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
+      {"delete byte after the values", "MO DR NI 2 NE ID new.par OL ID old.par BY", kDrNew,
+       "C2 1.1 0.6 0.1 \x7F\n",
+       "Line 1, column 16 of the item-parameter file old.par holds the byte 0x7F; only printable "
+       "ASCII characters can be read there. Save the file as plain text and check that line."},
       {"ID with FI", "MO DR NI 2 NE ID new.par OL FI old.par BY", kDrNew, kDrOld,
        "The NE block gives its items by identifier (ID) and the OL block by position (FI):\n"
        "both blocks use ID, or neither does."},

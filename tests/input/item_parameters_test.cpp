@@ -57,8 +57,8 @@ TEST(ItemParametersTest, GradedLayoutsFillTheCategoryColumns) {
       "OL LC DI 1.1 2.7 -1 0.35 1.5   0.9 0.25 -0.5 0.5\nBY");
   ASSERT_EQ(fixture.readControl(), "");
   const ReaderFixture& s = fixture;
-  EXPECT_FALSE(s.problem.newLayoutLC);
-  EXPECT_TRUE(s.problem.oldLayoutLC);
+  EXPECT_FALSE(s.problem.newForm.layoutLC);
+  EXPECT_TRUE(s.problem.oldForm.layoutLC);
   EXPECT_EQ(s.problem.newForm.a, (std::vector<float>{1.2f, 0.8f}));
   EXPECT_EQ(s.problem.newForm.b, (std::vector<float>{0, -1, 0, 1, 0, -0.5f, 0.5f, 0}));
   // LC: the location in column 0, then b_j - c_k:j from the two floats, rounded to
@@ -88,7 +88,7 @@ TEST(ItemParametersTest, NominalAndMultipleChoiceRowsAndTheirEcho) {
                        "NE DI 1 2 3  4 5 6  7 8   " + words(11, 14) + words(21, 24) + words(31, 33) +
                        "\nOL DI" + words(1, 8) + words(1, 11) + " BY");
   ASSERT_EQ(choice.readControl(), "");
-  const FormParameters& form = choice.problem.newForm;
+  const Form& form = choice.problem.newForm;
   EXPECT_EQ(form.a, (std::vector<float>{1, 2, 3, 0, 11, 12, 13, 14}));
   EXPECT_EQ(form.b, (std::vector<float>{4, 5, 6, 0, 21, 22, 23, 24}));
   EXPECT_EQ(form.c, (std::vector<float>{0, 7, 8, 0, 0, 31, 32, 33}));

@@ -105,7 +105,7 @@ TEST(ItemStoreTest, EachModelGetsItsLayoutAndDefaults) {
     readModelSection(fixture.reader, fixture.problem);
     allocateItemStore(fixture.problem, fixture.io.allocationLimit);
     const LinkingProblem& problem = fixture.problem;
-    for (const FormParameters* form : {&problem.newForm, &problem.oldForm}) {
+    for (const Form* form : {&problem.newForm, &problem.oldForm}) {
       EXPECT_TRUE(form->a.empty() && form->b.empty() && form->c.empty()) << c.model;
       EXPECT_GE(form->b.capacity(), c.bSize) << c.model;
     }
@@ -117,7 +117,7 @@ TEST(ItemStoreTest, EachModelGetsItsLayoutAndDefaults) {
         << c.model;
     EXPECT_EQ(problem.maxCategories, c.maxCategories) << c.model;
     EXPECT_EQ(problem.categoryCount, c.counts) << c.model;
-    for (const FormParameters* form : {&problem.newForm, &problem.oldForm}) {
+    for (const Form* form : {&problem.newForm, &problem.oldForm}) {
       EXPECT_EQ(form->a.size(), c.aSize) << c.model;
       EXPECT_EQ(form->b.size(), c.bSize) << c.model;
       EXPECT_EQ(form->c.size(), c.cSize) << c.model;

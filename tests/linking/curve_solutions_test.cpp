@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/item_blocks.h"
+
 namespace varnik {
 namespace {
 
@@ -16,10 +18,17 @@ struct CurveRun {
   RunResults results;
   StringOutput listing;
   WarningLog warnings;
+  // The forms of one block, as the reader leaves a single-model problem.
+  void layOutBlocks() {
+    problem.newForm.blocks = singleModelBlocks(problem);
+    problem.oldForm.blocks = problem.newForm.blocks;
+  }
   void listMomentSolutions() {
+    layOutBlocks();
     varnik::listMomentSolutions(problem, criteria, results.moments, listing, warnings);
   }
   void findFirstSolutions() {
+    layOutBlocks();
     results.first =
         varnik::findFirstSolutions(problem, criteria, options, results.moments, listing, warnings);
   }
@@ -32,7 +41,9 @@ void setIdenticalDR(CurveRun& s) {
   s.problem.itemCount = 3;
   s.problem.maxCategories = 1;
   s.problem.categoryCount.assign(3, 0);
-  s.problem.newForm = {{0.8f, 1.2f, 1.0f}, {-1.0f, 0.5f, 1.5f}, {0.2f, 0.1f, 0.25f}};
+  s.problem.newForm.a = {0.8f, 1.2f, 1.0f};
+  s.problem.newForm.b = {-1.0f, 0.5f, 1.5f};
+  s.problem.newForm.c = {0.2f, 0.1f, 0.25f};
   s.problem.oldForm = s.problem.newForm;
 }
 

@@ -104,11 +104,11 @@ TEST(JackknifeProblems, AnItemAloneIsTheProblemWithoutEveryOtherItem) {
   for (ModelKind model : kModels) {
     SCOPED_TRACE(nameOf(model));
     CriterionSetup setup = testing::sampleSetup(model);
-    setup.problem.itemIdentifiers = {"I1", "I2", "I3"};
-    setup.problem.itemIdentifiers.resize(static_cast<std::size_t>(setup.problem.itemCount));
+    setup.problem.newForm.identifiers = {"I1", "I2", "I3"};
+    setup.problem.newForm.identifiers.resize(static_cast<std::size_t>(setup.problem.itemCount));
     const LinkingProblem alone = withItemAlone(setup.problem, 1);
-    EXPECT_EQ(alone.itemIdentifiers, std::vector<std::string>{"I2"});
-    EXPECT_EQ(withoutItem(setup.problem, 1).itemIdentifiers[0], "I1");
+    EXPECT_EQ(alone.newForm.identifiers, std::vector<std::string>{"I2"});
+    EXPECT_EQ(withoutItem(setup.problem, 1).newForm.identifiers[0], "I1");
     LinkingProblem rest = setup.problem;
     while (rest.itemCount > 2) rest = withoutItem(rest, 2);  // the items after item 1
     rest = withoutItem(rest, 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
 #include "support/run_harness.h"
@@ -408,10 +409,11 @@ void makeIdenticalDrForms(LinkingProblem& problem) {
   problem.itemCount = 2;
   problem.maxCategories = 1;
   problem.categoryCount.assign(2, 0);
-  for (FormParameters* form : {&problem.newForm, &problem.oldForm}) {
+  for (Form* form : {&problem.newForm, &problem.oldForm}) {
     form->a = {1.0f, 0.8f};
     form->b = {-0.5f, 0.5f};
     form->c = {0.2f, 0.1f};
+    form->blocks = singleModelBlocks(problem);
   }
   for (AbilityGrid* grid : {&problem.newGrid, &problem.oldGrid}) {
     grid->count = 5;

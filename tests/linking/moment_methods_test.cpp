@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
+
 namespace varnik {
 namespace {
 
@@ -25,7 +27,12 @@ struct MomentRun {
   WarningLog warnings;
   MomentSolutions solutions;
   const std::string& text() const { return listing.text(); }
-  void run() { solutions = computeMomentSolutions(problem, selection, listing, warnings); }
+  // The forms of one block, as the reader leaves a single-model problem.
+  void run() {
+    problem.newForm.blocks = singleModelBlocks(problem);
+    problem.oldForm.blocks = problem.newForm.blocks;
+    solutions = computeMomentSolutions(problem, selection, listing, warnings);
+  }
   // (0, 0) stands for a method that was not applied, as in the listing.
   LinkingSolution meanMean() const { return solutions.meanMean.value_or(LinkingSolution{}); }
   LinkingSolution meanSigma() const { return solutions.meanSigma.value_or(LinkingSolution{}); }
@@ -61,8 +68,8 @@ void setDR(MomentRun& s, const std::vector<float>& aNew, const std::vector<float
   s.problem.itemCount = static_cast<int>(aNew.size());
   s.problem.maxCategories = 1;
   s.problem.categoryCount.assign(s.problem.itemCount, 0);
-  s.problem.newForm = {aNew, bNew, cNew};
-  s.problem.oldForm = {aOld, bOld, cOld};
+  s.problem.newForm = Form{{}, singleModelBlocks(s.problem), false, aNew, bNew, cNew};
+  s.problem.oldForm = Form{{}, singleModelBlocks(s.problem), false, aOld, bOld, cOld};
 }
 
 // ---- DR ----
@@ -234,8 +241,8 @@ void setMixedLayouts(MomentRun& s, ModelKind model) {
   setGRPC(s, model, {3, 2}, {1.2f, 0.9f},
           {{0.5f, 0.5f - -0.75f, 0.5f - 0.6f}, {-0.3f, -0.3f - 0.4f}}, {1.0f, 1.3f},
           {{0.0f, 1.4f, 0.1f}, {0.0f, -0.6f}});
-  s.problem.newLayoutLC = true;
-  s.problem.oldLayoutLC = false;
+  s.problem.newForm.layoutLC = true;
+  s.problem.oldForm.layoutLC = false;
 }
 
 TEST(MomentMethodsGRPC, OneFormInLCCarriesTheExtraColumns) {
@@ -261,8 +268,7 @@ TEST(MomentMethodsGRPC, OneFormInLCCarriesTheExtraColumns) {
 TEST(MomentMethodsGRPC, SwappedLayoutsMoveTheExtraColumnsToTheOldRows) {
   MomentRun r;
   setMixedLayouts(r, ModelKind::GR);
-  std::swap(r.problem.newForm, r.problem.oldForm);
-  std::swap(r.problem.newLayoutLC, r.problem.oldLayoutLC);
+  std::swap(r.problem.newForm, r.problem.oldForm);  // the layouts go with their forms
   r.run();
   EXPECT_TRUE(contains(r.text(), "\nNew Form     1.15000    0.30000"
                                  "\nOld Form     1.05000    0.15000    0.10000    0.08333"));
@@ -545,7 +551,7 @@ TEST(MomentMethodsSelectionList, BreaksAfterEveryTenthEntryUnlessTheLengthIsAMul
     s.problem.itemCount = 1;
     s.problem.maxCategories = c.maxCategories;
     s.problem.categoryCount = {c.maxCategories};
-    for (FormParameters* form : {&s.problem.newForm, &s.problem.oldForm}) {
+    for (Form* form : {&s.problem.newForm, &s.problem.oldForm}) {
       form->a.assign(stride, 1.0f);
       form->b.assign(stride, 0.5f);
       if (mc) form->c.assign(stride, 0.1f);

@@ -27,7 +27,7 @@ std::vector<float> readBack(const std::string& text) {
 
 // Distinct values for every parameter the model holds.
 void fillNewForm(LinkingProblem& problem) {
-  FormParameters& form = problem.newForm;
+  Form& form = problem.newForm;
   auto fill = [](std::vector<float>& values, float first, float step) {
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = first + step * static_cast<float>(i);
   };
@@ -40,7 +40,7 @@ void fillNewForm(LinkingProblem& problem) {
 // DR, GR, PC locations A b + B (LC: location A b + B, category values A c with
 // c = b - b_k as stored); NR, MC intercepts b - B a / A; c and d unchanged.
 std::vector<double> expectedValues(const LinkingProblem& p, double A, double B) {
-  const FormParameters& f = p.newForm;
+  const Form& f = p.newForm;
   const std::size_t stride = rowStride(p.model, p.maxCategories);
   std::vector<double> v;
   for (int j = 0; j < p.itemCount; ++j) {
@@ -53,7 +53,7 @@ std::vector<double> expectedValues(const LinkingProblem& p, double A, double B) 
       case ModelKind::GR:
       case ModelKind::PC:
         v.push_back(f.a[j] / A);
-        if (p.newLayoutLC) {
+        if (p.newForm.layoutLC) {
           v.push_back(A * f.b[row] + B);
           for (int k = 1; k < K; ++k) {
             v.push_back(A * (static_cast<double>(f.b[row]) - f.b[row + k]));
@@ -93,7 +93,7 @@ const Case kCases[] = {{ModelKind::DR, false, 2}, {ModelKind::GR, false, 2},
 
 LinkingProblem problemFor(const Case& c) {
   LinkingProblem problem = makeProblem(c.model, 2, {4, 3});
-  problem.newLayoutLC = c.layoutLC;
+  problem.newForm.layoutLC = c.layoutLC;
   fillNewForm(problem);
   return problem;
 }
