@@ -32,6 +32,7 @@
 #include "driver/program.h"
 #include "driver/run_settings.h"
 #include "linking/curve_solutions.h"
+#include "linking/html_report.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -469,6 +470,89 @@ void jackknife(benchmark::State& state) {
 
 BENCHMARK(fullRun)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(jackknife)
+    ->Apply(searchThreadCounts)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- The HTML report ----
+
+// The 60-item GR form repeated to items items, on the 41-point grids.
+LinkingProblem repeatedGradedProblem(int items) {
+  const LinkingProblem base = makeProblem(ModelKind::GR);
+  LinkingProblem p = base;
+  p.itemCount = items;
+  p.categoryCount.assign(static_cast<std::size_t>(items), base.maxCategories);
+  const std::size_t stride = static_cast<std::size_t>(base.maxCategories);
+  for (FormParameters* form : {&p.newForm, &p.oldForm}) {
+    const FormParameters& from = form == &p.newForm ? base.newForm : base.oldForm;
+    form->a.clear();
+    form->b.clear();
+    for (int j = 0; j < items; ++j) {
+      const std::size_t source = static_cast<std::size_t>(j % kItems);
+      form->a.push_back(from.a[source]);
+      form->b.insert(form->b.end(), from.b.begin() + source * stride,
+                     from.b.begin() + (source + 1) * stride);
+    }
+  }
+  p.categoryWeights.clear();
+  for (int j = 0; j < items; ++j) {
+    p.categoryWeights.insert(p.categoryWeights.end(), base.categoryWeights.begin(),
+                             base.categoryWeights.begin() + stride);
+  }
+  return p;
+}
+
+// Option HR's page of a 2000-item GR run with JK on range(0) threads: the records are those of
+// such a run (solutions near the true ones, one replicate per item and method, a few
+// flagged), so that only the page is timed; "MB" is its size.
+void htmlReport2000(benchmark::State& state) {
+  const int items = 2000;
+  const LinkingProblem problem = repeatedGradedProblem(items);
+  RunOptions options;
+  options.given.htmlReport = true;
+  const CriteriaOptions criteria;
+  RunResults results;
+  results.moments.meanMean = LinkingSolution{1.09, -0.29};
+  results.moments.meanSigma = LinkingSolution{1.11, -0.31};
+  results.first.haebara.slope = results.first.stockingLord.slope = kTrueSlope;
+  results.first.haebara.intercept = results.first.stockingLord.intercept = kTrueIntercept;
+  JackknifeResults jackknife;
+  jackknife.itemCount = items;
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+    method.defined = true;
+    method.full = LinkingSolution{kTrueSlope, kTrueIntercept};
+    for (int j = 0; j < items; ++j) {
+      Replicate replicate;
+      replicate.status = Replicate::Status::Used;
+      replicate.solution = LinkingSolution{kTrueSlope + 1e-4 * ((j * 7) % 11 - 5),
+                                           kTrueIntercept + 1e-4 * ((j * 5) % 13 - 6)};
+      method.replicates.push_back(replicate);
+      method.flags.push_back(j % 500 == 0);
+    }
+    method.used = items;
+  }
+  results.jackknife = std::move(jackknife);
+  ThreadPool threads(static_cast<int>(state.range(0)));
+  const TargetCurves targets(problem, TargetCurves::kDefaultBudget, &threads);
+  const CriterionResources resources{&targets, &threads};
+  IoContext io;
+  io.controlFileName = "gr_2000_jk.inp";
+  io.listingFileName = "gr_2000_jk.inp.out";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string page =
+        htmlReportText(RunRecordsView{problem, options, criteria, results, 1, resources}, io);
+    bytes = page.size();
+    benchmark::DoNotOptimize(page.data());
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["threads"] = static_cast<double>(threads.threadCount());
+}
+
+BENCHMARK(htmlReport2000)
     ->Apply(searchThreadCounts)
     ->ArgName("threads")
     ->UseRealTime()

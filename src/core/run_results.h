@@ -130,6 +130,9 @@ struct JackknifeResults {
   // Each item's (group's) fraction of the Haebara criterion at the full Haebara
   // solution (NaN when that criterion is 0 or not finite).
   std::vector<double> haebaraShares;
+  // The curve replicates started from their method's full solution with a Newton step
+  // for the items left out (large forms), not from the first solutions' start point.
+  bool newtonStarts = false;
   int replicateCount() const {
     return groups.empty() ? itemCount : static_cast<int>(groups.size());
   }

@@ -72,6 +72,10 @@ Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions&
   return criterionValueAndGradient(problem, options, method, x, resources).gradient;
 }
 
+long long haebaraTermCount(const LinkingProblem& problem) {
+  return defined(problem, Method::Haebara) ? criteria::termsPerPoint(problem) : 0;
+}
+
 ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
                                            const CriterionOptions& options, Method method,
                                            const Vector2& x, const CriterionResources& resources) {

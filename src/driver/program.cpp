@@ -7,6 +7,7 @@
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
+#include "driver/help_text.h"
 #include "driver/run_settings.h"
 #include "criteria/target_curves.h"
 #include "input/grid_options.h"
@@ -290,12 +291,14 @@ std::size_t curveBudgetFor(const Platform& platform) {
 
 // Option JK: the replicates, their section of the listing and, with a name, the
 // per-item table, published with the other output files.
-void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
+void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads,
+                         const CriterionResources& resources) {
   const RunOptions& options = settings.options;
   const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
                                Vector2{options.startSlope, options.startIntercept},
                                options.maxIterations,
-                               jackknifeGroups(settings.problem.newForm.identifiers, options.itemGroups)};
+                               jackknifeGroups(settings.problem.newForm.identifiers, options.itemGroups),
+                               resources};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
   settings.results.jackknife->medianScreen = options.given.medianScreen;
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
@@ -373,7 +376,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   const bool identified = settings.wholeNewForm.itemCount > 0;
   writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
                              settings.results, settings.io);
-  if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
+  if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads, resources);
   if (settings.options.given.equating) equateScores(settings, threads);
   listTermCodeGuide(*settings.io.listingFile);
   const RunRecordsView records{settings.problem, settings.options, settings.criteria,
@@ -421,6 +424,12 @@ int runOnConsole(const std::vector<std::string>& arguments, Platform& platform,
 // Every text the run puts on the console goes through settings.io.console, which ends
 // the run's last line.
 int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
+  const std::string information = informationText(arguments);
+  if (!information.empty()) {
+    platform.console.put(information);
+    platform.console.flush();
+    return kStatusCompleted;
+  }
   ConsoleOutput console(platform.console);
   const int status = runOnConsole(arguments, platform, console);
   console.endLine();

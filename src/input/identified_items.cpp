@@ -32,9 +32,11 @@ bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
 }
 
+// Printable ASCII other than the blank: a word of the control file can name it, and TP
+// writes it back as one word.
 bool isIdentifierCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '-' || c == '.';
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7F;
 }
 
 bool isIdentifier(const std::string& word) {
@@ -49,7 +51,7 @@ std::string quoted(const std::string& word) {
 
 std::string identifierRule() {
   return "an identifier is 1 to " + std::to_string(kMaxIdentifierLength) +
-         " letters, digits, '_', '-' or '.'";
+         " printable ASCII characters other than white space";
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {

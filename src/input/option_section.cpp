@@ -16,6 +16,7 @@
 #include "input/control_reader.h"
 #include "input/grid_options.h"
 #include "input/identified_items.h"
+#include "input/keyword_table.h"
 #include "input/model_section.h"
 
 namespace varnik {
@@ -32,6 +33,9 @@ constexpr double kMaxSearchRadius = 1e150;
 // one of 1); beyond a million the centre links no scales, and its start points end where
 // they begin, each a minimum of its own.
 constexpr double kMaxSearchCentre = 1e6;
+
+// The option keywords of the section's message wrap before this width.
+constexpr std::size_t kKeywordLineWidth = 62;
 
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
@@ -51,7 +55,15 @@ public:
     listing_.put("\n");
     int option = 0;
     while (option < kMaxOptions) {
-      std::string keyword = checkedKeywordOf(reader_, nextWord());
+      std::string word = nextWord();
+      if (word.compare(0, 2, "//") == 0) {
+        // A comment to the end of its line, echoed as written; it counts as no option.
+        listing_.print("\n%s", word.c_str());
+        const std::string rest = readRestOfLine(reader_);
+        if (!rest.empty()) listing_.print(" %s", rest.c_str());
+        continue;
+      }
+      std::string keyword = checkedKeywordOf(reader_, word);
       if (keyword == "BY") {
         listing_.print("\n%s", keyword.c_str());
         break;
@@ -61,12 +73,14 @@ public:
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
-        failRun(
-            "\n\nData Reading Error!!\n\n"
-            "\nCheck the option keywords :"
-            "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, or FO, and"
-            "\nthe relevant input data."
-            "\nOr, Check the finish keyword BY");
+        std::string keywords;
+        for (const std::string& line : optionKeywordLines(kKeywordLineWidth)) keywords += "\n" + line;
+        failRun("\n\nData Reading Error!!\n\n"
+                "\nCheck the option keywords :" +
+                keywords +
+                ", and"
+                "\nthe relevant input data."
+                "\nOr, Check the finish keyword BY");
       }
     }
     if (option == kMaxOptions) warnUnreadOptions();
@@ -118,19 +132,9 @@ private:
     hasPending_ = true;
   }
 
-  static bool isOptionKeyword(const std::string& keyword) {
-    static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO"};
-    bool known = false;
-    for (const char* option : kOptions) known = known || keyword == option;
-    return known;
-  }
+  static bool isOptionKeyword(const std::string& keyword) { return isCountedOption(keyword); }
 
-  static bool isLaterOptionKeyword(const std::string& keyword) {
-    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ" ||
-           keyword == "HR" || keyword == "JS" || keyword == "LP";
-  }
+  static bool isLaterOptionKeyword(const std::string& keyword) { return isLaterOption(keyword); }
 
   // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and LP.
   bool readLaterOption(const std::string& keyword) {

@@ -1,5 +1,6 @@
 #include "linking/curve_solutions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -73,7 +74,76 @@ bool lowestPlugIn(const LinkingProblem& problem, const CriterionOptions& options
   return found;
 }
 
+// Whether a criterion sums the grid of the Old Form (New to Old) or of the New Form.
+bool sumsGrid(const CriterionOptions& options, bool oldGrid) {
+  return options.symmetry == Symmetry::Both ||
+         options.symmetry == (oldGrid ? Symmetry::NewToOld : Symmetry::OldToNew);
+}
+
+bool allZero(const std::vector<float>& values) {
+  for (float value : values) {
+    if (value != 0.0f) return false;
+  }
+  return true;
+}
+
+// Why a criterion has one value everywhere: every term it sums has weight 0, or no item's
+// curve moves with the constants.
+std::string flatReason(const LinkingProblem& problem, const CriterionOptions& options,
+                       Method method) {
+  const bool oldSummed = sumsGrid(options, true);
+  const bool newSummed = sumsGrid(options, false);
+  const bool oldZero = !oldSummed || allZero(problem.oldGrid.weight);
+  const bool newZero = !newSummed || allZero(problem.newGrid.weight);
+  if (oldZero && newZero) {
+    return oldSummed && newSummed ? "Every weight of the New and Old grids (options ND and OD) is 0."
+           : oldSummed            ? "Every weight of the Old grid (option OD) is 0."
+                                  : "Every weight of the New grid (option ND) is 0.";
+  }
+  if (method == Method::StockingLord && !problem.categoryWeights.empty() &&
+      allZero(problem.categoryWeights)) {
+    return "Every category weight (option CW) is 0, so every expected score is 0.";
+  }
+  float largest = 0.0f;
+  for (const std::vector<float>* slopes : {&problem.newForm.a, &problem.oldForm.a}) {
+    for (float a : *slopes) largest = std::max(largest, std::fabs(a));
+  }
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "No item's curve moves with the slope and intercept: the largest item slope of"
+                " the two forms is %g.",
+                static_cast<double>(largest));
+  return text;
+}
+
 }  // namespace
+
+std::string flatCriterionWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                 Method method, const char* criterionName, const Vector2& start,
+                                 const SolutionRecord& record, const CriterionResources& resources) {
+  // A scale constant of 0 has had its own warning when it was read.
+  if (record.iterations != 0 || !isFinite(record) || problem.scaleConstant == 0.0f) return "";
+  if (record.gradientSlope != 0.0 || record.gradientIntercept != 0.0) return "";
+  // A gradient of exactly 0 at the start: flat if the criterion keeps its value at points
+  // around it, a slope half and twice as large and an intercept one lower and higher.
+  const Vector2 probes[] = {{start[0] * 0.5, start[1]},
+                            {start[0] * 2.0, start[1]},
+                            {start[0], start[1] - 1.0},
+                            {start[0], start[1] + 1.0}};
+  const CriterionOptions& options = criteria.of(method);
+  for (const Vector2& probe : probes) {
+    const double value = criterionValue(problem, options, method, probe, resources);
+    if (!(value == record.criterionAtSolution)) return "";
+  }
+  char sentences[600];
+  std::snprintf(sentences, sizeof sentences,
+                "The %s criterion is flat: it has the value %.10f at the start point and"
+                " wherever else it was tried, so its solution after 0 iterations is no"
+                " minimum and links nothing. %s",
+                criterionName, record.criterionAtSolution,
+                flatReason(problem, options, method).c_str());
+  return warningParagraph(sentences);
+}
 
 std::string noMinimumWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
                              const MomentSolutions& moments, Method method,
@@ -244,6 +314,14 @@ FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaO
   if (stockingLord) {
     warning = noMinimumWarning(problem, criteria, moments, Method::StockingLord, "Stocking-Lord",
                                false, first.stockingLord, resources);
+    if (!warning.empty()) warnings.write(out, warning);
+  }
+  warning = flatCriterionWarning(problem, criteria, Method::Haebara, "Haebara", x0, first.haebara,
+                                 resources);
+  if (!warning.empty()) warnings.write(out, warning);
+  if (stockingLord) {
+    warning = flatCriterionWarning(problem, criteria, Method::StockingLord, "Stocking-Lord", x0,
+                                   first.stockingLord, resources);
     if (!warning.empty()) warnings.write(out, warning);
   }
   return first;

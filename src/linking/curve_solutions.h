@@ -17,6 +17,13 @@ namespace varnik {
 // True when the solution, its gradient and the criterion value are all finite.
 bool isFinite(const SolutionRecord& record);
 
+// The warning for a solution after 0 iterations at a criterion that is flat: a gradient of
+// exactly 0 at the start and the same value at points around it. It says why (grid
+// weights, category weights or the slopes); "" otherwise.
+std::string flatCriterionWarning(const LinkingProblem& problem, const CriteriaOptions& criteria,
+                                 Method method, const char* criterionName, const Vector2& start,
+                                 const SolutionRecord& record, const CriterionResources& resources);
+
 // The warning after a characteristic-curve solution that is no minimum: its criterion
 // value is below 0 (a negative grid weight), its slope is not above 1e-6, or its criterion
 // value lies above the lower value at an applied moment solution by more than 1% and more

@@ -30,10 +30,14 @@ constexpr SeriesLook kMethodLooks[kLinkingMethodCount] = {
 constexpr int kCurvePoints = 61;
 // Items whose curves are drawn one chart each.
 constexpr int kItemCharts = 6;
-// The criterion landscape: points per axis and contour levels.
+// The criterion landscape: points per axis at most and at least, and contour levels. A
+// large form gets fewer points, so that both criteria together take about
+// kLandscapeTerms curve terms (a few tenths of a second on a few threads).
 constexpr int kLandscapePoints = 25;
+constexpr int kFewestLandscapePoints = 9;
+constexpr double kLandscapeTerms = 1.2e8;
 constexpr int kContourLevels = 10;
-// Beyond this many bytes of curves a chart is left out rather than held in memory.
+// Beyond this many bytes of an item's curves its chart is left out rather than held.
 constexpr std::size_t kCurveMemory = std::size_t(256) << 20;
 
 const char kStyle[] =
@@ -72,7 +76,8 @@ bool applied(const std::optional<LinkingSolution>& solution) {
 }
 
 // The held curves of the Old Form at oldPoints and of the New Form at newPoints, each on its
-// own scale; empty when they would take more than kCurveMemory.
+// own scale: the expected scores always, each term's curve only with terms, and then not
+// at all (held false) when they would take more than kCurveMemory.
 struct FormCurves {
   bool held = false;
   criteria::HeldTargets oldForm;
@@ -86,14 +91,20 @@ void setPoints(AbilityGrid& grid, const std::vector<double>& points) {
 }
 
 FormCurves curvesAt(const LinkingProblem& problem, const std::vector<double>& oldPoints,
-                    const std::vector<double>& newPoints, ThreadPool* threads) {
+                    const std::vector<double>& newPoints, bool terms, ThreadPool* threads) {
   LinkingProblem copy = problem;
   setPoints(copy.oldGrid, oldPoints);
   setPoints(copy.newGrid, newPoints);
   FormCurves curves;
-  if (TargetCurves::bytesNeeded(copy) > kCurveMemory) return curves;
-  const TargetCurves held(copy, kCurveMemory, threads);
-  if (held.held(criteria::Direction::NewToOld) == nullptr) return curves;
+  if (terms && TargetCurves::bytesNeeded(copy) > kCurveMemory) return curves;
+  const TargetCurves held(copy, terms ? kCurveMemory : 0, threads);
+  const criteria::HeldTargets* oldForm = held.held(criteria::Direction::NewToOld);
+  const criteria::HeldTargets* newForm = held.held(criteria::Direction::OldToNew);
+  if (oldForm == nullptr || newForm == nullptr) return curves;
+  if (terms && (oldForm->keptPoints < copy.oldGrid.count ||
+                newForm->keptPoints < copy.newGrid.count)) {
+    return curves;
+  }
   curves.held = true;
   curves.oldForm = *held.held(criteria::Direction::NewToOld);
   curves.newForm = *held.held(criteria::Direction::OldToNew);
@@ -257,7 +268,7 @@ std::string testCurveSection(const ReportData& data, ThreadPool* threads, int& c
     newPoints.insert(newPoints.end(), points.begin(), points.end());
     drawn.push_back(m);
   }
-  const FormCurves curves = curvesAt(data.problem, data.theta, newPoints, threads);
+  const FormCurves curves = curvesAt(data.problem, data.theta, newPoints, false, threads);
   if (!curves.held) return s + "<p>The curves are too large to draw.</p>\n</section>\n";
   SvgChart chart("Test characteristic curves", "ability (Old scale)", "expected score", 760, 420);
   const std::size_t n = data.theta.size();
@@ -375,7 +386,7 @@ std::string itemCurveSection(const ReportData& data, ThreadPool* threads, int& c
   const std::vector<double> newPoints = onNewScale(data.theta, *solution);
   for (int j : order) {
     const LinkingProblem alone = withItemAlone(data.problem, j);
-    const FormCurves curves = curvesAt(alone, data.theta, newPoints, threads);
+    const FormCurves curves = curvesAt(alone, data.theta, newPoints, true, threads);
     if (!curves.held) continue;
     char title[160];
     std::snprintf(title, sizeof title, "Item %s (difference %.4f)",
@@ -443,9 +454,21 @@ std::string landscapeSection(const RunRecordsView& run, const ReportData& data,
   const double aHalf = std::max(0.75 * (aHigh - aLow), 0.15 * std::max(0.2, std::fabs(aHigh)));
   const double bHalf = std::max(0.75 * (bHigh - bLow), 0.3);
   const double aCentre = (aLow + aHigh) / 2.0, bCentre = (bLow + bHigh) / 2.0;
-  std::vector<double> slopes(kLandscapePoints), intercepts(kLandscapePoints);
-  for (int i = 0; i < kLandscapePoints; ++i) {
-    const double t = -1.0 + 2.0 * i / (kLandscapePoints - 1);
+  // Terms of one criterion value: every item's curves at both grids' points.
+  double terms = 0.0;
+  for (int j = 0; j < run.problem.itemCount; ++j) {
+    terms += std::max(1, run.problem.categoryCount[static_cast<std::size_t>(j)]);
+  }
+  terms *= run.problem.oldGrid.count + run.problem.newGrid.count;
+  const int methods = data.stockingLord ? 2 : 1;
+  const int points = std::max(
+      kFewestLandscapePoints,
+      std::min(kLandscapePoints,
+               static_cast<int>(std::sqrt(kLandscapeTerms / (methods * std::max(terms, 1.0))))));
+  std::vector<double> slopes(static_cast<std::size_t>(points));
+  std::vector<double> intercepts(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) {
+    const double t = -1.0 + 2.0 * i / (points - 1);
     slopes[static_cast<std::size_t>(i)] = aCentre + t * aHalf;
     intercepts[static_cast<std::size_t>(i)] = bCentre + t * bHalf;
   }

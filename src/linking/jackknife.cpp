@@ -13,6 +13,7 @@
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
 #include "linking/moment_methods.h"
+#include "linking/replicate_start.h"
 #include "linking/transformed_parameters.h"
 #include "numerics/minimizer.h"
 #include "numerics/thread_pool.h"
@@ -59,18 +60,26 @@ Replicate countedReplicate(const MinimizerResult& first, const std::optional<Lin
 namespace {
 
 // The replicate of a characteristic-curve method: one minimization from the start
-// point, as the first solutions make it, and the second one countedReplicate may ask for.
+// point, as the first solutions make it, or with newton from the Newton point of the
+// items left out; then the second one countedReplicate may ask for.
 Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& options,
                          Method method, const JackknifeInputs& inputs,
-                         const std::optional<LinkingSolution>& full) {
+                         const std::optional<LinkingSolution>& full, const NewtonStart* newton,
+                         const std::vector<int>& leftOut) {
   const CriterionObjective objective(problem, options, method);
-  auto minimizeFrom = [&](const Vector2& start) {
+  auto optionsFrom = [&](const Vector2& start) {
     MinimizerOptions minimizer;
     minimizer.maxIterations = inputs.maxIterations;
     minimizer.maxStepLength = maxStepLengthFor(start);
-    return minimizeCriterion(objective, start, minimizer);
+    return minimizer;
   };
-  return countedReplicate(minimizeFrom(inputs.start), full, minimizeFrom);
+  auto minimizeFrom = [&](const Vector2& start) {
+    return minimizeCriterion(objective, start, optionsFrom(start));
+  };
+  if (newton == nullptr) return countedReplicate(minimizeFrom(inputs.start), full, minimizeFrom);
+  const NewtonStart::Step step = newton->step(leftOut, problem);
+  return countedReplicate(minimizeFromNewtonPoint(objective, step, optionsFrom(step.point)), full,
+                          minimizeFrom);
 }
 
 // A moment solution that is not finite counts as not applied.
@@ -347,6 +356,24 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   for (MethodJackknife& method : methods) {
     if (method.defined) method.replicates.resize(static_cast<std::size_t>(n));
   }
+  // Large forms start each curve replicate from its method's full solution; the
+  // derivatives there are formed once, on all threads.
+  jackknife.newtonStarts = !inputs.fromScratch && problem.itemCount >= kNewtonStartItems;
+  std::optional<NewtonStart> haebaraStart;
+  std::optional<NewtonStart> stockingLordStart;
+  const auto newtonStart = [&](std::optional<NewtonStart>& start, LinkingMethod method,
+                               const CriterionOptions& options, Method criterion) {
+    const std::optional<LinkingSolution>& full = methods[static_cast<std::size_t>(method)].full;
+    if (!jackknife.newtonStarts || !methods[static_cast<std::size_t>(method)].defined || !full ||
+        !std::isfinite(full->slope) || !std::isfinite(full->intercept)) {
+      return;
+    }
+    start.emplace(problem, options, criterion, Vector2{full->slope, full->intercept},
+                  CriterionResources{inputs.resources.targets, &threads});
+  };
+  newtonStart(haebaraStart, LinkingMethod::Haebara, inputs.criteria.haebara, Method::Haebara);
+  newtonStart(stockingLordStart, LinkingMethod::StockingLord, inputs.criteria.stockingLord,
+              Method::StockingLord);
   // Task j < n: item j's moment and Haebara replicates; task n + j: its Stocking-Lord
   // replicate. The dearer Haebara tasks are handed out first.
   const int tasks = stockingLord ? 2 * n : n;
@@ -356,19 +383,21 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
     auto replicateOf = [&](LinkingMethod method) -> Replicate& {
       return methods[static_cast<std::size_t>(method)].replicates[slot];
     };
-    const LinkingProblem replicateProblem = jackknife.groups.empty()
-                                                ? withoutItem(problem, item)
-                                                : withoutItems(problem, jackknife.groups[slot].items);
+    const std::vector<int> leftOut =
+        jackknife.groups.empty() ? std::vector<int>{item} : jackknife.groups[slot].items;
+    const LinkingProblem replicateProblem = withoutItems(problem, leftOut);
     if (task < n) {
       momentReplicates(replicateProblem, inputs.momentCategorySelection,
                        replicateOf(LinkingMethod::MeanMean), replicateOf(LinkingMethod::MeanSigma));
       replicateOf(LinkingMethod::Haebara) =
           curveReplicate(replicateProblem, inputs.criteria.haebara, Method::Haebara, inputs,
-                         methods[static_cast<std::size_t>(LinkingMethod::Haebara)].full);
+                         methods[static_cast<std::size_t>(LinkingMethod::Haebara)].full,
+                         haebaraStart ? &*haebaraStart : nullptr, leftOut);
     } else {
       replicateOf(LinkingMethod::StockingLord) =
           curveReplicate(replicateProblem, inputs.criteria.stockingLord, Method::StockingLord, inputs,
-                         methods[static_cast<std::size_t>(LinkingMethod::StockingLord)].full);
+                         methods[static_cast<std::size_t>(LinkingMethod::StockingLord)].full,
+                         stockingLordStart ? &*stockingLordStart : nullptr, leftOut);
     }
   });
   for (int m = 0; m < kLinkingMethodCount; ++m) {

@@ -13,6 +13,7 @@
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "criteria/criterion.h"
 #include "numerics/minimizer.h"
 #include "numerics/vector2.h"
 #include "platform/platform.h"
@@ -30,6 +31,10 @@ struct JackknifeInputs {
   int maxIterations;  // IT
   // With option IG: replicate r leaves out group r (jackknifeGroups); empty: one item each.
   std::vector<ItemGroup> groups = {};
+  // The full problem's kept target curves (threads are runJackknife's own).
+  CriterionResources resources = {};
+  // Every replicate from the start point, however many items the forms have.
+  bool fromScratch = false;
 };
 
 // The replicates' groups from option IG and the linked items' identifiers: each group

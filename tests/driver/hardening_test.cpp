@@ -193,5 +193,56 @@ TEST(HardeningTest, ZeroWeightSumUnderStandardizationIsNamedInTheListing) {
   }
 }
 
+// A criterion with one value everywhere stops at the start point after 0 iterations with
+// termination code 1; a warning says it is flat, and why. Stocking-Lord sums from New to
+// Old only, so Old grid weights of 0 under FS NO NO make every one of its terms 0 (Haebara
+// also sums over the New grid and is not flat); category weights of 0 make every expected
+// score 0; slopes of 1e-30 leave every exponent below rounding, so no curve moves with A
+// and B and both criteria are constant.
+TEST(HardeningTest, AFlatCriterionIsCalledFlatAndSaysWhy) {
+  const std::string grItems =
+      "MO GR NI 2 NC AL 3 NE IS DI 1 -1 1 1.2 -0.5 0.5 OL IS DI 1 -0.9 1.1 1.1 -0.4 0.6 ";
+  const auto flat = [](const std::string& criterion, const std::string& why) {
+    return "[Warning] The " + criterion + " criterion is flat: it has the value 0.0000000000 at"
+           " the start point and wherever else it was tried, so its solution after 0 iterations"
+           " is no minimum and links nothing. " + why;
+  };
+  const std::string tinySlopes =
+      "No item's curve moves with the slope and intercept: the largest item slope of the two"
+      " forms is 1e-30.";
+  struct Case {
+    std::string control;
+    std::vector<std::string> warnings;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {kDrForms + "OD 2 SE DI -1 0 1 0 FS NO NO ",
+       {flat("Stocking-Lord", "Every weight of the Old grid (option OD) is 0.")},
+       {"The Haebara criterion is flat"}},
+      {grItems + "CW AL ( 0 0 0 ) ",
+       {flat("Stocking-Lord", "Every category weight (option CW) is 0, so every expected score is 0.")},
+       {"The Haebara criterion is flat"}},
+      {"MO DR NI 2 NE DI 1e-30 0 0.2 1e-30 0.5 0.1 OL DI 1e-30 0.1 0.2 1e-30 0.4 0.1 ",
+       {flat("Haebara", tinySlopes), flat("Stocking-Lord", tinySlopes)},
+       {}},
+      // An ordinary run and one stopped before its first iteration are not flat.
+      {kDrForms, {}, {"criterion is flat"}},
+      {kDrForms + "IT 0 ", {}, {"criterion is flat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    std::string listing;
+    ProgramRun run = runControlText(makeTempFolder(), c.control + "BY\n", &listing);
+    EXPECT_EQ(run.console, kClosing);
+    const std::string text = unwrapped(listing);
+    for (const std::string& warning : c.warnings) {
+      EXPECT_NE(text.find(warning), std::string::npos) << warning << "\n" << listing;
+    }
+    for (const std::string& absent : c.absent) {
+      EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << listing;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnik::testing
