@@ -48,6 +48,7 @@ struct GivenOptions {
   bool itemGroups = false;        // IG (ID blocks only; nor this)
   bool htmlReport = false;        // HR (nor this)
   bool medianScreen = false;      // JS (nor this)
+  bool lossPower = false;         // LP (nor this)
   // With FM blocks only, none counting: BA, LK and CH.
   bool baseForm = false;   // BA
   bool linkMode = false;   // LK

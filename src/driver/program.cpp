@@ -16,7 +16,6 @@
 #include "equating/equating_run.h"
 #include "linking/curve_differences.h"
 #include "linking/html_report.h"
-#include "core/model_facts.h"
 #include "linking/forms_report.h"
 #include "linking/jackknife.h"
 #include "linking/link_forms.h"
@@ -328,7 +327,7 @@ void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t cu
     LinkOutcome& link = settings.links.back();
     // Nothing after the link reads its curves again.
     link.targetCurves.reset();
-    listFinalSummary(problem.model, link.results, listing, settings.io.finalFile.get());
+    listFinalSummary(stockingLordDefined(problem), link.results, listing, settings.io.finalFile.get());
     if (link.results.jackknife) {
       listJackknife(*link.results.jackknife, settings.options.given.search, listing);
     }
@@ -336,8 +335,10 @@ void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t cu
   }
   const std::vector<ComposedForm> forms =
       composeForms(settings.plan, settings.links, settings.problem.oldGrid);
-  listFormsSummary(settings.plan, names, forms, settings.links,
-                   modelFacts(settings.problem.model).hasStockingLord,
+  // Stocking-Lord where every block of the links defines it.
+  bool stockingLord = true;
+  for (const LinkOutcome& link : settings.links) stockingLord = stockingLord && link.finals[3].has_value();
+  listFormsSummary(settings.plan, names, forms, settings.links, stockingLord,
                    settings.options.given.jackknife, settings.problem.oldGrid, listing);
   listTermCodeGuide(listing);
 }
@@ -383,7 +384,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   LinkOutcome& link = settings.links.front();
   RunResults& results = link.results;
   const CriterionResources resources{link.targetCurves.get(), &threads};
-  listFinalSummary(settings.problem.model, results, *settings.io.listingFile,
+  listFinalSummary(stockingLordDefined(settings.problem), results, *settings.io.listingFile,
                    settings.io.finalFile.get());
   if (settings.options.given.curveDifferences) {
     results.curveDifferences =
@@ -392,8 +393,9 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   }
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
-  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
-                             results, settings.io);
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem,
+                             stockingLordDefined(settings.problem), settings.options, results,
+                             settings.io);
   if (results.jackknife) listWithoutEachItem(settings, *results.jackknife);
   if (settings.options.given.equating) equateScores(settings, results, threads);
   listTermCodeGuide(*settings.io.listingFile);

@@ -46,6 +46,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"BA", KeywordPart::FormsOption, "name", "the base form of FM blocks (default the first)"},
       {"LK", KeywordPart::FormsOption, "CH|SI", "chain the FM blocks' forms to the base"},
       {"CH", KeywordPart::FormsOption, "name name ...", "a path of links from the base form"},
+      {"LP", KeywordPart::LaterOption, "p [p]", "L_p loss of the Haebara [and Stocking-Lord] criteria"},
       {"BY", KeywordPart::End, "", "ends the control file"},
   };
   return table;

@@ -297,8 +297,8 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
   const bool oldToNew = options.symmetry != Symmetry::NewToOld;
   const double newToOldFactor = options.standardize ? 1.0 / weightSum(problem.oldGrid) : 1.0;
   const double oldToNewFactor = options.standardize ? 1.0 / weightSum(problem.newGrid) : 1.0;
-  const CriterionOptions newToOldAlone{Symmetry::NewToOld, false};
-  const CriterionOptions oldToNewAlone{Symmetry::OldToNew, false};
+  const CriterionOptions newToOldAlone{Symmetry::NewToOld, false, options.lossPower};
+  const CriterionOptions oldToNewAlone{Symmetry::OldToNew, false, options.lossPower};
   std::vector<double> parts(static_cast<std::size_t>(problem.itemCount), 0.0);
   double total = 0.0;
   for (int j = 0; j < problem.itemCount; ++j) {
@@ -334,7 +334,7 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const LinkingMethod method = static_cast<LinkingMethod>(m);
     methods[m].defined = method != LinkingMethod::StockingLord || stockingLord;
-    methods[m].full = finalSolution(problem.model, results, method);
+    methods[m].full = finalSolution(stockingLordDefined(problem), results, method);
   }
   const LinkingSolution haebara =
       methods[static_cast<int>(LinkingMethod::Haebara)].full.value_or(LinkingSolution{});

@@ -78,7 +78,10 @@ Json gridJson(const AbilityGrid& grid, const char* option, const std::string& ki
 }
 
 Json criterionJson(const CriterionOptions& options) {
-  return Json{{"symmetry", symmetryCode(options.symmetry)}, {"standardize", options.standardize}};
+  Json criterion{{"symmetry", symmetryCode(options.symmetry)}, {"standardize", options.standardize}};
+  // Only an L_p loss (option LP) adds its p, so that a file without LP stays as it was.
+  if (options.lossPower != 2.0) criterion["lossPower"] = options.lossPower;
+  return criterion;
 }
 
 // The criterion of the method at x, or null where it is not defined.
@@ -104,7 +107,7 @@ Json minimizationJson(const SolutionRecord& record) {
 
 Json methodJson(const RunRecordsView& run, LinkingMethod method) {
   const std::optional<LinkingSolution> solution =
-      finalSolution(run.problem.model, run.results, method);
+      finalSolution(stockingLordDefined(run.problem), run.results, method);
   if (!solution) {
     return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
                 {"stockingLord", nullptr}};
@@ -168,9 +171,9 @@ Json searchJson(const RunRecordsView& run) {
 }
 
 Json momentCategoriesJson(const RunRecordsView& run) {
-  if (!modelFacts(run.problem.model).hasMomentSelection) return nullptr;
+  if (!problemFacts(run.problem).hasMomentSelection) return nullptr;
   Json categories = Json::array();
-  const int first = firstSelectableCategory(run.problem.model);
+  const int first = 1 - problemFacts(run.problem).leadingColumns;
   const std::vector<int>& selection = run.options.momentCategorySelection;
   for (std::size_t i = 0; i < selection.size(); ++i) {
     if (selection[i] != 0) categories.push_back(static_cast<int>(i) + first);
@@ -370,7 +373,7 @@ Json equatingJson(const RunRecordsView& run) {
 // item order; then the notes of the rules of thumb.
 Json curveDifferencesJson(const RunRecordsView& run) {
   const CurveDifferences& differences = *run.results.curveDifferences;
-  const bool stockingLord = modelFacts(run.problem.model).hasStockingLord;
+  const bool stockingLord = problemFacts(run.problem).hasStockingLord;
   Json methods = Json::object();
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const std::size_t method = static_cast<std::size_t>(m);
@@ -390,7 +393,7 @@ Json curveDifferencesJson(const RunRecordsView& run) {
 
 std::string resultsText(const RunRecordsView& run, const IoContext& io) {
   const LinkingProblem& problem = run.problem;
-  const ModelFacts& facts = modelFacts(problem.model);
+  const ModelFacts facts = problemFacts(problem);
   Json categoryCounts = nullptr;
   if (facts.readsCategoryCounts) categoryCounts = problem.categoryCount;
   Json methods = Json::object();

@@ -68,6 +68,21 @@ TEST(FormsRun, TwoFormBlocksLinkExactlyAsTheNewAndOldBlocks) {
   EXPECT_EQ(summaryLine(listing, "One", "Haebara").substr(0, 38), "Haebara            0.97152    -0.47511");
 }
 
+TEST(FormsRun, TwoFormBlocksOfMixedItemsLinkExactlyAsTheNewAndOldBlocks) {
+  REQUIRE_FORMS_FIXTURES(folder);
+  const std::string mixed = fixtures + "/mixed/mixed_3pl_gr";
+  const std::string settings = "SC 1.7\nSY BI NO\nFO final.txt\n";
+  const std::string pair = "MO MX\nNI 40\nNE IS ID " + mixed + "_new.par\nOL IS ID " + mixed +
+                           "_old.par\n" + settings + "BY\n";
+  const std::string forms = "MO MX\nFM Old IS ID " + mixed + "_old.par\nFM New IS ID " + mixed +
+                            "_new.par\n" + settings + "BY\n";
+  const std::string pairFolder = makeTempFolder();
+  const std::string formsFolder = makeTempFolder();
+  ASSERT_EQ(runControlText(pairFolder, pair).status, 0);
+  ASSERT_EQ(runControlText(formsFolder, forms).status, 0);
+  EXPECT_EQ(readFile(formsFolder + "/final.txt"), readFile(pairFolder + "/final.txt"));
+}
+
 TEST(FormsRun, BadDesignsAreRefusedWithAMessage) {
   const std::string folder = makeTempFolder();
   // X and Y share p1 p2 p3, Y and Z share q1 q2; W shares one item with X only.
