@@ -298,7 +298,7 @@ void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads,
                                Vector2{options.startSlope, options.startIntercept},
                                options.maxIterations,
                                jackknifeGroups(settings.problem.newForm.identifiers, options.itemGroups),
-                               resources};
+                               resources, options.given.jackknifeFromScratch};
   settings.results.jackknife = runJackknife(inputs, settings.results, threads);
   settings.results.jackknife->medianScreen = options.given.medianScreen;
   listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);

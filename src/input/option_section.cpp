@@ -68,7 +68,7 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS do not count: a section of twelve
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and JF do not count: a section of twelve
       // other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
@@ -136,7 +136,7 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) { return isLaterOption(keyword); }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and JF.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -153,6 +153,8 @@ private:
       readExcludedItems(reader_, options_);
     } else if (keyword == "JS") {
       options_.given.medianScreen = true;
+    } else if (keyword == "JF") {
+      options_.given.jackknifeFromScratch = true;
     } else if (keyword == "IG") {
       options_.given.itemGroups = true;
       readItemGroup(reader_, options_);

@@ -12,6 +12,7 @@
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
+#include "criteria/target_curves.h"
 #include "linking/moment_methods.h"
 #include "linking/replicate_start.h"
 #include "linking/transformed_parameters.h"
@@ -66,7 +67,19 @@ Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& 
                          Method method, const JackknifeInputs& inputs,
                          const std::optional<LinkingSolution>& full, const NewtonStart* newton,
                          const std::vector<int>& leftOut) {
-  const CriterionObjective objective(problem, options, method);
+  // Stocking-Lord reads only the target scores: kept for the replicate (one double per
+  // point), they spare each of its calls the target curves, with the same bits.
+  std::optional<TargetCurves> scores;
+  if (method == Method::StockingLord) {
+    if (options.symmetry == Symmetry::Both) {
+      scores.emplace(problem, 0);
+    } else {
+      scores.emplace(problem, options.symmetry == Symmetry::NewToOld ? criteria::Direction::NewToOld
+                                                                     : criteria::Direction::OldToNew);
+    }
+  }
+  const CriterionResources resources{scores ? &*scores : nullptr, nullptr};
+  const CriterionObjective objective(problem, options, method, resources);
   auto optionsFrom = [&](const Vector2& start) {
     MinimizerOptions minimizer;
     minimizer.maxIterations = inputs.maxIterations;
@@ -77,7 +90,7 @@ Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& 
     return minimizeCriterion(objective, start, optionsFrom(start));
   };
   if (newton == nullptr) return countedReplicate(minimizeFrom(inputs.start), full, minimizeFrom);
-  const NewtonStart::Step step = newton->step(leftOut, problem);
+  const NewtonStart::Step step = newton->step(leftOut, problem, resources);
   return countedReplicate(minimizeFromNewtonPoint(objective, step, optionsFrom(step.point)), full,
                           minimizeFrom);
 }

@@ -44,11 +44,11 @@ NewtonStart::NewtonStart(const LinkingProblem& problem, const CriterionOptions& 
   }
 }
 
-NewtonStart::Step NewtonStart::step(const std::vector<int>& items,
-                                    const LinkingProblem& replicate) const {
+NewtonStart::Step NewtonStart::step(const std::vector<int>& items, const LinkingProblem& replicate,
+                                    const CriterionResources& replicateResources) const {
   if (method_ == Method::StockingLord) {
     if (!finitePoint(full_)) return Step{full_, hessian_[0]};
-    const Vector2 g = criterionGradient(replicate, options_, method_, full_);
+    const Vector2 g = criterionGradient(replicate, options_, method_, full_, replicateResources);
     return Step{newtonPoint(full_, g, hessian_[0]), hessian_[0]};
   }
   Vector2 g{0.0, 0.0};

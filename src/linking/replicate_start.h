@@ -51,7 +51,9 @@ public:
     Vector2 point;
     Symmetric2 hessian;
   };
-  Step step(const std::vector<int>& items, const LinkingProblem& replicate) const;
+  // replicateResources serve the calls on the replicate.
+  Step step(const std::vector<int>& items, const LinkingProblem& replicate,
+            const CriterionResources& replicateResources = {}) const;
 
 private:
   const LinkingProblem& problem_;

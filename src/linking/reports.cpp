@@ -225,7 +225,10 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   }
   if (given.medianScreen) {
     out.print("\n%d. JS: ** The jackknife also flags moves against the median of the others **",
-              number);
+              number++);
+  }
+  if (given.jackknifeFromScratch) {
+    out.print("\n%d. JF: ** The jackknife links every replicate from the start point **", number);
   }
 }
 
