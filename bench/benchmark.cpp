@@ -349,9 +349,13 @@ BENCHMARK(wholeRun)
 // ---- The search and the jackknife ----
 
 // The records of a run on the 60-item GR form placed exactly (makeProblem), with the
-// run's default options, as the reader would leave them.
-std::unique_ptr<RunSettings> makeGradedRun() {
-  auto run = std::make_unique<RunSettings>();
+// run's default options, as the reader would leave them, and the results of its one link.
+struct GradedRun : RunSettings {
+  RunResults results;
+};
+
+std::unique_ptr<GradedRun> makeGradedRun() {
+  auto run = std::make_unique<GradedRun>();
   run->problem = makeProblem(ModelKind::GR, true);
   return run;
 }

@@ -71,6 +71,19 @@ struct EquatingOptions {
   std::vector<float> otherItemWeights;
 };
 
+// How one form's file of a calibration program was read (NE or OL FX, BG, PS, CS): its
+// format, the D of its slopes and where that D came from, and the factor that put the
+// slopes into the run's D.
+struct SourceFileReading {
+  std::string form;         // "new" or "old"
+  std::string fileName;
+  std::string format;       // FX, BG, PS or CS
+  std::string description;  // "flexMIRT parameter file"
+  double metric = 1.0;      // D of the file's slopes
+  std::string metricSource; // "format", "MT" or "assumed"
+  double slopeFactor = 1.0; // D_file / D_run; 1 when they are equal
+};
+
 struct RunOptions {
   double startSlope = 1.0;  // ST: start point of the first solutions
   double startIntercept = 0.0;
@@ -99,6 +112,8 @@ struct RunOptions {
   std::vector<ItemGroup> itemGroups;
   EquatingOptions equating;       // EQ
   std::string htmlReportFileName;  // HR name
+  // The forms given as calibration programs' files, New first; empty with ID, DI and FI.
+  std::vector<SourceFileReading> sourceFiles;
   GivenOptions given;
 };
 

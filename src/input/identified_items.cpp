@@ -199,24 +199,36 @@ std::string identifierList(const std::vector<std::string>& identifiers, std::siz
   return text;
 }
 
+// How a calibration program's file was read, for the listing and the results file.
+SourceFileReading sourceReading(const SourceFile& file, const char* form, float runScale) {
+  const SourceFormat* format = sourceFormatOf(file.format);
+  SourceFileReading reading;
+  reading.form = form;
+  reading.fileName = file.name;
+  reading.format = format->word;
+  reading.description = format->description;
+  reading.metric = static_cast<double>(file.metric);
+  reading.metricSource = file.metricStated ? "MT" : format->metricRecorded ? "format" : "assumed";
+  reading.slopeFactor = slopeFactor(file, runScale);
+  return reading;
+}
+
 // Under a calibration program's file: its format, the D its slopes were taken in, and
 // the conversion to the run's D, one line each. Nothing for an ID file.
 void listSourceReading(TextOutput& listing, const SourceFile& file, float runScale) {
-  const SourceFormat* format = sourceFormatOf(file.format);
-  if (format == nullptr) return;
-  const double fileScale = static_cast<double>(file.metric);
+  if (sourceFormatOf(file.format) == nullptr) return;
+  const SourceFileReading reading = sourceReading(file, "", runScale);
   const double scale = static_cast<double>(runScale);
-  listing.print("\n  Format: %s %s", format->word, format->description);
-  listing.print("\n  Metric: slopes in D = %g, %s", fileScale,
-                file.metricStated      ? "as MT states"
-                : format->metricRecorded ? "as the format writes them"
-                                         : "the program's default, assumed (MT after the file name states another)");
-  const double factor = slopeFactor(file, runScale);
-  if (factor == 1.0) {
+  listing.print("\n  Format: %s %s", reading.format.c_str(), reading.description.c_str());
+  listing.print("\n  Metric: slopes in D = %g, %s", reading.metric,
+                reading.metricSource == "MT"       ? "as MT states"
+                : reading.metricSource == "format" ? "as the format writes them"
+                                                   : "the program's default, assumed (MT after the file name states another)");
+  if (reading.slopeFactor == 1.0) {
     listing.print("\n  Conversion: none, the run's D (SC) is %g as well", scale);
   } else {
     listing.print("\n  Conversion: DR, GR and PC slopes times %g / %g = %.6f for the run's D (SC)",
-                  fileScale, scale, factor);
+                  reading.metric, scale, reading.slopeFactor);
   }
 }
 
@@ -596,9 +608,16 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
   options.itemGroups.push_back(std::move(group));
 }
 
-void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options) {
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOptions& options) {
   IdentifiedItems& identified = reader.identified();
   if (!identified.used) return;
+  options.sourceFiles.clear();
+  if (sourceFormatOf(identified.newFile.format) != nullptr) {
+    options.sourceFiles.push_back(sourceReading(identified.newFile, "new", problem.scaleConstant));
+  }
+  if (sourceFormatOf(identified.oldFile.format) != nullptr) {
+    options.sourceFiles.push_back(sourceReading(identified.oldFile, "old", problem.scaleConstant));
+  }
   const std::vector<std::string>& excluded = options.excludedItems;
   const std::unordered_set<std::string> left(excluded.begin(), excluded.end());
   std::unordered_map<std::string, std::size_t> newPosition;

@@ -47,6 +47,6 @@ void readItemGroup(InputReader& reader, RunOptions& options);
 
 // After the options, with ID blocks: pairs the items, lists the matching, checks NI and
 // every linked item's number of values against NC, fills the store and echoes it.
-void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options);
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOptions& options);
 
 }  // namespace varnik

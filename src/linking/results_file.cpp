@@ -430,6 +430,20 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
   };
   // Only with JK, so that a file without it stays as it was; before the warnings, which
   // close every file.
+  if (!run.options.sourceFiles.empty()) {
+    // Forms read from calibration programs' files: how each was read and converted.
+    Json files = Json::array();
+    for (const SourceFileReading& file : run.options.sourceFiles) {
+      files.push_back(Json{{"form", file.form},
+                           {"file", file.fileName},
+                           {"format", file.format},
+                           {"description", file.description},
+                           {"metric", number(file.metric)},
+                           {"metricSource", file.metricSource},
+                           {"slopeFactor", number(file.slopeFactor)}});
+    }
+    results["sourceFiles"] = files;
+  }
   if (run.results.curveDifferences) results["curveDifferences"] = curveDifferencesJson(run);
   if (run.results.jackknife) results["jackknife"] = jackknifeJson(run);
   if (run.equating != nullptr) results["equating"] = equatingJson(run);

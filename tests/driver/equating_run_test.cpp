@@ -310,6 +310,8 @@ TEST(EquatingRun, RefusalsNameWhatIsWrong) {
       {"a table of more than 100000 rows",
        withOptions(graded, "CW AL ( 0 1 2 20000 )\nEQ TS"),
        "EQ gives a row for each raw score, but the New Form's raw scores run from 0 to 120000,"},
+      {"a table file in a folder that does not exist", kTwoItems + "EQ TS FI nodir/table.tsv\nBY\n",
+       "Can't open file < nodir/table.tsv >"},
       {"observed scores with fractional weights", withOptions(graded, "CW AL ( 0 0.5 2 3 )\nEQ OS"),
        "EQ OS counts raw scores, so the category weights must be whole numbers"},
   };

@@ -74,6 +74,9 @@ struct EquivalentCase {
   std::string source;   // the New Form as the calibration program writes it
   const char* asId;     // the same items as ID lines in the run's metric
   const char* oldId;    // the Old Form
+  // Where given: what the results file says of the file's metric and the conversion.
+  const char* metricSource = nullptr;
+  double slopeFactor = 0.0;
 };
 
 // DR: Q1 a 1, b 0.5, c 0.2; Q2 0.75, -1, 0.25; Q3 1.5, 1.25, 0 in D = 2 (SC 2). In D = 1
@@ -99,7 +102,7 @@ std::vector<EquivalentCase> equivalentCases() {
        "1\tQ2\t1\t1\t1\t2\t-1.0986122886681098\t1.5\t1.5\r\n"
        "1\tQ3\t1\t1\t2\t2\t-3.75\t3\r\n"
        "0\tGroup1\t1\t1\t0\t0\t1\r\n",
-       kDrId, kDrOld},
+       kDrId, kDrOld, "format", 0.5},
       // A second group's items are read with GP 2 (its slopes in D = 1 as well).
       {"FX DR GP 2", "MO DR NI 3", "SC 2", "FX GP 2",
        "1\tQ1\t1\t1\t1\t2\t0\t0\t1\n1\tQ1\t2\t1\t1\t2\t-1.3862943611198906\t-1\t2\n"
@@ -112,12 +115,12 @@ std::vector<EquivalentCase> equivalentCases() {
       {"BG DR", "MO DR NI 3", "", "BG",
        kBilogHeader + bilogRecord("Q1", "1.0", "0.5", "0.2") + bilogRecord("Q2", "0.75", "-1.0", "0.25") +
            bilogRecord("Q3", "1.5", "1.25", "0.0"),
-       kDrId, kDrOld},
+       kDrId, kDrOld, "assumed", 1.0},
       // MT states the file's D: 1, so the slopes double for SC 2.
       {"BG DR MT 1", "MO DR NI 3", "SC 0.5", "BG MT 1",
        kBilogHeader + bilogRecord("Q1", "0.5", "0.5", "0.2") + bilogRecord("Q2", "0.375", "-1.0", "0.25") +
            bilogRecord("Q3", "0.75", "1.25", "0.0"),
-       kDrId, kDrOld},
+       kDrId, kDrOld, "MT", 2.0},
       // PARSCALE 3PL: a two-category block with a lower asymptote.
       {"PS DR", "MO DR NI 3", "", "PS",
        parscaleHead(3, 3, 1) + "    1    1    1\n\nGROUP 01\n" + parscaleItem("B1", 2, "Q1", "1.0", "0.5", "0.2") +
@@ -185,6 +188,16 @@ TEST(SourceFormats, GiveTheSolutionsOfTheSameItemsAsIdLines) {
     ASSERT_EQ(id.status, 0) << id.console;
     const Json fromId = Json::parse(readFile(folder + "/run.json"));
     EXPECT_EQ(fromSource["methods"], fromId["methods"]);
+    EXPECT_FALSE(fromId.contains("sourceFiles"));
+    ASSERT_EQ(fromSource["sourceFiles"].size(), 1u);
+    const Json& file = fromSource["sourceFiles"][0];
+    EXPECT_EQ(file["form"], "new");
+    EXPECT_EQ(file["file"], "source.txt");
+    EXPECT_EQ(file["format"], std::string(c.word, 2));
+    if (c.metricSource != nullptr) {
+      EXPECT_EQ(file["metricSource"], c.metricSource);
+      EXPECT_EQ(file["slopeFactor"].get<double>(), c.slopeFactor);
+    }
     EXPECT_NE(listing.find("\n  Format: " + std::string(c.word, 2) + " "), std::string::npos) << listing;
   }
 }
