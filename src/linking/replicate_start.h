@@ -60,8 +60,8 @@ private:
   CriterionOptions options_;
   Method method_;
   Vector2 full_;
-  // Haebara: per direction (New to Old, Old to New) whether it is summed, the factor of
-  // its unstandardized sum in a criterion proportional to the method's, and that sum's
+  // Haebara (whose sums over items hold for any loss): per direction (New to Old, Old to
+  // New) whether it is summed, the factor of its unstandardized sum in a criterion proportional to the method's, and that sum's
   // gradient and Hessian at the full solution. Stocking-Lord: the Hessian of the method's
   // criterion in hessian_[0].
   bool used_[2] = {false, false};
