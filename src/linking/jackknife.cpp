@@ -371,7 +371,11 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   }
   // Large forms start each curve replicate from its method's full solution; the
   // derivatives there are formed once, on all threads.
-  jackknife.newtonStarts = !inputs.fromScratch && problem.itemCount >= kNewtonStartItems;
+  // An L_p loss below 2 bends sharply where differences vanish, which no Newton step
+  // from the full solution can follow: its replicates are made from scratch.
+  jackknife.newtonStarts = !inputs.fromScratch && problem.itemCount >= kNewtonStartItems &&
+                           inputs.criteria.haebara.lossPower == 2.0 &&
+                           inputs.criteria.stockingLord.lossPower == 2.0;
   std::optional<NewtonStart> haebaraStart;
   std::optional<NewtonStart> stockingLordStart;
   const auto newtonStart = [&](std::optional<NewtonStart>& start, LinkingMethod method,

@@ -57,8 +57,7 @@ struct Variant {
 constexpr Variant kVariants[] = {{Symmetry::Both, true, 2.0},
                                  {Symmetry::NewToOld, true, 2.0},
                                  {Symmetry::OldToNew, false, 2.0},
-                                 {Symmetry::Both, false, 2.0},
-                                 {Symmetry::Both, true, 1.0}};
+                                 {Symmetry::Both, false, 2.0}};
 
 class NewtonStartedReplicates : public ::testing::TestWithParam<Criterion> {};
 
@@ -184,8 +183,8 @@ JackknifeResults jackknifeOf(const CriterionSetup& setup, bool fromScratch, int 
 
 // Forms of kNewtonStartItems items of every model: the replicates from the full
 // solutions are those from scratch within where minimizations stop, every one of them
-// used, the errors within 1%; the same bits on one and on three threads; one item fewer
-// and the replicates are made from scratch.
+// used, the errors within 1%; the same bits on one and on three threads; one item fewer,
+// or an L_p loss, and the replicates are made from scratch.
 TEST(NewtonStartedJackknife, AgreesWithReplicatesFromScratchForEveryModel) {
   const int n = kNewtonStartItems;
   for (ModelKind model : {ModelKind::DR, ModelKind::GR, ModelKind::PC, ModelKind::NR,
@@ -216,6 +215,11 @@ TEST(NewtonStartedJackknife, AgreesWithReplicatesFromScratchForEveryModel) {
     }
     EXPECT_EQ(jackknifeTable(jackknifeOf(setup, false, 1)), jackknifeTable(fast)) << what;
   }
+  // Nor for an L_p loss below 2.
+  CriterionSetup lp = testing::makeModelSetup(ModelKind::DR, n);
+  testing::fillSampleForms(lp, 5);
+  lp.haebara.lossPower = 1.5;
+  EXPECT_FALSE(jackknifeOf(lp, false, 3).newtonStarts);
   CriterionSetup smaller = testing::makeModelSetup(ModelKind::GR, n - 1,
                                                    std::vector<int>(static_cast<std::size_t>(n - 1), 3));
   testing::fillSampleForms(smaller, 5);
