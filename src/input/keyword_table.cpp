@@ -47,6 +47,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"LK", KeywordPart::FormsOption, "CH|SI", "chain the FM blocks' forms to the base"},
       {"CH", KeywordPart::FormsOption, "name name ...", "a path of links from the base form"},
       {"LP", KeywordPart::LaterOption, "p [p]", "L_p loss of the Haebara [and Stocking-Lord] criteria"},
+      {"JF", KeywordPart::LaterOption, "", "jackknife replicates from scratch, on forms of any size"},
       {"BY", KeywordPart::End, "", "ends the control file"},
   };
   return table;
