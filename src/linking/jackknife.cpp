@@ -334,7 +334,7 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const LinkingMethod method = static_cast<LinkingMethod>(m);
     methods[m].defined = method != LinkingMethod::StockingLord || stockingLord;
-    methods[m].full = finalSolution(problem.model, results, method);
+    methods[m].full = finalSolution(stockingLordDefined(problem), results, method);
   }
   const LinkingSolution haebara =
       methods[static_cast<int>(LinkingMethod::Haebara)].full.value_or(LinkingSolution{});

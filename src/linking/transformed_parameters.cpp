@@ -35,7 +35,7 @@ private:
 
 }  // namespace
 
-std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& results,
+std::optional<LinkingSolution> finalSolution(bool stockingLord, const RunResults& results,
                                              LinkingMethod method) {
   switch (method) {
     case LinkingMethod::MeanMean: return results.moments.meanMean;
@@ -44,7 +44,7 @@ std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& 
       if (results.search) return results.search->haebara;
       return LinkingSolution{results.first.haebara.slope, results.first.haebara.intercept};
     case LinkingMethod::StockingLord:
-      if (!modelFacts(model).hasStockingLord) return std::nullopt;
+      if (!stockingLord) return std::nullopt;
       if (results.search) return results.search->stockingLord;
       return LinkingSolution{results.first.stockingLord.slope,
                              results.first.stockingLord.intercept};
@@ -112,15 +112,17 @@ std::string transformedParameterText(const LinkingProblem& problem,
       }
       if (identified) {
         std::replace(text.begin() + static_cast<std::ptrdiff_t>(textStart), text.end() - 1, '\n', ' ');
-        text.insert(textStart, form.identifiers[static_cast<std::size_t>(j)] + " ");
+        // A mixed form's line names its model after the identifier.
+        const std::string model = problem.model == ModelKind::MX ? std::string(facts.keyword) + " " : "";
+        text.insert(textStart, form.identifiers[static_cast<std::size_t>(j)] + " " + model);
       }
     }
   }
   return text;
 }
 
-void writeTransformedParameters(const LinkingProblem& problem, const RunOptions& options,
-                                RunResults& results, IoContext& io) {
+void writeTransformedParameters(const LinkingProblem& problem, bool stockingLord,
+                                const RunOptions& options, RunResults& results, IoContext& io) {
   if (!options.given.transformed) return;
   TextOutput& out = *io.listingFile;
   out.put("\n\n===[Transformed New Form Parameters (option TP)]===\n");
@@ -128,7 +130,7 @@ void writeTransformedParameters(const LinkingProblem& problem, const RunOptions&
     const std::string& name = options.transformedFileNames[static_cast<std::size_t>(m)];
     if (name.empty()) continue;
     const std::optional<LinkingSolution> solution =
-        finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
+        finalSolution(stockingLord, results, static_cast<LinkingMethod>(m));
     const std::string writesNoFile =
         std::string("TP ") + kMethodKeywords[m] + " writes no file < " + name + " >.";
     if (!solution) {
