@@ -39,7 +39,7 @@ LinkOutcome linkForms(const LinkingProblem& problem, const LinkOptions& options,
     const JackknifeInputs inputs{problem, run.momentCategorySelection, options.criteria,
                                  Vector2{run.startSlope, run.startIntercept}, run.maxIterations,
                                  jackknifeGroups(problem.newForm.identifiers, run.itemGroups),
-                                 criterionResources};
+                                 criterionResources, run.given.jackknifeFromScratch};
     // On a terminal one line counts the replicates' minimizations as they finish.
     std::optional<ProgressLine> progress;
     if (io.consoleIsTerminal) {
