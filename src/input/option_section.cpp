@@ -240,10 +240,7 @@ private:
   // next option. A repeated EQ replaces the one before.
   void readEquatingOption() {
     if (problem_.model == ModelKind::MC) {
-      failDataReading(
-          "EQ cannot equate MC items: their don't-know category and guessing make the"
-          " categories no ordered scores, so the items have no true or observed score to"
-          " equate. Give EQ with a DR, GR, PC or NR model.");
+      failDataReading(kEquatingMcText);
     }
     const std::string which = readKeyword(reader_);
     if (which != "TS" && which != "OS" && which != "BO") {
