@@ -30,6 +30,8 @@ double slopeFactor(const SourceFile& file, float runScale);
 // number rounded once to a float, as an ID line's value; a slope the run's D converts,
 // and every computed value, is formed in double and rounded once.
 std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, float runScale);
+// Beside each stored value: the text it was read from, or "" where storedValues computed it.
+std::vector<std::string> storedTexts(const SourceItem& item, const SourceFile& file, float runScale);
 
 // Where an item of a file with identifiers stands, for messages:
 // "Q17 on line 5 of the item-parameter file new.par".

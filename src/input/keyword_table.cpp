@@ -34,7 +34,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"FO", KeywordPart::Option, "file", "final-solutions file"},
       {"RS", KeywordPart::LaterOption, "seed", "seed of the random stream"},
       {"RF", KeywordPart::LaterOption, "file", "results file (JSON)"},
-      {"TP", KeywordPart::LaterOption, "MM|MS|HA|SL file", "transformed parameters of the New Form"},
+      {"TP", KeywordPart::LaterOption, "MM|MS|HA|SL file RT CS", "New Form on the Old scale (RT: exact, CS: CSV)"},
       {"EX", KeywordPart::LaterOption, "id ... /", "leave common items out of the linking (ID blocks)"},
       {"JK", KeywordPart::LaterOption, "[file]", "jackknife standard errors"},
       {"CD", KeywordPart::LaterOption, "", "differences of the item and test curves"},

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "input/identified_items.h"
+#include "linking/transformed_parameters.h"
 #include "input/reader_fixture.h"
 #include "support/run_harness.h"
 
@@ -418,6 +419,91 @@ TEST(SourceFormats, ItemsAsReadHaveTheFilesCurves) {
           EXPECT_NEAR(got[k], want[k], 1e-6 * want[k]) << "theta " << theta << ", value " << k;
         }
       }
+    }
+  }
+}
+
+// TP with RT writes a value the transformation keeps as it was read, and every other
+// value in its shortest exact form; with CS a CSV table the CSV reader takes (GR and PC
+// as boundaries or steps whatever the layout). Classic TP keeps nine digits.
+TEST(TransformedParameters, RtKeepsTheTextsAndCsWritesTheCsvReadersColumns) {
+  struct Case {
+    const char* name;
+    const char* control;
+    const char* newFile;
+    double A, B;
+    bool exact, csv;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      // a / A = 0.75, A b + B = 1.25, c kept.
+      {"DR RT", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, true, false, "C1 0.75 1.25 2E-1\n"},
+      {"DR classic", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, false, false, "C1 0.75 1.25 0.200000003\n"},
+      // The identity keeps every text.
+      {"DR RT identity", "MO DR", "C1 1.50 +.5 2E-1\n", 1.0, 0.0, true, false, "C1 1.50 +.5 2E-1\n"},
+      // 1 / 3 needs 16 digits to read back; 3 * 0.5 = 1.5.
+      {"DR RT thirds", "MO DR", "C1 1 0.5 0\n", 3.0, 0.0, true, false, "C1 0.3333333333333333 1.5 0\n"},
+      // NR, B = 0.5: slopes kept at A = 1, the intercept of a slope-0 category kept,
+      // the others 0.25 - 0.5 * 1 and 1 - 0.5 * 2.
+      {"NR RT", "MO NR NC AL 3", "N1 0 1.0 2.00 0.50 0.25 1\n", 1.0, 0.5, true, false,
+       "N1 0 1.0 2.00 0.50 -0.25 0\n"},
+      {"DR CS", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, false, true,
+       "\"item\",\"model\",\"a\",\"b\",\"g\"\n\"C1\",\"DR\",0.75,1.25,2E-1\n"},
+      // LC: location 0.5, category values 1 and -1, so boundaries -0.5 and 1.5; A 2, B 0:
+      // -1 and 3; the slope 1 / 2.
+      {"GR LC CS", "MO GR NC AL 3 NE LC", "G1 1 0.5 1 -1\n", 2.0, 0.0, false, true,
+       "\"item\",\"model\",\"a\",\"b1\",\"b2\"\n\"G1\",\"GR\",0.5,-1,3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string control = c.control;
+    const bool layoutGiven = control.find(" NE ") != std::string::npos;
+    if (!layoutGiven) control += std::string(control.find("GR") != std::string::npos ? " NE IS" : " NE");
+    ReaderFixture fixture(control.insert(5, " NI 1") + " ID new.par OL " +
+                          (control.find(" NE LC") != std::string::npos ? "LC " : "") + "ID new.par TP HA tp.txt BY");
+    fixture.addFile("new.par", c.newFile);
+    ASSERT_EQ(fixture.readControl(), "");
+    const LinkingProblem& whole = fixture.reader.identified().wholeNewForm;
+    RunOptions::TransformedWords words;
+    words.exact = c.exact;
+    words.csv = c.csv;
+    EXPECT_EQ(transformedParameterText(whole, LinkingSolution{c.A, c.B}, words), c.expected);
+  }
+}
+
+// A run's TP CS file reads back with CS (MT the run's D) to the floats of the values the
+// results file records, and the results file says how each file was written.
+TEST(TransformedParameters, CsvOfARunReadsBackToItsValues) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.prm", equivalentCases()[0].source);
+  writeFile(folder + "/old.id", kDrOld);
+  ASSERT_EQ(runControlText(folder, "MO DR NI 3\nNE FX new.prm\nOL ID old.id\nTP HA ha.csv CS\nTP MM mm.txt RT\n"
+                                   "TP MS ms.txt\nRF run.json\nBY\n")
+                .status,
+            0);
+  const Json results = Json::parse(readFile(folder + "/run.json"));
+  const Json& files = results["transformedParameters"];
+  ASSERT_EQ(files.size(), 3u);
+  for (const Json& file : files) {
+    SCOPED_TRACE(file["method"].get<std::string>());
+    EXPECT_EQ(file.contains("items"), file["method"] != "MS");
+  }
+  // In the order MM, MS, HA.
+  const Json& haebara = files[2];
+  ASSERT_EQ(haebara["method"], "HA");
+  ASSERT_EQ(haebara["items"].size(), 3u);
+  ReaderFixture fixture("MO DR NI 3 NE CS ha.csv MT 1.7 OL ID old.id BY");
+  fixture.addFile("ha.csv", readFile(folder + "/ha.csv"));
+  fixture.addFile("old.id", kDrOld);
+  ASSERT_EQ(fixture.readControl(), "");
+  const SourceFile& file = fixture.reader.identified().newFile;
+  ASSERT_EQ(file.items.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Json& item = haebara["items"][i];
+    EXPECT_EQ(file.items[i].identifier, item["identifier"]);
+    const std::vector<float> stored = storedValues(file.items[i], file, 1.7f);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(stored[k], static_cast<float>(item["values"][k].get<double>())) << i << " " << k;
     }
   }
 }
