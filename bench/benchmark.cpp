@@ -349,9 +349,13 @@ BENCHMARK(wholeRun)
 // ---- The search and the jackknife ----
 
 // The records of a run on the 60-item GR form placed exactly (makeProblem), with the
-// run's default options, as the reader would leave them.
-std::unique_ptr<RunSettings> makeGradedRun() {
-  auto run = std::make_unique<RunSettings>();
+// run's default options, as the reader would leave them, and the results of its one link.
+struct GradedRun : RunSettings {
+  RunResults results;
+};
+
+std::unique_ptr<GradedRun> makeGradedRun() {
+  auto run = std::make_unique<GradedRun>();
   run->problem = makeProblem(ModelKind::GR, true);
   return run;
 }
@@ -485,8 +489,8 @@ LinkingProblem repeatedGradedProblem(int items) {
   p.itemCount = items;
   p.categoryCount.assign(static_cast<std::size_t>(items), base.maxCategories);
   const std::size_t stride = static_cast<std::size_t>(base.maxCategories);
-  for (FormParameters* form : {&p.newForm, &p.oldForm}) {
-    const FormParameters& from = form == &p.newForm ? base.newForm : base.oldForm;
+  for (Form* form : {&p.newForm, &p.oldForm}) {
+    const Form& from = form == &p.newForm ? base.newForm : base.oldForm;
     form->a.clear();
     form->b.clear();
     for (int j = 0; j < items; ++j) {
@@ -501,6 +505,8 @@ LinkingProblem repeatedGradedProblem(int items) {
     p.categoryWeights.insert(p.categoryWeights.end(), base.categoryWeights.begin(),
                              base.categoryWeights.begin() + stride);
   }
+  p.newForm.blocks = singleModelBlocks(p);
+  p.oldForm.blocks = p.newForm.blocks;
   return p;
 }
 

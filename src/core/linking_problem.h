@@ -73,7 +73,16 @@ enum class Symmetry : int { Both = 0, NewToOld = 1, OldToNew = 2 };
 struct CriterionOptions {
   Symmetry symmetry = Symmetry::Both;
   bool standardize = true;  // divide each direction by its terms times its weight sum
+  // p of the L_p loss (option LP), in (0, 2]. At 2 every criterion sums squared
+  // differences; below 2 each item's (Haebara) or each point's (Stocking-Lord) squared
+  // difference e at a grid point enters as (e + kLossSmoothing)^(p/2) - kLossSmoothing^(p/2).
+  double lossPower = 2.0;
 };
+
+// The epsilon of the smoothed |x|^p = (x^2 + epsilon)^(p/2): below |x| of about 1e-3 the
+// loss turns quadratic, so the analytic gradient exists everywhere and the minimizer's
+// finite-difference Hessian stays bounded.
+constexpr double kLossSmoothing = 1e-6;
 
 // Options FS and SY for both methods, with their defaults: Haebara sums both directions,
 // Stocking-Lord New to Old; both standardize.

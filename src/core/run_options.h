@@ -48,6 +48,7 @@ struct GivenOptions {
   bool itemGroups = false;        // IG (ID blocks only; nor this)
   bool htmlReport = false;        // HR (nor this)
   bool medianScreen = false;      // JS (nor this)
+  bool lossPower = false;         // LP (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.

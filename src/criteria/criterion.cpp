@@ -56,10 +56,15 @@ double criterionValue(const LinkingProblem& problem, const CriterionOptions& opt
                       const Vector2& x, const CriterionResources& resources) {
   if (!defined(problem, method)) return kUndefined;
   const criteria::Frame frame = frameOf(problem, options, method);
+  const criteria::Loss loss(options.lossPower);
+  // p = 2 takes the square's own sums, so that a run without LP computes as it always did.
+  const bool robust = options.lossPower != 2.0;
   if (method == Method::Haebara) {
-    return criteria::frameValue<criteria::HaebaraError>(problem, frame, x, resources);
+    if (robust) return criteria::frameValue<criteria::RobustHaebaraError>(problem, frame, x, loss, resources);
+    return criteria::frameValue<criteria::HaebaraError>(problem, frame, x, loss, resources);
   }
-  return criteria::frameValue<criteria::StockingLordError>(problem, frame, x, resources);
+  if (robust) return criteria::frameValue<criteria::RobustStockingLordError>(problem, frame, x, loss, resources);
+  return criteria::frameValue<criteria::StockingLordError>(problem, frame, x, loss, resources);
 }
 
 Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions& options,
@@ -78,10 +83,14 @@ ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
     return ValueAndGradient{kUndefined, Vector2{kUndefined, kUndefined}};
   }
   const criteria::Frame frame = frameOf(problem, options, method);
+  const criteria::Loss loss(options.lossPower);
+  const bool robust = options.lossPower != 2.0;
   if (method == Method::Haebara) {
-    return criteria::frameBoth<criteria::HaebaraError>(problem, frame, x, resources);
+    if (robust) return criteria::frameBoth<criteria::RobustHaebaraError>(problem, frame, x, loss, resources);
+    return criteria::frameBoth<criteria::HaebaraError>(problem, frame, x, loss, resources);
   }
-  return criteria::frameBoth<criteria::StockingLordError>(problem, frame, x, resources);
+  if (robust) return criteria::frameBoth<criteria::RobustStockingLordError>(problem, frame, x, loss, resources);
+  return criteria::frameBoth<criteria::StockingLordError>(problem, frame, x, loss, resources);
 }
 
 }  // namespace varnik

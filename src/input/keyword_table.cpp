@@ -42,6 +42,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"EQ", KeywordPart::LaterOption, "TS|OS|BO ...", "equating tables"},
       {"HR", KeywordPart::LaterOption, "file", "HTML report"},
       {"JS", KeywordPart::LaterOption, "", "the jackknife's median screen beside its flag"},
+      {"LP", KeywordPart::LaterOption, "p [p]", "L_p loss of the Haebara [and Stocking-Lord] criteria"},
       {"BY", KeywordPart::End, "", "ends the control file"},
   };
   return table;

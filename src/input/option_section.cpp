@@ -68,8 +68,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS do not count: a section of twelve
-      // other options reads as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and LP do not count: a section of
+      // twelve other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -136,7 +136,7 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) { return isLaterOption(keyword); }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and LP.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -151,6 +151,10 @@ private:
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
+    } else if (keyword == "LP") {
+      options_.given.lossPower = true;
+      criteria_.haebara.lossPower = readLossPower("Haebara");
+      if (facts_.hasStockingLord) criteria_.stockingLord.lossPower = readLossPower("Stocking-Lord");
     } else if (keyword == "JS") {
       options_.given.medianScreen = true;
     } else if (keyword == "IG") {
@@ -700,6 +704,20 @@ private:
     }
     listing_.print(" %s", choice.c_str());
     if (choice == "SE") readSelectedCategories();
+  }
+
+  // LP p [p]: p of the L_p loss, for Haebara and (where the model has it) Stocking-Lord.
+  double readLossPower(const char* method) {
+    const double p = readDouble(reader_, std::string("the p of option LP for ") + method);
+    listing_.print(" %g", p);
+    if (!(p > 0.0 && p <= 2.0)) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%g", p);
+      failDataReading(std::string("The p of option LP for ") + method +
+                      " must be above 0 and at most 2 (2 is the squared difference), but it is " +
+                      text + ".");
+    }
+    return p;
   }
 
   bool readStandardization() {

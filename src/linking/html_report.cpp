@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/program_info.h"
 #include "criteria/criterion.h"
@@ -302,7 +303,6 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
                                                  : LinkingMethod::Haebara;
   const std::optional<LinkingSolution>& solution =
       data.solutions[static_cast<std::size_t>(method)];
-  const ModelFacts& facts = modelFacts(data.problem.model);
   std::string s = section(
       "parameters", "Parameters",
       std::string("Old Form parameters against the New Form's put on the Old scale by the ") +
@@ -314,7 +314,6 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
   const double B = solution->intercept;
   const Form& oldForm = data.problem.oldForm;
   const Form& newForm = data.problem.newForm;
-  const std::size_t stride = rowStride(data.problem.model, data.problem.maxCategories);
   std::vector<ChartPoint> slopes, locations;
   auto add = [&](std::vector<ChartPoint>& to, int j, const char* what, double oldValue,
                  double newValue) {
@@ -325,29 +324,38 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
     to.push_back(ChartPoint{oldValue, newValue, title,
                             data.flagged[static_cast<std::size_t>(j)] ? label : ""});
   };
-  for (int j = 0; j < data.problem.itemCount; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * stride;
-    const int categories = data.problem.categoryCount[static_cast<std::size_t>(j)];
-    if (!facts.readsCategoryCounts) {
-      add(slopes, j, "a", oldForm.a[j], newForm.a[j] / A);
-      add(locations, j, "b", oldForm.b[j], A * newForm.b[j] + B);
-    } else if (!facts.slopesPerCategory) {
-      add(slopes, j, "a", oldForm.a[j], newForm.a[j] / A);
-      for (int k = 1; k < categories; ++k) {
-        const std::string what = "b" + std::to_string(k);
-        add(locations, j, what.c_str(), oldForm.b[row + k], A * newForm.b[row + k] + B);
-      }
-    } else {
-      const int columns = categories + facts.leadingColumns;
-      for (int k = 0; k < columns; ++k) {
-        const std::string a = "a" + std::to_string(k), c = "c" + std::to_string(k);
-        const double newSlope = newForm.a[row + k];
-        add(slopes, j, a.c_str(), oldForm.a[row + k], newSlope / A);
-        add(locations, j, c.c_str(), oldForm.b[row + k], newForm.b[row + k] - B * (newSlope / A));
+  // Each item's entries where its block lays them out, by its block's model.
+  bool intercepts = false;
+  for (const ItemBlock& block : blocksOf(data.problem)) {
+    const ModelFacts& facts = modelFacts(block.model);
+    const ItemEntries entries = itemEntries(block);
+    intercepts = intercepts || facts.slopesPerCategory;
+    for (int i = 0; i < block.itemCount; ++i) {
+      const int j = block.firstItem + i;
+      const std::size_t a = block.aOffset + static_cast<std::size_t>(i) * entries.a;
+      const std::size_t b = block.bOffset + static_cast<std::size_t>(i) * entries.b;
+      const int categories = data.problem.categoryCount[static_cast<std::size_t>(j)];
+      if (!facts.readsCategoryCounts) {
+        add(slopes, j, "a", oldForm.a[a], newForm.a[a] / A);
+        add(locations, j, "b", oldForm.b[b], A * newForm.b[b] + B);
+      } else if (!facts.slopesPerCategory) {
+        add(slopes, j, "a", oldForm.a[a], newForm.a[a] / A);
+        for (int k = 1; k < categories; ++k) {
+          const std::string what = "b" + std::to_string(k);
+          add(locations, j, what.c_str(), oldForm.b[b + k], A * newForm.b[b + k] + B);
+        }
+      } else {
+        const int columns = categories + facts.leadingColumns;
+        for (int k = 0; k < columns; ++k) {
+          const std::string slope = "a" + std::to_string(k), intercept = "c" + std::to_string(k);
+          const double newSlope = newForm.a[a + k];
+          add(slopes, j, slope.c_str(), oldForm.a[a + k], newSlope / A);
+          add(locations, j, intercept.c_str(), oldForm.b[b + k],
+              newForm.b[b + k] - B * (newSlope / A));
+        }
       }
     }
   }
-  const bool intercepts = facts.slopesPerCategory;
   SvgChart slopeChart("Slopes", "Old Form", "New Form on the Old scale", 480, 400);
   slopeChart.addIdentityLine();
   slopeChart.addPoints("items", slopes, SeriesLook::Haebara);
@@ -572,7 +580,7 @@ std::string jackknifeSection(const ReportData& data, int& chartNumber) {
 }  // namespace
 
 std::string htmlReportText(const RunRecordsView& run, const IoContext& io) {
-  ReportData data{run.problem, run.results, {}, modelFacts(run.problem.model).hasStockingLord,
+  ReportData data{run.problem, run.results, {}, stockingLordDefined(run.problem),
                   drawnAbilities(run.problem.oldGrid), {}, {}};
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     data.solutions[static_cast<std::size_t>(m)] =

@@ -297,8 +297,8 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
   const bool oldToNew = options.symmetry != Symmetry::NewToOld;
   const double newToOldFactor = options.standardize ? 1.0 / weightSum(problem.oldGrid) : 1.0;
   const double oldToNewFactor = options.standardize ? 1.0 / weightSum(problem.newGrid) : 1.0;
-  const CriterionOptions newToOldAlone{Symmetry::NewToOld, false};
-  const CriterionOptions oldToNewAlone{Symmetry::OldToNew, false};
+  const CriterionOptions newToOldAlone{Symmetry::NewToOld, false, options.lossPower};
+  const CriterionOptions oldToNewAlone{Symmetry::OldToNew, false, options.lossPower};
   std::vector<double> parts(static_cast<std::size_t>(problem.itemCount), 0.0);
   double total = 0.0;
   for (int j = 0; j < problem.itemCount; ++j) {

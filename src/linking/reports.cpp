@@ -225,7 +225,12 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   }
   if (given.medianScreen) {
     out.print("\n%d. JS: ** The jackknife also flags moves against the median of the others **",
-              number);
+              number++);
+  }
+  if (given.lossPower) {
+    out.print("\n%d. LP: ** L_p loss: Haebara p = %g", number, criteria.haebara.lossPower);
+    if (stockingLord) out.print(", Stocking-Lord p = %g", criteria.stockingLord.lossPower);
+    out.put(" **");
   }
 }
 

@@ -78,7 +78,10 @@ Json gridJson(const AbilityGrid& grid, const char* option, const std::string& ki
 }
 
 Json criterionJson(const CriterionOptions& options) {
-  return Json{{"symmetry", symmetryCode(options.symmetry)}, {"standardize", options.standardize}};
+  Json criterion{{"symmetry", symmetryCode(options.symmetry)}, {"standardize", options.standardize}};
+  // Only an L_p loss (option LP) adds its p, so that a file without LP stays as it was.
+  if (options.lossPower != 2.0) criterion["lossPower"] = options.lossPower;
+  return criterion;
 }
 
 // The criterion of the method at x, or null where it is not defined.

@@ -215,7 +215,7 @@ TEST(EquatingRun, TheTextbookExampleGivesItsPrintedEquivalents) {
   EXPECT_NE(listing.find("At raw score 0 the formula gives -0.342808"), std::string::npos);
 }
 
-TEST(EquatingRun, JackknifeErrorsOfBothTablesAgreeWithThePeerReplicates) {
+TEST(EquatingRun, JackknifeErrorsAgreeWithThePeerAndAreTheSameOnOneAndThreeThreads) {
   REQUIRE_FIXTURES(fixtures);
   const auto reference = referenceLines(fixtures + "/kb04_ms.jk.txt");
   std::map<int, std::vector<std::string>> errors;
