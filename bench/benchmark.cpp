@@ -204,7 +204,8 @@ const char* modelName(ModelKind model) {
     case ModelKind::PC: return "PC";
     case ModelKind::NR: return "NR";
     case ModelKind::MC: return "MC";
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   return "none";
 }

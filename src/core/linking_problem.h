@@ -9,7 +9,9 @@
 
 namespace varnik {
 
-enum class ModelKind : int { None = 0, DR = 1, GR = 2, PC = 3, NR = 4, MC = 5 };
+// MX is a run's word only (MO MX, a mixed-format run): its items come in blocks of the
+// other five, and no block is of MX.
+enum class ModelKind : int { None = 0, DR = 1, GR = 2, PC = 3, NR = 4, MC = 5, MX = 6 };
 
 // The two characteristic-curve methods.
 enum class Method { Haebara, StockingLord };

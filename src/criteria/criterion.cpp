@@ -20,7 +20,8 @@ const ModelCriterion* modelCriterion(ModelKind model) {
     case ModelKind::PC: return &kPartialCreditCriterion;
     case ModelKind::NR: return &kNominalCriterion;
     case ModelKind::MC: return &kMultipleChoiceCriterion;
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   return nullptr;
 }

@@ -340,7 +340,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   LinkOutcome& link = settings.links.front();
   RunResults& results = link.results;
   const CriterionResources resources{link.targetCurves.get(), &threads};
-  listFinalSummary(settings.problem.model, results, *settings.io.listingFile,
+  listFinalSummary(stockingLordDefined(settings.problem), results, *settings.io.listingFile,
                    settings.io.finalFile.get());
   if (settings.options.given.curveDifferences) {
     results.curveDifferences =
@@ -349,8 +349,9 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   }
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
-  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
-                             results, settings.io);
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem,
+                             stockingLordDefined(settings.problem), settings.options, results,
+                             settings.io);
   if (results.jackknife) listWithoutEachItem(settings, *results.jackknife);
   if (settings.options.given.equating) equateScores(settings, results, threads);
   listTermCodeGuide(*settings.io.listingFile);

@@ -249,7 +249,7 @@ EquatingResults runEquating(const EquatingInputs& inputs, ThreadPool& threads) {
   const TrueScoreRoots roots = options.trueScore ? solveTrueScores(forms.newForm) : TrueScoreRoots{};
   for (LinkingMethod which : options.methods) {
     const std::optional<LinkingSolution> solution =
-        finalSolution(inputs.problem.model, inputs.results, which);
+        finalSolution(stockingLordDefined(inputs.problem), inputs.results, which);
     if (!usable(solution)) {
       results.notApplied.push_back(which);
       continue;

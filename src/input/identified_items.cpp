@@ -88,6 +88,24 @@ std::string valuesRule(ModelKind model, bool layoutLC) {
   return text + " values for K categories";
 }
 
+// A mixed run's line gives its item's model after the identifier.
+ModelKind readModelWord(const std::vector<std::string>& words, int lineNumber,
+                        const std::string& fileName) {
+  const std::string rule = "in an MX run each line is \"identifier MODEL values\", MODEL one of"
+                           " DR, GR, PC, NR and MC.";
+  if (words.size() < 2) {
+    failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(fileName) +
+                    " gives no model after the identifier " + words[0] + ":\n" + rule);
+  }
+  const ModelKind model = modelFromKeyword(words[1]);
+  if (model == ModelKind::None) {
+    failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(fileName) +
+                    " gives the item " + words[0] + " the model " + quoted(words[1]) +
+                    ", which is no model:\n" + rule);
+  }
+  return model;
+}
+
 SourceItem readItemLine(const std::string& line, int lineNumber, const std::string& fileName,
                             ModelKind model, bool layoutLC) {
   std::vector<std::string> words = wordsOf(line);
@@ -99,14 +117,21 @@ SourceItem readItemLine(const std::string& line, int lineNumber, const std::stri
                     identifierRule() + ".");
   }
   item.identifier = words[0];
+  std::size_t first = 1;
+  if (model == ModelKind::MX) {
+    model = readModelWord(words, lineNumber, fileName);
+    // The layout word concerns the GR and PC lines.
+    layoutLC = layoutLC && modelFacts(model).hasParameterLayout;
+    first = 2;
+  }
   item.model = model;
   item.layoutLC = layoutLC;
-  item.values.reserve(words.size() - 1);
-  item.texts.reserve(words.size() - 1);
-  for (std::size_t w = 1; w < words.size(); ++w) {
+  item.values.reserve(words.size() - first);
+  item.texts.reserve(words.size() - first);
+  for (std::size_t w = first; w < words.size(); ++w) {
     float value = 0.0f;
     if (!parseFloatWord(words[w], value)) {
-      failDataReading("Expected a number for value " + std::to_string(w) + " of item " +
+      failDataReading("Expected a number for value " + std::to_string(w - first + 1) + " of item " +
                       identifiedItemPlace(item, fileName) + ", but read " + quoted(words[w]));
     }
     item.values.push_back(value);
@@ -409,7 +434,8 @@ void checkSourceItems(InputReader& reader, SourceFile& file, ModelKind model, bo
                       ": on line " + std::to_string(found->second) + " and on line " +
                       std::to_string(item.line) + ".");
     }
-    if (item.model == model || takeRunModel(item, model, layoutLC)) {
+    // A mixed run takes every item in its own model.
+    if (model == ModelKind::MX || item.model == model || takeRunModel(item, model, layoutLC)) {
       kept.push_back(std::move(item));
     } else {
       file.otherModels.push_back(std::move(item));
@@ -439,7 +465,36 @@ const RunOptions::ItemGroup* groupNamed(const RunOptions& options, const std::st
   return nullptr;
 }
 
+// "a GR item of 4 categories", "a DR item".
+std::string itemKind(const SourceItem& item) {
+  const ModelFacts& facts = modelFacts(item.model);
+  std::string text = std::string("a ") + facts.keyword + " item";
+  if (facts.readsCategoryCounts) text += " of " + std::to_string(item.categories) + " categories";
+  return text;
+}
+
+// A mixed run's item is one item only when both files give it the same model and
+// category count.
+void checkSameModel(const IdentifiedItems& identified, const SourceItem& newItem,
+                    const SourceItem& oldItem) {
+  if (newItem.model == oldItem.model && newItem.categories == oldItem.categories) return;
+  failDataReading("Item " + newItem.identifier + " is " + itemKind(newItem) + " on line " +
+                  std::to_string(newItem.line) + " of " + fileText(identified.newFile.name) +
+                  ", but " + itemKind(oldItem) + " on line " + std::to_string(oldItem.line) +
+                  " of " + fileText(identified.oldFile.name) +
+                  ":\nan item has the same model and number of categories in both files.");
+}
+
 }  // namespace
+
+std::vector<ModelKind> commonModels(const IdentifiedItems& identified) {
+  std::unordered_map<std::string, ModelKind> modelOf;
+  for (const SourceItem& item : identified.newFile.items) modelOf.emplace(item.identifier, item.model);
+  std::vector<ModelKind> models;
+  models.reserve(identified.common.size());
+  for (const std::string& identifier : identified.common) models.push_back(modelOf[identifier]);
+  return models;
+}
 
 std::string identifiedItemPlace(const SourceItem& item, const std::string& fileName) {
   return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
@@ -646,14 +701,27 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOption
   if (linked != static_cast<std::size_t>(problem.itemCount)) {
     failItemCount(identified, problem.itemCount, excluded.size(), linked);
   }
-  // NI items are there now: the store takes their counts.
-  reader.categoryCounts().extend(problem.categoryCount, problem.itemCount);
-  for (std::size_t j = 0; j < linked; ++j) {
-    const int number = static_cast<int>(j) + 1;
-    checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
-                    number, problem.newForm.layoutLC);
-    checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
-                    number, problem.oldForm.layoutLC);
+  if (problem.model == ModelKind::MX) {
+    // Each item's line gave its model and categories.
+    problem.categoryCount.clear();
+    problem.maxCategories = 1;
+    for (std::size_t j = 0; j < linked; ++j) {
+      const SourceItem& newItem = identified.newFile.items[identified.newIndex[j]];
+      checkSameModel(identified, newItem, identified.oldFile.items[identified.oldIndex[j]]);
+      problem.categoryCount.push_back(modelFacts(newItem.model).readsCategoryCounts ? newItem.categories
+                                                                                   : 0);
+      problem.maxCategories = std::max(problem.maxCategories, newItem.categories);
+    }
+  } else {
+    // NI items are there now: the store takes their counts.
+    reader.categoryCounts().extend(problem.categoryCount, problem.itemCount);
+    for (std::size_t j = 0; j < linked; ++j) {
+      const int number = static_cast<int>(j) + 1;
+      checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
+                      number, problem.newForm.layoutLC);
+      checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
+                      number, problem.oldForm.layoutLC);
+    }
   }
   std::size_t width = 0;
   problem.newForm.identifiers.clear();

@@ -33,6 +33,9 @@ std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, 
 // Beside each stored value: the text it was read from, or "" where storedValues computed it.
 std::vector<std::string> storedTexts(const SourceItem& item, const SourceFile& file, float runScale);
 
+// The models of the items common to both files (before EX), in the Old file's order.
+std::vector<ModelKind> commonModels(const IdentifiedItems& identified);
+
 // Where an item of a file with identifiers stands, for messages:
 // "Q17 on line 5 of the item-parameter file new.par".
 std::string identifiedItemPlace(const SourceItem& item, const std::string& fileName);

@@ -190,7 +190,8 @@ std::string valuesTaken(const LinkingProblem& problem, const CategoryCounts& cou
     case ModelKind::MC:
       parts = kMore1 + " slopes, " + kMore1 + " intercepts and " + k + " proportions";
       break;
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   const std::string itemWord = items == 1 ? " item" : " items";
   if (uniform || model == ModelKind::DR) {
@@ -212,22 +213,36 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
   expectKeyword(keyword, block.keyword);
   listing.print("\n%s", keyword.c_str());
   bool layoutLC = false;
+  // A mixed run's layout word is optional: IS when absent.
+  const bool mixed = problem.model == ModelKind::MX;
+  std::string source;
   if (hasLayout) {
     std::string layout = readKeyword(reader);
-    if (layout != "IS" && layout != "LC") {
+    if (layout == "IS" || layout == "LC") {
+      listing.print(" %s", layout.c_str());
+      layoutLC = layout == "LC";
+      block.layoutLC = layoutLC;
+      source = readKeyword(reader);
+    } else if (mixed) {
+      source = layout;
+    } else {
       failDataReading(std::string("Check the keyword under the ") + block.keyword + " (IS or LC)");
     }
-    listing.print(" %s", layout.c_str());
-    layoutLC = layout == "LC";
-    block.layoutLC = layoutLC;
+  } else {
+    source = readKeyword(reader);
   }
-  std::string source = readKeyword(reader);
   const bool identifiedSource = source == "ID" || sourceFormatOf(source) != nullptr;
   if (source != "DI" && source != "FI" && !identifiedSource) {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
+  if (mixed && !identifiedSource) {
+    failDataReading(std::string("MO MX links items of several models, and each item's model comes"
+                                " with its line:\ngive both forms as ID files (") +
+                    block.keyword + " [IS|LC] ID name), each line \"identifier MODEL values\""
+                    " with MODEL one of DR, GR, PC, NR and MC.");
+  }
   IdentifiedItems& identified = reader.identified();
   if (block.isNew) {
     identified.used = identifiedSource;
@@ -386,15 +401,63 @@ ItemRowReader rowReaderFor(ModelKind model) {
     case ModelKind::PC: return readItemGRPC;
     case ModelKind::NR: return readItemNR;
     case ModelKind::MC: return readItemMC;
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   return nullptr;
 }
 
 }  // namespace
 
+// The items of a mixed form, blocks of consecutive items of one model: each block read
+// into a form of its model alone, then appended at its offsets (packBlocks lays the
+// blocks out one after another as these forms come).
+void storeMixedItems(InputReader& reader, const std::vector<const SourceItem*>& items,
+                     const std::vector<int>& categoryCount, const SourceFile& file,
+                     float runScale, FormBlock block, TextOutput& echo, std::size_t width) {
+  Form& form = block.form;
+  std::vector<ModelKind> models;
+  for (const SourceItem* item : items) models.push_back(item->model);
+  form.blocks = blocksOfRuns(models, categoryCount);
+  form.a.clear();
+  form.b.clear();
+  form.c.clear();
+  // Further rows start under the first value, past "#0001: ", the identifier and the model.
+  const std::string rowBreak = "\n" + std::string(7 + width + 3, ' ');
+  for (const ItemBlock& run : form.blocks) {
+    LinkingProblem part;
+    part.model = run.model;
+    part.itemCount = run.itemCount;
+    part.maxCategories = run.maxCategories;
+    part.categoryCount.assign(categoryCount.begin() + run.firstItem,
+                              categoryCount.begin() + run.firstItem + run.itemCount);
+    Form partForm;
+    const bool layoutLC = block.layoutLC && modelFacts(run.model).hasParameterLayout;
+    const ItemRowReader readItem = rowReaderFor(run.model);
+    for (int i = 0; i < run.itemCount; ++i) {
+      const int j = run.firstItem + i;
+      const SourceItem& item = *items[static_cast<std::size_t>(j)];
+      echo.print("\n#%04d: %-*s %s", j + 1, static_cast<int>(width), item.identifier.c_str(),
+                 modelFacts(item.model).keyword);
+      const std::vector<float> stored = storedValues(item, file, runScale);
+      ItemReader values(reader, block, j + 1, rowBreak, &stored);
+      values.setPlace(identifiedItemPlace(item, file.name));
+      readItem(part, echo, partForm, values, i, layoutLC);
+    }
+    padForm(part, partForm);
+    form.a.insert(form.a.end(), partForm.a.begin(), partForm.a.end());
+    form.b.insert(form.b.end(), partForm.b.begin(), partForm.b.end());
+    form.c.insert(form.c.end(), partForm.c.begin(), partForm.c.end());
+  }
+}
+
 void readItemParameters(InputReader& reader, LinkingProblem& problem) {
   const ModelKind model = problem.model;
+  // Every item of a mixed run comes from an ID file's line, its model with it.
+  if (model == ModelKind::MX) {
+    readBothForms(reader, problem, true, nullptr);
+    return;
+  }
   ItemRowReader readItem = rowReaderFor(model);
   if (readItem == nullptr) return;
   readBothForms(reader, problem, modelFacts(model).hasParameterLayout, readItem);
@@ -407,6 +470,13 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
   const IdentifiedItems& identified = reader.identified();
   const SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
+  if (problem.model == ModelKind::MX) {
+    std::vector<const SourceItem*> items;
+    for (std::size_t j : index) items.push_back(&file.items[j]);
+    storeMixedItems(reader, items, problem.categoryCount, file, problem.scaleConstant, block,
+                    reader.echo(), width);
+    return;
+  }
   ItemRowReader readItem = rowReaderFor(problem.model);
   // Further rows start under the first value, past "#0001: " and the identifier.
   const std::string rowBreak = "\n" + std::string(7 + width, ' ');
@@ -430,6 +500,28 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   whole.model = model;
   whole.newForm.layoutLC = problem.newForm.layoutLC;
   whole.oldForm.layoutLC = problem.oldForm.layoutLC;
+  if (model == ModelKind::MX) {
+    std::vector<const SourceItem*> items;
+    whole.itemCount = static_cast<int>(file.items.size());
+    whole.maxCategories = 1;
+    std::vector<std::string> identifiers;
+    for (const SourceItem& item : file.items) {
+      items.push_back(&item);
+      whole.categoryCount.push_back(modelFacts(item.model).readsCategoryCounts ? item.categories : 0);
+      whole.maxCategories = std::max(whole.maxCategories, item.categories);
+      identifiers.push_back(item.identifier);
+    }
+    Form& form = newForm ? whole.newForm : whole.oldForm;
+    StringOutput unseen;  // the echo shows the linked items only
+    storeMixedItems(reader, items, whole.categoryCount, file, problem.scaleConstant,
+                    newForm ? FormBlock{true, "NE", "New Form", form, whole.newForm.layoutLC}
+                            : FormBlock{false, "OL", "Old Form", form, whole.oldForm.layoutLC},
+                    unseen, 0);
+    (newForm ? whole.oldForm : whole.newForm).blocks = form.blocks;
+    whole.newForm.identifiers = identifiers;
+    whole.oldForm.identifiers = identifiers;
+    return;
+  }
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
   for (const SourceItem& item : file.items) {

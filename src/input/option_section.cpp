@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
 #include "core/run_error.h"
@@ -48,8 +50,19 @@ public:
         problem_(problem),
         options_(options),
         criteria_(criteria),
-        facts_(modelFacts(problem.model)),
-        listing_(reader.echo()) {}
+        facts_(problem.model == ModelKind::MX ? mixedFacts(commonModels(reader.identified()))
+                                              : modelFacts(problem.model)),
+        listing_(reader.echo()) {
+    if (problem.model != ModelKind::MX) return;
+    const IdentifiedItems& identified = reader.identified();
+    const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+    for (const SourceItem& item : identified.newFile.items) {
+      if (common.count(item.identifier) == 0) continue;
+      const ModelFacts& own = modelFacts(item.model);
+      if (own.hasCategoryWeights) weightColumns_ = std::max(weightColumns_, item.categories);
+      if (own.hasMomentSelection) highestCategory_ = std::max(highestCategory_, item.categories);
+    }
+  }
 
   void readSection() {
     listing_.put("\n");
@@ -68,8 +81,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and LP do not count: a section of
-      // twelve other options reads as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS, LP and JF do not count: a section
+      // of twelve other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -136,7 +149,7 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) { return isLaterOption(keyword); }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and LP.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS, LP and JF.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -157,6 +170,8 @@ private:
       if (facts_.hasStockingLord) criteria_.stockingLord.lossPower = readLossPower("Stocking-Lord");
     } else if (keyword == "JS") {
       options_.given.medianScreen = true;
+    } else if (keyword == "JF") {
+      options_.given.jackknifeFromScratch = true;
     } else if (keyword == "IG") {
       options_.given.itemGroups = true;
       readItemGroup(reader_, options_);
@@ -335,6 +350,11 @@ private:
     }
     if (index < 0) failDataReading("Check the keyword under the TP (MM, MS, HA or SL)");
     listing_.print(" %s", method.c_str());
+    if (index == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord &&
+        problem_.model == ModelKind::MX) {
+      failDataReading("Stocking-Lord is not computed when NR or MC items are linked; give TP with"
+                      " MM, MS or HA.");
+    }
     if (index == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord) {
       failDataReading(std::string("The ") + facts_.keyword +
                       " model has no Stocking-Lord method; give TP with MM, MS or HA.");
@@ -451,7 +471,7 @@ private:
   };
 
   void readCategoryWeights() {
-    const int columns = problem_.maxCategories;
+    const int columns = weightColumns();
     const int itemCount = problem_.itemCount;
     std::string layout = readKeyword(reader_);
     if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the CW (AL or BL)");
@@ -476,7 +496,8 @@ private:
         const std::vector<NumberRange> list = readItemRanges(reader_, items);
         for (const NumberRange& range : list) {
           const int within = std::min(range.last, itemCount);
-          const int other = range.first <= within
+          // A mixed run's items have their counts once they are linked (after EX).
+          const int other = range.first <= within && problem_.model != ModelKind::MX
                                 ? reader_.categoryCounts().firstOtherThan(range.first, within, categories)
                                 : 0;
           if (other != 0) {
@@ -515,7 +536,8 @@ private:
     switch (option.kind) {
       case CategoryOption::Kind::WeightsForAll:
         for (std::size_t j = 0; j < n; ++j) {
-          for (std::size_t k = 0; k < columns; ++k) setWeight(j, k, weights_[option.firstWeight + k]);
+          const std::size_t width = weightedColumns(j, columns);
+          for (std::size_t k = 0; k < width; ++k) setWeight(j, k, weights_[option.firstWeight + k]);
         }
         otherItemWeights().assign(weights_.begin() + static_cast<std::ptrdiff_t>(option.firstWeight),
                                   weights_.begin() + static_cast<std::ptrdiff_t>(option.firstWeight + columns));
@@ -526,7 +548,7 @@ private:
         break;
       case CategoryOption::Kind::SelectList: {
         // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
-        const int lowest = firstSelectableCategory(problem_.model);
+        const int lowest = 1 - facts_.leadingColumns;
         for (int& selected : selection) selected = 0;
         for (std::size_t r = option.first; r < option.end; ++r) {
           for (long long v = ranges_[r].first; v <= ranges_[r].last; ++v) {
@@ -551,7 +573,8 @@ private:
     std::vector<float> rest = allocateFloats(io_.allocationLimit, columns);
     std::size_t restColumns = 0;
     auto giveRest = [&](std::size_t j) {
-      for (std::size_t k = 0; k < restColumns; ++k) setWeight(j, k, rest[k]);
+      const std::size_t width = weightedColumns(j, restColumns);
+      for (std::size_t k = 0; k < width; ++k) setWeight(j, k, rest[k]);
     };
     for (std::size_t b = option.first; b < option.end; ++b) {
       const WeightBlock& block = blocks_[b];
@@ -565,6 +588,7 @@ private:
       for (std::size_t r = block.firstRange; r < block.endRange; ++r) {
         for (long long item = ranges_[r].first; item <= ranges_[r].last; ++item) {
           const std::size_t j = static_cast<std::size_t>(item - 1);
+          if (problem_.model == ModelKind::MX) checkWeightedItem(j, block.categories);
           if (named[j] == 0) giveRest(j);
           named[j] = 1;
           for (std::size_t k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
@@ -611,7 +635,37 @@ private:
   }
 
   void setWeight(std::size_t item, std::size_t column, float weight) {
+    if (problem_.model == ModelKind::MX) {
+      problem_.categoryWeights[bRowStart(problem_, static_cast<int>(item)) + column] = weight;
+      return;
+    }
     problem_.categoryWeights[item * static_cast<std::size_t>(problem_.maxCategories) + column] = weight;
+  }
+
+  // The columns of item j that weights of `columns` columns reach: in a mixed run, none
+  // of an item without weights, and no more than the item's row holds.
+  std::size_t weightedColumns(std::size_t j, std::size_t columns) const {
+    if (problem_.model != ModelKind::MX) return columns;
+    const ItemBlock& block = blockOfItem(problem_, static_cast<int>(j));
+    if (!modelFacts(block.model).hasCategoryWeights) return 0;
+    return std::min(columns, blockStride(block));
+  }
+
+  // A mixed run's CW BL names GR and PC items of the block's categories only.
+  void checkWeightedItem(std::size_t j, int categories) const {
+    const int item = static_cast<int>(j);
+    const ModelKind model = blockOfItem(problem_, item).model;
+    const std::string& identifier = problem_.newForm.identifiers[j];
+    if (!modelFacts(model).hasCategoryWeights) {
+      failDataReading("CW names item " + std::to_string(item + 1) + " (" + identifier + "), a " +
+                      modelFacts(model).keyword + " item: CW weights the categories of GR and PC"
+                      " items only.");
+    }
+    if (problem_.categoryCount[j] != categories) {
+      failDataReading("\nThe item  " + std::to_string(item + 1) + " does  not have  " +
+                      std::to_string(categories) +
+                      " categories!\nCheck the proper number again.");
+    }
   }
 
   // CW outside GR and PC: its data is read by its grammar, echoed and dropped. A first
@@ -659,8 +713,8 @@ private:
       return;
     }
     // NR numbers categories from 1, MC from 0.
-    const int lowest = firstSelectableCategory(problem_.model);
-    const int highest = problem_.maxCategories;
+    const int lowest = 1 - facts_.leadingColumns;
+    const int highest = highestCategory();
     const std::vector<NumberRange> list = readSelectedCategories(highest - lowest + 1);
     for (const NumberRange& range : list) {
       if (range.first >= lowest && range.last <= highest) continue;
@@ -686,8 +740,8 @@ private:
     if (most > 0 && count > most) {
       failDataReading("The number of categories after MM SE must be at most " + std::to_string(most) +
                       ", the categories of the model (" +
-                      std::to_string(firstSelectableCategory(problem_.model)) + " to " +
-                      std::to_string(problem_.maxCategories) + "), but it is " +
+                      std::to_string(1 - facts_.leadingColumns) + " to " +
+                      std::to_string(highestCategory()) + "), but it is " +
                       std::to_string(count) + ".");
     }
     listing_.print(" %c", readDelimiter(reader_, '/'));
@@ -914,8 +968,20 @@ private:
   LinkingProblem& problem_;
   RunOptions& options_;
   CriteriaOptions& criteria_;
-  const ModelFacts& facts_;
+  // The run's facts; a mixed run's follow the models of the items common to both files.
+  const ModelFacts facts_;
   TextOutput& listing_;
+  // The largest category count of the GR and PC items (CW AL's count) and of the NR and
+  // MC items (the highest category MM can select): the model's maxCategories in a run of
+  // one model.
+  int weightColumns_ = 0;
+  int highestCategory_ = 0;
+  int weightColumns() const {
+    return problem_.model == ModelKind::MX ? weightColumns_ : problem_.maxCategories;
+  }
+  int highestCategory() const {
+    return problem_.model == ModelKind::MX ? highestCategory_ : problem_.maxCategories;
+  }
   std::string pending_;
   bool hasPending_ = false;
   // CW and MM as read, in order; their lists' ranges and weights.

@@ -171,7 +171,7 @@ CurveDifferences computeCurveDifferences(const LinkingProblem& problem,
   std::array<std::optional<LinkingSolution>, kLinkingMethodCount> solutions;
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     solutions[static_cast<std::size_t>(m)] =
-        finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
+        finalSolution(stockingLordDefined(problem), results, static_cast<LinkingMethod>(m));
   }
   const CriterionOptions newToOld{Symmetry::NewToOld, true};
   CurveDifferences differences;

@@ -299,6 +299,9 @@ FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaO
   if (stockingLord) {
     out.put("\n      SL  ");
     putSolutionColumns(out, x0, first.stockingLord);
+  } else if (problem.model == ModelKind::MX) {
+    out.put("\nNo Stocking-Lord solution: NR and MC items are linked, and their curves have no"
+            " expected score.");
   }
   if (!isFinite(first.haebara)) {
     warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"

@@ -584,7 +584,7 @@ std::string htmlReportText(const RunRecordsView& run, const IoContext& io) {
                   drawnAbilities(run.problem.oldGrid), {}, {}};
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     data.solutions[static_cast<std::size_t>(m)] =
-        finalSolution(run.problem.model, run.results, static_cast<LinkingMethod>(m));
+        finalSolution(stockingLordDefined(run.problem), run.results, static_cast<LinkingMethod>(m));
   }
   data.differences = run.results.curveDifferences
                          ? *run.results.curveDifferences

@@ -32,13 +32,13 @@ LinkOutcome linkForms(const LinkingProblem& problem, const LinkOptions& options,
   }
   if (resources.checkpoint) resources.checkpoint();
   for (int m = 0; m < 4; ++m) {
-    outcome.finals[m] = finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
+    outcome.finals[m] = finalSolution(stockingLordDefined(problem), results, static_cast<LinkingMethod>(m));
   }
   if (run.given.jackknife) {
     const JackknifeInputs inputs{problem, run.momentCategorySelection, options.criteria,
                                  Vector2{run.startSlope, run.startIntercept}, run.maxIterations,
                                  jackknifeGroups(problem.newForm.identifiers, run.itemGroups),
-                                 criterionResources};
+                                 criterionResources, run.given.jackknifeFromScratch};
     results.jackknife = runJackknife(inputs, results, resources.threads);
     results.jackknife->medianScreen = run.given.medianScreen;
   }

@@ -148,12 +148,11 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
   return starts;
 }
 
-SearchSolutions runSearch(ModelKind model, const RunOptions& options, const FirstSolutions& first,
+SearchSolutions runSearch(bool withStockingLord, const RunOptions& options, const FirstSolutions& first,
                           IoContext& io, ThreadPool& threads, const UniformDraw& draw,
                           const Minimization& minimize, SearchDetails* details) {
   const SearchOptions& search = options.search;
   const int searches = search.count;
-  const bool withStockingLord = modelFacts(model).hasStockingLord;
   const Vector2 firstStart{options.startSlope, options.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, first.haebara);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart, first.stockingLord);
@@ -281,7 +280,7 @@ SearchSolutions runLocalMinimaSearch(const LinkingProblem& problem, const Criter
   const CriterionResources resources{targetCurves, &threads};
   using local_minima_internal::SearchMethod;
   const SearchSolutions search = local_minima_internal::runSearch(
-      problem.model, options, results.first, io, threads, [&random] { return random.uniform(); },
+      stockingLordDefined(problem), options, results.first, io, threads, [&random] { return random.uniform(); },
       [&](SearchMethod method, const Vector2& x0, double maxStepLength) {
         return minimizeFromStart(
             problem, criteria,

@@ -107,7 +107,7 @@ Json minimizationJson(const SolutionRecord& record) {
 
 Json methodJson(const RunRecordsView& run, LinkingMethod method) {
   const std::optional<LinkingSolution> solution =
-      finalSolution(run.problem.model, run.results, method);
+      finalSolution(stockingLordDefined(run.problem), run.results, method);
   if (!solution) {
     return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
                 {"stockingLord", nullptr}};
@@ -171,9 +171,9 @@ Json searchJson(const RunRecordsView& run) {
 }
 
 Json momentCategoriesJson(const RunRecordsView& run) {
-  if (!modelFacts(run.problem.model).hasMomentSelection) return nullptr;
+  if (!problemFacts(run.problem).hasMomentSelection) return nullptr;
   Json categories = Json::array();
-  const int first = firstSelectableCategory(run.problem.model);
+  const int first = 1 - problemFacts(run.problem).leadingColumns;
   const std::vector<int>& selection = run.options.momentCategorySelection;
   for (std::size_t i = 0; i < selection.size(); ++i) {
     if (selection[i] != 0) categories.push_back(static_cast<int>(i) + first);
@@ -389,7 +389,7 @@ Json equatingJson(const RunRecordsView& run) {
 // item order; then the notes of the rules of thumb.
 Json curveDifferencesJson(const RunRecordsView& run) {
   const CurveDifferences& differences = *run.results.curveDifferences;
-  const bool stockingLord = modelFacts(run.problem.model).hasStockingLord;
+  const bool stockingLord = problemFacts(run.problem).hasStockingLord;
   Json methods = Json::object();
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const std::size_t method = static_cast<std::size_t>(m);
@@ -409,7 +409,7 @@ Json curveDifferencesJson(const RunRecordsView& run) {
 
 std::string resultsText(const RunRecordsView& run, const IoContext& io) {
   const LinkingProblem& problem = run.problem;
-  const ModelFacts& facts = modelFacts(problem.model);
+  const ModelFacts facts = problemFacts(problem);
   Json categoryCounts = nullptr;
   if (facts.readsCategoryCounts) categoryCounts = problem.categoryCount;
   Json methods = Json::object();

@@ -21,7 +21,7 @@ constexpr const char* kMethodNames[kLinkingMethodCount] = {"Mean/Mean", "Mean/Si
 
 }  // namespace
 
-std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& results,
+std::optional<LinkingSolution> finalSolution(bool stockingLord, const RunResults& results,
                                              LinkingMethod method) {
   switch (method) {
     case LinkingMethod::MeanMean: return results.moments.meanMean;
@@ -30,7 +30,7 @@ std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& 
       if (results.search) return results.search->haebara;
       return LinkingSolution{results.first.haebara.slope, results.first.haebara.intercept};
     case LinkingMethod::StockingLord:
-      if (!modelFacts(model).hasStockingLord) return std::nullopt;
+      if (!stockingLord) return std::nullopt;
       if (results.search) return results.search->stockingLord;
       return LinkingSolution{results.first.stockingLord.slope,
                              results.first.stockingLord.intercept};
@@ -226,7 +226,11 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
       const std::size_t j = static_cast<std::size_t>(block.firstItem + i);
       const std::vector<std::vector<TransformedValue>> rows = transformedRows(problem, block, i, A, B, false);
       const std::vector<std::string>* texts = textsFit ? &form.valueTexts[j] : nullptr;
-      if (identified) text += form.identifiers[j] + " ";
+      // A mixed form's line names its model after the identifier.
+      if (identified) {
+        text += form.identifiers[j] + " ";
+        if (problem.model == ModelKind::MX) text += std::string(modelFacts(block.model).keyword) + " ";
+      }
       std::size_t index = 0;
       for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0) text += identified ? ' ' : '\n';
@@ -249,8 +253,8 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
   return text;
 }
 
-void writeTransformedParameters(const LinkingProblem& problem, const RunOptions& options,
-                                RunResults& results, IoContext& io) {
+void writeTransformedParameters(const LinkingProblem& problem, bool stockingLord,
+                                const RunOptions& options, RunResults& results, IoContext& io) {
   if (!options.given.transformed) return;
   TextOutput& out = *io.listingFile;
   out.put("\n\n===[Transformed New Form Parameters (option TP)]===\n");
@@ -258,7 +262,7 @@ void writeTransformedParameters(const LinkingProblem& problem, const RunOptions&
     const std::string& name = options.transformedFileNames[static_cast<std::size_t>(m)];
     if (name.empty()) continue;
     const std::optional<LinkingSolution> solution =
-        finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
+        finalSolution(stockingLord, results, static_cast<LinkingMethod>(m));
     const std::string writesNoFile =
         std::string("TP ") + kMethodKeywords[m] + " writes no file < " + name + " >.";
     if (!solution) {

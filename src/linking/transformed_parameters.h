@@ -15,7 +15,7 @@ namespace varnik {
 
 // The solution the final summary shows for the method; empty for a moment method that
 // was not applied and for Stocking-Lord in a model without it.
-std::optional<LinkingSolution> finalSolution(ModelKind model, const RunResults& results,
+std::optional<LinkingSolution> finalSolution(bool stockingLord, const RunResults& results,
                                              LinkingMethod method);
 
 // The file's text: one line per item (NR: slopes, then intercepts; MC: slopes,
@@ -41,7 +41,9 @@ std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, con
 // was not applied, or whose solution cannot transform (A zero or not a number), writes
 // none and gets a warning.
 // results.transformedWritten records which files were written.
-void writeTransformedParameters(const LinkingProblem& problem, const RunOptions& options,
-                                RunResults& results, IoContext& io);
+// The linked problem's methods decide what is written (Stocking-Lord when it was
+// computed); problem is the form transformed: with ID blocks every item of the New file.
+void writeTransformedParameters(const LinkingProblem& problem, bool stockingLord,
+                                const RunOptions& options, RunResults& results, IoContext& io);
 
 }  // namespace varnik
