@@ -49,6 +49,7 @@ struct GivenOptions {
   bool htmlReport = false;        // HR (nor this)
   bool medianScreen = false;      // JS (nor this)
   bool lossPower = false;         // LP (nor this)
+  bool jackknifeFromScratch = false;  // JF (nor this)
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.

@@ -43,6 +43,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"HR", KeywordPart::LaterOption, "file", "HTML report"},
       {"JS", KeywordPart::LaterOption, "", "the jackknife's median screen beside its flag"},
       {"LP", KeywordPart::LaterOption, "p [p]", "L_p loss of the Haebara [and Stocking-Lord] criteria"},
+      {"JF", KeywordPart::LaterOption, "", "jackknife replicates from scratch, on forms of any size"},
       {"BY", KeywordPart::End, "", "ends the control file"},
   };
   return table;

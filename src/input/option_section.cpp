@@ -81,8 +81,8 @@ public:
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and LP do not count: a section of
-      // twelve other options reads as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS, LP and JF do not count: a section
+      // of twelve other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
@@ -149,7 +149,7 @@ private:
 
   static bool isLaterOptionKeyword(const std::string& keyword) { return isLaterOption(keyword); }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS and LP.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS, LP and JF.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -170,6 +170,8 @@ private:
       if (facts_.hasStockingLord) criteria_.stockingLord.lossPower = readLossPower("Stocking-Lord");
     } else if (keyword == "JS") {
       options_.given.medianScreen = true;
+    } else if (keyword == "JF") {
+      options_.given.jackknifeFromScratch = true;
     } else if (keyword == "IG") {
       options_.given.itemGroups = true;
       readItemGroup(reader_, options_);

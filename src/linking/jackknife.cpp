@@ -12,6 +12,7 @@
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
+#include "criteria/target_curves.h"
 #include "linking/moment_methods.h"
 #include "linking/replicate_start.h"
 #include "linking/transformed_parameters.h"
@@ -66,7 +67,19 @@ Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& 
                          Method method, const JackknifeInputs& inputs,
                          const std::optional<LinkingSolution>& full, const NewtonStart* newton,
                          const std::vector<int>& leftOut) {
-  const CriterionObjective objective(problem, options, method);
+  // Stocking-Lord reads only the target scores: kept for the replicate (one double per
+  // point), they spare each of its calls the target curves, with the same bits.
+  std::optional<TargetCurves> scores;
+  if (method == Method::StockingLord) {
+    if (options.symmetry == Symmetry::Both) {
+      scores.emplace(problem, 0);
+    } else {
+      scores.emplace(problem, options.symmetry == Symmetry::NewToOld ? criteria::Direction::NewToOld
+                                                                     : criteria::Direction::OldToNew);
+    }
+  }
+  const CriterionResources resources{scores ? &*scores : nullptr, nullptr};
+  const CriterionObjective objective(problem, options, method, resources);
   auto optionsFrom = [&](const Vector2& start) {
     MinimizerOptions minimizer;
     minimizer.maxIterations = inputs.maxIterations;
@@ -77,7 +90,7 @@ Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& 
     return minimizeCriterion(objective, start, optionsFrom(start));
   };
   if (newton == nullptr) return countedReplicate(minimizeFrom(inputs.start), full, minimizeFrom);
-  const NewtonStart::Step step = newton->step(leftOut, problem);
+  const NewtonStart::Step step = newton->step(leftOut, problem, resources);
   return countedReplicate(minimizeFromNewtonPoint(objective, step, optionsFrom(step.point)), full,
                           minimizeFrom);
 }
@@ -358,7 +371,11 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   }
   // Large forms start each curve replicate from its method's full solution; the
   // derivatives there are formed once, on all threads.
-  jackknife.newtonStarts = !inputs.fromScratch && problem.itemCount >= kNewtonStartItems;
+  // An L_p loss below 2 bends sharply where differences vanish, which no Newton step
+  // from the full solution can follow: its replicates are made from scratch.
+  jackknife.newtonStarts = !inputs.fromScratch && problem.itemCount >= kNewtonStartItems &&
+                           inputs.criteria.haebara.lossPower == 2.0 &&
+                           inputs.criteria.stockingLord.lossPower == 2.0;
   std::optional<NewtonStart> haebaraStart;
   std::optional<NewtonStart> stockingLordStart;
   const auto newtonStart = [&](std::optional<NewtonStart>& start, LinkingMethod method,

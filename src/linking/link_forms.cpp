@@ -38,7 +38,7 @@ LinkOutcome linkForms(const LinkingProblem& problem, const LinkOptions& options,
     const JackknifeInputs inputs{problem, run.momentCategorySelection, options.criteria,
                                  Vector2{run.startSlope, run.startIntercept}, run.maxIterations,
                                  jackknifeGroups(problem.newForm.identifiers, run.itemGroups),
-                                 criterionResources};
+                                 criterionResources, run.given.jackknifeFromScratch};
     results.jackknife = runJackknife(inputs, results, resources.threads);
     results.jackknife->medianScreen = run.given.medianScreen;
   }

@@ -9,9 +9,13 @@ namespace varnik {
 
 namespace {
 
-// The directions' options of an unstandardized sum of one direction alone.
-const CriterionOptions kDirectionAlone[2] = {CriterionOptions{Symmetry::NewToOld, false},
-                                             CriterionOptions{Symmetry::OldToNew, false}};
+// The options of direction d's unstandardized sum alone, with the method's loss.
+CriterionOptions directionAlone(const CriterionOptions& options, int d) {
+  CriterionOptions alone = options;
+  alone.symmetry = d == 0 ? Symmetry::NewToOld : Symmetry::OldToNew;
+  alone.standardize = false;
+  return alone;
+}
 
 bool finitePoint(const Vector2& x) { return std::isfinite(x[0]) && std::isfinite(x[1]); }
 
@@ -36,19 +40,20 @@ NewtonStart::NewtonStart(const LinkingProblem& problem, const CriterionOptions& 
   factor_[1] = options.standardize ? 1.0 / weightSum(problem.newGrid) : 1.0;
   for (int d = 0; d < 2; ++d) {
     if (!used_[d]) continue;
+    const CriterionOptions alone = directionAlone(options, d);
     const auto gradientAt = [&](const Vector2& x) {
-      return criterionGradient(problem, kDirectionAlone[d], Method::Haebara, x, resources);
+      return criterionGradient(problem, alone, Method::Haebara, x, resources);
     };
     gradient_[d] = gradientAt(full);
     hessian_[d] = differenceHessian(gradientAt, full, gradient_[d]);
   }
 }
 
-NewtonStart::Step NewtonStart::step(const std::vector<int>& items,
-                                    const LinkingProblem& replicate) const {
+NewtonStart::Step NewtonStart::step(const std::vector<int>& items, const LinkingProblem& replicate,
+                                    const CriterionResources& replicateResources) const {
   if (method_ == Method::StockingLord) {
     if (!finitePoint(full_)) return Step{full_, hessian_[0]};
-    const Vector2 g = criterionGradient(replicate, options_, method_, full_);
+    const Vector2 g = criterionGradient(replicate, options_, method_, full_, replicateResources);
     return Step{newtonPoint(full_, g, hessian_[0]), hessian_[0]};
   }
   Vector2 g{0.0, 0.0};
@@ -57,10 +62,11 @@ NewtonStart::Step NewtonStart::step(const std::vector<int>& items,
     if (!used_[d]) continue;
     Vector2 gd = gradient_[d];
     Symmetric2 hd = hessian_[d];
+    const CriterionOptions direction = directionAlone(options_, d);
     for (int item : items) {
       const LinkingProblem alone = withItemAlone(problem_, item);
       const auto gradientAt = [&](const Vector2& x) {
-        return criterionGradient(alone, kDirectionAlone[d], Method::Haebara, x);
+        return criterionGradient(alone, direction, Method::Haebara, x);
       };
       const Vector2 gj = gradientAt(full_);
       const Symmetric2 hj = differenceHessian(gradientAt, full_, gj);

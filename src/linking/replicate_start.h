@@ -51,15 +51,17 @@ public:
     Vector2 point;
     Symmetric2 hessian;
   };
-  Step step(const std::vector<int>& items, const LinkingProblem& replicate) const;
+  // replicateResources serve the calls on the replicate.
+  Step step(const std::vector<int>& items, const LinkingProblem& replicate,
+            const CriterionResources& replicateResources = {}) const;
 
 private:
   const LinkingProblem& problem_;
   CriterionOptions options_;
   Method method_;
   Vector2 full_;
-  // Haebara: per direction (New to Old, Old to New) whether it is summed, the factor of
-  // its unstandardized sum in a criterion proportional to the method's, and that sum's
+  // Haebara (whose sums over items hold for any loss): per direction (New to Old, Old to
+  // New) whether it is summed, the factor of its unstandardized sum in a criterion proportional to the method's, and that sum's
   // gradient and Hessian at the full solution. Stocking-Lord: the Hessian of the method's
   // criterion in hessian_[0].
   bool used_[2] = {false, false};

@@ -231,9 +231,12 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
               number++);
   }
   if (given.lossPower) {
-    out.print("\n%d. LP: ** L_p loss: Haebara p = %g", number, criteria.haebara.lossPower);
+    out.print("\n%d. LP: ** L_p loss: Haebara p = %g", number++, criteria.haebara.lossPower);
     if (stockingLord) out.print(", Stocking-Lord p = %g", criteria.stockingLord.lossPower);
     out.put(" **");
+  }
+  if (given.jackknifeFromScratch) {
+    out.print("\n%d. JF: ** The jackknife links every replicate from the start point **", number);
   }
 }
 

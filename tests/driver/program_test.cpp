@@ -49,7 +49,7 @@ TEST_F(ProgramTest, HelpAndVersionAnswerWithoutARun) {
   EXPECT_NE(help.console.find("Usage: varnik control_file [listing_file]\n"), std::string::npos) << help.console;
   for (const char* keyword : {"MO", "NI", "NC", "NE", "OL", "IS", "LC", "DI", "FI", "ID", "FX", "BG", "PS", "CS",
                               "MT", "GP", "SC", "ST", "IT", "ND", "OD", "CW", "MM", "FS", "SY", "LM", "OP", "FO",
-                              "RS", "RF", "TP", "EX", "JK", "CD", "IG", "EQ", "HR", "JS", "BY"}) {
+                              "RS", "RF", "TP", "EX", "JK", "CD", "IG", "EQ", "HR", "JS", "JF", "BY"}) {
     EXPECT_NE(help.console.find(std::string("\n  ") + keyword + " "), std::string::npos) << keyword;
   }
   EXPECT_NE(help.console.find("users_guide.md"), std::string::npos);

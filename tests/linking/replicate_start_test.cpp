@@ -52,11 +52,12 @@ CriterionSetup twelveItems(ModelKind model) {
 struct Variant {
   Symmetry symmetry;
   bool standardize;
+  double lossPower;
 };
-constexpr Variant kVariants[] = {{Symmetry::Both, true},
-                                 {Symmetry::NewToOld, true},
-                                 {Symmetry::OldToNew, false},
-                                 {Symmetry::Both, false}};
+constexpr Variant kVariants[] = {{Symmetry::Both, true, 2.0},
+                                 {Symmetry::NewToOld, true, 2.0},
+                                 {Symmetry::OldToNew, false, 2.0},
+                                 {Symmetry::Both, false, 2.0}};
 
 class NewtonStartedReplicates : public ::testing::TestWithParam<Criterion> {};
 
@@ -68,7 +69,7 @@ TEST_P(NewtonStartedReplicates, TheStepIsTheReplicatesOwnNewtonStep) {
   const Method method = GetParam().method;
   for (const Variant& variant : kVariants) {
     CriterionSetup setup = twelveItems(GetParam().model);
-    setup.options(method) = CriterionOptions{variant.symmetry, variant.standardize};
+    setup.options(method) = CriterionOptions{variant.symmetry, variant.standardize, variant.lossPower};
     const CriterionObjective full(setup.problem, setup.options(method), method);
     const MinimizerResult solution = minimizeFrom(full, Vector2{1.0, 0.0});
     const NewtonStart start(setup.problem, setup.options(method), method, solution.x);
@@ -83,7 +84,8 @@ TEST_P(NewtonStartedReplicates, TheStepIsTheReplicatesOwnNewtonStep) {
       const NewtonStart::Step step = start.step(items, replicate);
       const std::string what = testing::criterionName(GetParam()) + " symmetry " +
                                std::to_string(static_cast<int>(variant.symmetry)) +
-                               (variant.standardize ? " standardized" : "") + ", " +
+                               (variant.standardize ? " standardized" : "") + " p " +
+                               std::to_string(variant.lossPower) + ", " +
                                std::to_string(items.size()) + " left out from " +
                                std::to_string(items[0]);
       // Stocking-Lord's full Hessian is within one item's part of a replicate of one item.
@@ -181,8 +183,8 @@ JackknifeResults jackknifeOf(const CriterionSetup& setup, bool fromScratch, int 
 
 // Forms of kNewtonStartItems items of every model: the replicates from the full
 // solutions are those from scratch within where minimizations stop, every one of them
-// used, the errors within 1%; the same bits on one and on three threads; one item fewer
-// and the replicates are made from scratch.
+// used, the errors within 1%; the same bits on one and on three threads; one item fewer,
+// or an L_p loss, and the replicates are made from scratch.
 TEST(NewtonStartedJackknife, AgreesWithReplicatesFromScratchForEveryModel) {
   const int n = kNewtonStartItems;
   for (ModelKind model : {ModelKind::DR, ModelKind::GR, ModelKind::PC, ModelKind::NR,
@@ -213,6 +215,11 @@ TEST(NewtonStartedJackknife, AgreesWithReplicatesFromScratchForEveryModel) {
     }
     EXPECT_EQ(jackknifeTable(jackknifeOf(setup, false, 1)), jackknifeTable(fast)) << what;
   }
+  // Nor for an L_p loss below 2.
+  CriterionSetup lp = testing::makeModelSetup(ModelKind::DR, n);
+  testing::fillSampleForms(lp, 5);
+  lp.haebara.lossPower = 1.5;
+  EXPECT_FALSE(jackknifeOf(lp, false, 3).newtonStarts);
   CriterionSetup smaller = testing::makeModelSetup(ModelKind::GR, n - 1,
                                                    std::vector<int>(static_cast<std::size_t>(n - 1), 3));
   testing::fillSampleForms(smaller, 5);
