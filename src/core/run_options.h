@@ -58,6 +58,12 @@ constexpr int kLinkingMethodCount = 4;
 // The methods' keywords after TP, by LinkingMethod.
 constexpr const char* kMethodKeywords[kLinkingMethodCount] = {"MM", "MS", "HA", "SL"};
 
+// Why EQ refuses MC items, whether the run's model or an item's in a form of several models.
+constexpr const char* kEquatingMcText =
+    "EQ cannot equate MC items: their don't-know category and guessing make the"
+    " categories no ordered scores, so the items have no true or observed score to"
+    " equate. Give EQ with a DR, GR, PC or NR model.";
+
 // Option EQ: which tables, at which linking method's constants, the synthetic
 // population's weights and the table file.
 struct EquatingOptions {

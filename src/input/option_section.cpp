@@ -240,10 +240,7 @@ private:
   // next option. A repeated EQ replaces the one before.
   void readEquatingOption() {
     if (problem_.model == ModelKind::MC) {
-      failDataReading(
-          "EQ cannot equate MC items: their don't-know category and guessing make the"
-          " categories no ordered scores, so the items have no true or observed score to"
-          " equate. Give EQ with a DR, GR, PC or NR model.");
+      failDataReading(kEquatingMcText);
     }
     const std::string which = readKeyword(reader_);
     if (which != "TS" && which != "OS" && which != "BO") {
@@ -319,11 +316,13 @@ private:
                     owner.c_str(), static_cast<double>(weight), category);
       failDataReading(text);
     };
-    const std::size_t columns = static_cast<std::size_t>(problem_.maxCategories);
+    // Only the items whose model has category weights; each item's row starts where its
+    // block lays it out.
     for (int j = 0; j < problem_.itemCount; ++j) {
+      if (!modelFacts(blockOfItem(problem_, j).model).hasCategoryWeights) continue;
+      const std::size_t row = bRowStart(problem_, j);
       for (int k = 0; k < problem_.categoryCount[static_cast<std::size_t>(j)]; ++k) {
-        const float weight = problem_.categoryWeights[static_cast<std::size_t>(j) * columns +
-                                                      static_cast<std::size_t>(k)];
+        const float weight = problem_.categoryWeights[row + static_cast<std::size_t>(k)];
         if (!isWholeScore(weight)) failWeight("item " + std::to_string(j + 1), k, weight);
       }
     }

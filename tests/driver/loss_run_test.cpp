@@ -2,6 +2,7 @@
 // and NR reads a single p.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/listing_parser.h"
@@ -48,6 +49,32 @@ TEST(LossRun, TwoIsTheSquareAndARobustRunNamesItsLoss) {
                 .status,
             0);
   EXPECT_NE(nominal.find(". LP: ** L_p loss: Haebara p = 1 **"), std::string::npos) << nominal;
+}
+
+// The mixed fixture (30 DR and 10 GR items) links with the robust loss and its jackknife
+// counts every replicate: each minimization reaches a minimum.
+TEST(LossRun, AMixedFormLinksAndItsJackknifeCountsEveryReplicate) {
+  const std::string fixtures = fixturesFolder();
+  if (fixtures.empty()) {
+    if (runningInCi()) FAIL() << "the shared fixtures folder " << expectedFixturesFolder() << " is missing";
+    GTEST_SKIP() << "the shared fixtures folder " << expectedFixturesFolder() << " is missing";
+  }
+  const std::string folder = makeTempFolder();
+  for (const char* name : {"mixed_3pl_gr.inp", "mixed_3pl_gr_new.par", "mixed_3pl_gr_old.par"}) {
+    std::filesystem::copy_file(fixtures + "/mixed/" + name, folder + "/" + name);
+  }
+  std::string listing;
+  ASSERT_EQ(runControlText(folder, withOptions(readFile(folder + "/mixed_3pl_gr.inp"), "LP 1 1 JK"),
+                           &listing)
+                .status,
+            0);
+  EXPECT_NE(listing.find(kLossLine + "1, per item and grid point;"), std::string::npos) << listing;
+  const std::string summary = between(listing, "\nMethod            Slope     Intercept  SE.Slope", "\n\n");
+  for (const char* method : {"\nHaebara  ", "\nStocking-Lord  "}) {
+    const std::string row = between(summary, method, "\n");
+    ASSERT_FALSE(row.empty()) << summary;
+    EXPECT_EQ(row.substr(row.size() - 12), "    40     0") << row;
+  }
 }
 
 }  // namespace
