@@ -336,6 +336,37 @@ void wholeRun(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 
+// A whole run with JK on all threads: replicates from the full solutions, or with
+// range(2) = 1 from the start point (option JF; about 17 minutes at 2000 x 1000 on an
+// idle 15-core machine).
+void wholeJackknife(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  const int points = static_cast<int>(state.range(1));
+  std::string control = wholeRunControlFile(items, points);
+  control.insert(control.rfind("BY\n"), state.range(2) == 1 ? "JK\nJF\n" : "JK\n");
+  const std::string threadText = std::to_string(availableCores());
+  for (auto _ : state) {
+    MemoryFileSystem files;
+    files.add("run.inp", control);
+    StringOutput console;
+    StringInput noInput("");
+    Platform platform{console, noInput, files, &fixedClock};
+    platform.threadSetting = threadText.c_str();
+    benchmark::DoNotOptimize(runProgram({"run.inp", "run.out"}, platform));
+  }
+}
+
+BENCHMARK(wholeJackknife)
+    ->ArgNames({"items", "points", "fromScratch"})
+    ->Args({500, 41, 0})
+    ->Args({500, 41, 1})
+    ->Args({2000, 41, 0})
+    ->Args({2000, 1000, 0})
+    ->Args({2000, 1000, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(wholeRun)
     ->ArgNames({"items", "points", "threads"})
     ->Args({100, 1000, 1})

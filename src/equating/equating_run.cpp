@@ -41,6 +41,11 @@ ItemPlace placeOf(const ItemBlock& block, int i) {
 ScoredItem scoredItem(const Form& form, const ItemPlace& place, int categories,
                       const float* weights) {
   const ModelKind model = place.model;
+  // The reader refuses EQ for an MC run; an MC item among others is refused here.
+  if (model != ModelKind::DR && model != ModelKind::GR && model != ModelKind::PC &&
+      model != ModelKind::NR) {
+    failDataReading(kEquatingMcText);
+  }
   ScoredItem scored;
   scored.model = model;
   if (model == ModelKind::DR) {
