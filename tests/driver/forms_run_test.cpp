@@ -2,6 +2,7 @@
 // against the NE and OL run of the same forms, and the designs a run refuses.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,36 @@ TEST(FormsRun, AChainIsTheCompositionOfItsLinksWhateverTheBlocksOrder) {
   EXPECT_EQ(summaryLine(listing, "Z", "Mean/Mean"), "Mean/Mean          0.25000    -1.00000");
   EXPECT_EQ(summaryLine(listing, "Z", "Mean/Sigma"), "Mean/Sigma         0.25000    -1.00000");
   EXPECT_EQ(summaryLine(listing, "Y", "Mean/Mean"), "Mean/Mean          0.50000    -0.50000");
+}
+
+TEST(FormsRun, TheExampleRecoversEachFormsTransformationAndItsCycleCloses) {
+  std::string listing;
+  const std::string folder = makeTempFolder();
+  for (const char* name : {"forms_example.inp", "forms_w.par", "forms_x.par", "forms_y.par",
+                           "forms_z.par"}) {
+    writeFile(folder + "/" + name, exampleFile(name));
+  }
+  ASSERT_EQ(runProgramIn(folder, {"forms_example.inp"}).status, 0);
+  listing = readFile(folder + "/forms_example.inp.out");
+  // The forms were made with theta(W) = A theta(F) + B and noise of at most 0.02 per value.
+  struct Made {
+    const char* form;
+    double slope;
+    double intercept;
+  };
+  for (const Made& made : {Made{"X", 1.1, 0.3}, Made{"Y", 0.9, 0.5}, Made{"Z", 1.2, -0.2}}) {
+    for (const char* method : {"Mean/Mean", "Haebara", "Stocking-Lord"}) {
+      std::istringstream line(summaryLine(listing, made.form, method).substr(15));
+      double slope = 0.0;
+      double intercept = 0.0;
+      ASSERT_TRUE(line >> slope >> intercept) << made.form << " " << method;
+      EXPECT_NEAR(slope, made.slope, 0.03) << made.form << " " << method;
+      EXPECT_NEAR(intercept, made.intercept, 0.03) << made.form << " " << method;
+    }
+  }
+  // Z's direct link to W has three items, the chain's weakest four.
+  EXPECT_NE(listing.find("\nForm Z, path W - X - Y - Z"), std::string::npos);
+  EXPECT_NE(listing.find("\nCycle W - Z - Y - X - W"), std::string::npos);
 }
 
 }  // namespace
