@@ -50,6 +50,19 @@ struct GivenOptions {
   bool medianScreen = false;      // JS (nor this)
   bool lossPower = false;         // LP (nor this)
   bool jackknifeFromScratch = false;  // JF (nor this)
+  // With FM blocks only, none counting: BA, LK and CH.
+  bool baseForm = false;   // BA
+  bool linkMode = false;   // LK
+  bool chainPath = false;  // CH (one or more)
+};
+
+// A run of several forms (FM blocks): the base form by name, chain or simultaneous
+// linking, and the paths the user gives, each base first.
+struct FormsOptions {
+  std::string baseName;  // BA; empty: the first FM block's form
+  bool simultaneous = false;  // LK SI; LK CH (the default) chains
+  std::vector<std::vector<std::string>> chainPaths;  // CH name name ...
+  std::vector<std::string> formNames;  // the FM blocks' names, in order; empty without them
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
@@ -121,6 +134,7 @@ struct RunOptions {
   std::string htmlReportFileName;  // HR name
   // The forms given as calibration programs' files, New first; empty with ID, DI and FI.
   std::vector<SourceFileReading> sourceFiles;
+  FormsOptions forms;
   GivenOptions given;
 };
 

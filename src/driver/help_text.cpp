@@ -23,6 +23,8 @@ const char* partHeading(KeywordPart part) {
       return "Options (at most twelve of these in a section)";
     case KeywordPart::LaterOption:
       return "Options not counted toward the twelve";
+    case KeywordPart::FormsOption:
+      return "Options of a run of several forms (FM blocks), not counted";
     case KeywordPart::End:
       return "End";
   }

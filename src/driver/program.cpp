@@ -16,6 +16,7 @@
 #include "equating/equating_run.h"
 #include "linking/curve_differences.h"
 #include "linking/html_report.h"
+#include "linking/forms_report.h"
 #include "linking/jackknife.h"
 #include "linking/link_forms.h"
 #include "linking/reports.h"
@@ -309,6 +310,39 @@ void equateScores(RunSettings& settings, const RunResults& results, ThreadPool& 
   if (!name.empty()) settings.io.putResultFile(name, equatingTable(*settings.equating));
 }
 
+// FM blocks: the link graph, then each link of the plan in turn with its sections as a
+// pair's run has them, then every form on the base scale and the cycles.
+void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t curveBudget) {
+  TextOutput& listing = *settings.io.listingFile;
+  const std::vector<std::string>& names = settings.options.forms.formNames;
+  listLinkGraph(settings.plan, names, listing);
+  const LinkResources linkResources{settings.io, settings.random, threads, curveBudget,
+                                    [&settings] { requireWritten(settings); }};
+  for (std::size_t k = 0; k < settings.linkProblems.size(); ++k) {
+    const LinkingProblem& problem = settings.linkProblems[k];
+    listLinkHeading(settings.plan, names, static_cast<int>(k), listing);
+    warnImplausibleParameters(problem, listing, settings.io.warnings);
+    settings.links.push_back(
+        linkForms(problem, LinkOptions{settings.options, settings.criteria}, linkResources));
+    LinkOutcome& link = settings.links.back();
+    // Nothing after the link reads its curves again.
+    link.targetCurves.reset();
+    listFinalSummary(stockingLordDefined(problem), link.results, listing, settings.io.finalFile.get());
+    if (link.results.jackknife) {
+      listJackknife(*link.results.jackknife, settings.options.given.search, listing);
+    }
+    requireWritten(settings);
+  }
+  const std::vector<ComposedForm> forms =
+      composeForms(settings.plan, settings.links, settings.problem.oldGrid);
+  // Stocking-Lord where every block of the links defines it.
+  bool stockingLord = true;
+  for (const LinkOutcome& link : settings.links) stockingLord = stockingLord && link.finals[3].has_value();
+  listFormsSummary(settings.plan, names, forms, settings.links, stockingLord,
+                   settings.options.given.jackknife, settings.problem.oldGrid, listing);
+  listTermCodeGuide(listing);
+}
+
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
   ThreadPool threads(threadCountFor(platform));
@@ -324,6 +358,8 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
     reader.read(settings.problem, settings.options, settings.criteria);
     settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
     settings.wholeOldForm = std::move(reader.identified().wholeOldForm);
+    settings.plan = std::move(reader.identified().plan);
+    settings.linkProblems = std::move(reader.identified().linkProblems);
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
@@ -331,6 +367,14 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
                   settings.io.warnings);
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
+  }
+  if (!settings.linkProblems.empty()) {
+    linkSeveralForms(settings, threads, curveBudget);
+    completeOutputFiles(settings);
+    closeFiles(settings);
+    settings.io.console->print("\nOutputs are saved into a file \"%s\"\n",
+                               settings.io.listingFileName.c_str());
+    return;
   }
   // The problem is final from here on. The run is its list of links (one), then the reports.
   const LinkResources linkResources{settings.io, settings.random, threads, curveBudget,

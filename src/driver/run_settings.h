@@ -8,6 +8,7 @@
 
 #include "core/equating_results.h"
 #include "core/io_context.h"
+#include "core/link_plan.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
@@ -33,6 +34,10 @@ struct RunSettings {
   // The run's links in the order they ran (one: the New Form onto the Old), each with
   // its moment, first, search and jackknife results.
   std::vector<LinkOutcome> links;
+  // With FM blocks: the plan of links and one problem per link, in the plan's order (the
+  // problem above then holds only what the links share: model, grids, D, categories).
+  LinkPlan plan;
+  std::vector<LinkingProblem> linkProblems;
   // Option EQ's tables.
   std::optional<EquatingResults> equating;
   // The random stream of the RN and RU grids and the search, with its seed.

@@ -490,6 +490,10 @@ void checkSameModel(const IdentifiedItems& identified, const SourceItem& newItem
 std::vector<ModelKind> commonModels(const IdentifiedItems& identified) {
   std::unordered_map<std::string, ModelKind> modelOf;
   for (const SourceItem& item : identified.newFile.items) modelOf.emplace(item.identifier, item.model);
+  // FM blocks: the items common to some two forms, each with its model on its first form.
+  for (const IdentifiedItems::NamedForm& form : identified.forms) {
+    for (const SourceItem& item : form.file.items) modelOf.emplace(item.identifier, item.model);
+  }
   std::vector<ModelKind> models;
   models.reserve(identified.common.size());
   for (const std::string& identifier : identified.common) models.push_back(modelOf[identifier]);
@@ -500,13 +504,10 @@ std::string identifiedItemPlace(const SourceItem& item, const std::string& fileN
   return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
 }
 
-void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC,
-                        const std::string& source) {
-  const char* keyword = newForm ? "NE" : "OL";
-  std::string name = readFileName(reader, std::string(keyword) + " " + source);
+void readIdentifiedSource(InputReader& reader, ModelKind model, const std::string& keyword,
+                          bool layoutLC, const std::string& source, SourceFile& file) {
+  std::string name = readFileName(reader, keyword + " " + source);
   reader.echo().print(" %s", name.c_str());
-  IdentifiedItems& identified = reader.identified();
-  SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   file.name = name;
   file.format = source;
   const SourceFormat* format = sourceFormatOf(source);
@@ -524,6 +525,13 @@ void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool
   }
   scope.close();
   if (format != nullptr) checkSourceItems(reader, file, model, layoutLC);
+}
+
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC,
+                        const std::string& source) {
+  IdentifiedItems& identified = reader.identified();
+  readIdentifiedSource(reader, model, newForm ? "NE" : "OL", layoutLC, source,
+                       newForm ? identified.newFile : identified.oldFile);
   if (newForm) return;
   // Common items in the Old file's order: the order NC, CW and MM number them in.
   const std::unordered_set<std::string> newIdentifiers = identifiersOf(identified.newFile);
@@ -590,6 +598,10 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
         if (seen.insert(member).second) options.excludedItems.push_back(member);
       }
       continue;
+    }
+    if (common.count(word) == 0 && identified.formsRun) {
+      failDataReading("Item " + word + " after EX is common to no two forms of the FM blocks.\n"
+                      "EX leaves out common items only.");
     }
     if (common.count(word) == 0) {
       const bool inNew = identifiersOf(identified.newFile).count(word) != 0;
@@ -665,7 +677,7 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
 
 void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOptions& options) {
   IdentifiedItems& identified = reader.identified();
-  if (!identified.used) return;
+  if (!identified.used || identified.formsRun) return;
   options.sourceFiles.clear();
   if (sourceFormatOf(identified.newFile.format) != nullptr) {
     options.sourceFiles.push_back(sourceReading(identified.newFile, "new", problem.scaleConstant));
@@ -730,6 +742,88 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOption
   storeIdentifiedForm(reader, problem, false, width);
   storeWholeNewForm(reader, problem, identified.wholeNewForm);
   if (options.given.equating) storeWholeForm(reader, problem, false, identified.wholeOldForm);
+}
+
+namespace {
+
+// The form a name of BA or CH names, numbered in the order of the FM blocks.
+int formNamed(const IdentifiedItems& identified, const std::string& name, const char* option) {
+  for (std::size_t i = 0; i < identified.forms.size(); ++i) {
+    if (identified.forms[i].name == name) return static_cast<int>(i);
+  }
+  failDataReading(std::string(option) + " names the form " + name +
+                  ", but no FM block has that name.");
+}
+
+}  // namespace
+
+void linkFormBlocks(InputReader& reader, LinkingProblem& problem, RunOptions& options) {
+  IdentifiedItems& identified = reader.identified();
+  if (!identified.formsRun) return;
+  const std::unordered_set<std::string> left(options.excludedItems.begin(),
+                                             options.excludedItems.end());
+  std::vector<std::vector<std::string>> identifiers;
+  for (const IdentifiedItems::NamedForm& form : identified.forms) {
+    identifiers.emplace_back();
+    for (const SourceItem& item : form.file.items) {
+      if (left.count(item.identifier) == 0) identifiers.back().push_back(item.identifier);
+    }
+  }
+  FormsOptions& forms = options.forms;
+  forms.formNames.clear();
+  for (const IdentifiedItems::NamedForm& form : identified.forms) forms.formNames.push_back(form.name);
+  const int base = forms.baseName.empty() ? 0 : formNamed(identified, forms.baseName, "BA");
+  // A given path names its forms base first, each once, every step a link.
+  std::vector<std::vector<int>> paths;
+  for (const std::vector<std::string>& names : forms.chainPaths) {
+    std::vector<int> path;
+    for (const std::string& name : names) {
+      const int form = formNamed(identified, name, "CH");
+      if (std::find(path.begin(), path.end(), form) != path.end()) {
+        failDataReading("CH names the form " + name + " twice: a path passes each form once.");
+      }
+      if (!path.empty() && commonIdentifiers(identifiers[static_cast<std::size_t>(path.back())],
+                                             identifiers[static_cast<std::size_t>(form)])
+                                   .size() < 2) {
+        failDataReading("CH goes from form " + identified.forms[static_cast<std::size_t>(path.back())].name +
+                        " to form " + name +
+                        ", but they share fewer than two items: a path follows links only.");
+      }
+      path.push_back(form);
+    }
+    if (path.front() != base) {
+      failDataReading("CH gives a path from the base form, so it begins with " +
+                      identified.forms[static_cast<std::size_t>(base)].name + ", not " +
+                      names.front() + ".");
+    }
+    paths.push_back(std::move(path));
+  }
+  identified.plan = planLinks(identifiers, base, paths);
+  for (std::size_t i = 0; i < identified.forms.size(); ++i) {
+    if (identified.plan.paths[i].empty()) {
+      failDataReading("Form " + identified.forms[i].name + " has no link to the base form " +
+                      identified.forms[static_cast<std::size_t>(base)].name +
+                      ", directly or through other forms: a link is two forms with two or more"
+                      " common items.");
+    }
+  }
+  // Every link's problem has the widest item of all forms, so that one moment selection
+  // and one row layout serve them all.
+  const ModelFacts& facts = modelFacts(problem.model);
+  problem.maxCategories = 1;
+  if (facts.readsCategoryCounts || problem.model == ModelKind::MX) {
+    for (const IdentifiedItems::NamedForm& form : identified.forms) {
+      for (const SourceItem& item : form.file.items) {
+        problem.maxCategories = std::max(problem.maxCategories, item.categories);
+      }
+    }
+  }
+  identified.linkProblems.clear();
+  for (const PlanLink& link : identified.plan.links) {
+    identified.linkProblems.push_back(storeLinkForms(
+        reader, problem, identified.forms[static_cast<std::size_t>(link.oldForm)],
+        identified.forms[static_cast<std::size_t>(link.newForm)], link.common));
+  }
 }
 
 }  // namespace varnik

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link_plan.h"
 #include "core/linking_problem.h"
 #include "input/source_item.h"
 
@@ -25,6 +26,19 @@ struct IdentifiedItems {
   LinkingProblem wholeNewForm;
   // Every item of the Old file likewise, in whole.oldForm; only with option EQ.
   LinkingProblem wholeOldForm;
+
+  // FM blocks: the forms of a run of several forms in the order given, each with its name
+  // and layout; then, once the options are read, the plan of their links and one problem
+  // per link of the plan (Old side the form nearer the base), in the plan's order.
+  struct NamedForm {
+    std::string name;
+    bool layoutLC = false;
+    SourceFile file;
+  };
+  bool formsRun = false;
+  std::vector<NamedForm> forms;
+  LinkPlan plan;
+  std::vector<LinkingProblem> linkProblems;
 
   // The identifier of linked item j (0-based, as the store holds it).
   const std::string& identifierOf(std::size_t j) const { return oldFile.items[oldIndex[j]].identifier; }

@@ -210,6 +210,10 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
                    bool hasLayout, ReadItem readItem) {
   TextOutput& listing = reader.echo();
   std::string keyword = readKeyword(reader);
+  if (keyword == "FM") {
+    failDataReading("FM blocks pair their forms' items by identifier: give MO and then the FM "
+                    "blocks, without NI and NC.");
+  }
   expectKeyword(keyword, block.keyword);
   listing.print("\n%s", keyword.c_str());
   bool layoutLC = false;
@@ -409,6 +413,75 @@ ItemRowReader rowReaderFor(ModelKind model) {
 
 }  // namespace
 
+namespace {
+
+// FM name [IS|LC] source file, two or more: each form's file read whole.
+void readFormBlocks(InputReader& reader, const LinkingProblem& problem) {
+  IdentifiedItems& identified = reader.identified();
+  identified.used = true;
+  const bool hasLayout = modelFacts(problem.model).hasParameterLayout;
+  for (;;) {
+    std::string word;
+    if (!readWord(reader, word)) break;
+    if (checkedKeywordOf(reader, word) != "FM") {
+      reader.unreadWord(word);
+      break;
+    }
+    reader.echo().put("\nFM");
+    IdentifiedItems::NamedForm form;
+    if (!readWord(reader, form.name)) {
+      failDataReading("Expected the name of a form after FM, but " + reader.sourceText() + " ended");
+    }
+    reader.echo().print(" %s", form.name.c_str());
+    for (const IdentifiedItems::NamedForm& other : identified.forms) {
+      if (other.name == form.name) {
+        failDataReading("Two FM blocks name a form " + form.name +
+                        ": give each form a name of its own.");
+      }
+    }
+    if (hasLayout) {
+      const std::string layout = readKeyword(reader);
+      if (layout != "IS" && layout != "LC") {
+        failDataReading("Check the keyword after FM " + form.name + " (IS or LC)");
+      }
+      reader.echo().print(" %s", layout.c_str());
+      form.layoutLC = layout == "LC";
+    }
+    const std::string source = readKeyword(reader);
+    if (source != "ID" && sourceFormatOf(source) == nullptr) {
+      failDataReading("Check the source after FM " + form.name +
+                      ": a file that names its items (ID, FX, BG, PS or CS)");
+    }
+    reader.echo().print(" %s", source.c_str());
+    form.file.format = source;
+    readIdentifiedSource(reader, problem.model, "FM " + form.name, form.layoutLC, source, form.file);
+    identified.forms.push_back(std::move(form));
+  }
+  const std::size_t count = identified.forms.size();
+  if (count < 2) {
+    failDataReading("A run of several forms needs two FM blocks or more, but the control file gives " +
+                    std::to_string(count) + ".");
+  }
+  // What EX may name: the items common to some two forms.
+  std::vector<std::vector<std::string>> identifiers;
+  for (const IdentifiedItems::NamedForm& form : identified.forms) {
+    identifiers.emplace_back();
+    for (const SourceItem& item : form.file.items) identifiers.back().push_back(item.identifier);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      for (const std::string& identifier : commonIdentifiers(identifiers[i], identifiers[j])) {
+        if (std::find(identified.common.begin(), identified.common.end(), identifier) ==
+            identified.common.end()) {
+          identified.common.push_back(identifier);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 // The items of a mixed form, blocks of consecutive items of one model: each block read
 // into a form of its model alone, then appended at its offsets (packBlocks lays the
 // blocks out one after another as these forms come).
@@ -451,7 +524,81 @@ void storeMixedItems(InputReader& reader, const std::vector<const SourceItem*>& 
   }
 }
 
+LinkingProblem storeLinkForms(InputReader& reader, const LinkingProblem& shared,
+                              const IdentifiedItems::NamedForm& oldForm,
+                              const IdentifiedItems::NamedForm& newForm,
+                              const std::vector<std::string>& common) {
+  const ModelKind model = shared.model;
+  const ModelFacts& facts = modelFacts(model);
+  LinkingProblem link = shared;
+  link.itemCount = static_cast<int>(common.size());
+  link.newForm = Form{};
+  link.oldForm = Form{};
+  link.newForm.layoutLC = newForm.layoutLC;
+  link.oldForm.layoutLC = oldForm.layoutLC;
+  link.categoryCount.clear();
+  std::vector<const SourceItem*> newItems;
+  std::vector<const SourceItem*> oldItems;
+  for (const std::string& identifier : common) {
+    const auto named = [&identifier](const SourceItem& item) { return item.identifier == identifier; };
+    const SourceFile& newFile = newForm.file;
+    const SourceFile& oldFile = oldForm.file;
+    newItems.push_back(&*std::find_if(newFile.items.begin(), newFile.items.end(), named));
+    oldItems.push_back(&*std::find_if(oldFile.items.begin(), oldFile.items.end(), named));
+    const SourceItem& oldItem = *oldItems.back();
+    const SourceItem& newItem = *newItems.back();
+    const bool counted = model == ModelKind::MX ? modelFacts(oldItem.model).readsCategoryCounts
+                                                : facts.readsCategoryCounts;
+    if (oldItem.model != newItem.model || (counted && newItem.categories != oldItem.categories)) {
+      failDataReading("Item " + identifier + " is " + modelFacts(oldItem.model).keyword + " with " +
+                      std::to_string(oldItem.categories) + " categories on form " + oldForm.name +
+                      " but " + modelFacts(newItem.model).keyword + " with " +
+                      std::to_string(newItem.categories) + " on form " + newForm.name +
+                      ": a common item has the same model and categories on every form.");
+    }
+    link.categoryCount.push_back(counted ? oldItem.categories : 0);
+  }
+  link.newForm.identifiers = common;
+  link.oldForm.identifiers = common;
+  if (model == ModelKind::MX) {
+    // Each side's items in blocks of one model, as a mixed pair's ID files are stored.
+    StringOutput unseen;
+    storeMixedItems(reader, newItems, link.categoryCount, newForm.file, shared.scaleConstant,
+                    FormBlock{true, "FM", "New Form", link.newForm, link.newForm.layoutLC}, unseen, 0);
+    storeMixedItems(reader, oldItems, link.categoryCount, oldForm.file, shared.scaleConstant,
+                    FormBlock{false, "FM", "Old Form", link.oldForm, link.oldForm.layoutLC}, unseen, 0);
+    return link;
+  }
+  const std::size_t limit = reader.allocationLimit();
+  const std::size_t n = common.size();
+  const std::size_t rowSize = checkedProduct(n, rowStride(model, link.maxCategories));
+  ItemRowReader readItem = rowReaderFor(model);
+  StringOutput unseen;  // the listing shows the links, not their items again
+  for (bool isNew : {true, false}) {
+    Form& form = isNew ? link.newForm : link.oldForm;
+    form.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
+    form.b = allocateFloats(limit, rowSize);
+    if (facts.hasThirdParameter) form.c = allocateFloats(limit, rowSize);
+    const FormBlock block{isNew, "FM", isNew ? "New Form" : "Old Form", form, form.layoutLC};
+    const IdentifiedItems::NamedForm& named = isNew ? newForm : oldForm;
+    for (std::size_t j = 0; j < n; ++j) {
+      const SourceItem& item = *(isNew ? newItems : oldItems)[j];
+      const std::vector<float> stored = storedValues(item, named.file, shared.scaleConstant);
+      ItemReader values(reader, block, static_cast<int>(j) + 1, kRowBreak, &stored);
+      values.setPlace(identifiedItemPlace(item, named.file.name));
+      readItem(link, unseen, form, values, static_cast<int>(j), block.layoutLC);
+    }
+  }
+  link.newForm.blocks = singleModelBlocks(link);
+  link.oldForm.blocks = link.newForm.blocks;
+  return link;
+}
+
 void readItemParameters(InputReader& reader, LinkingProblem& problem) {
+  if (reader.identified().formsRun) {
+    readFormBlocks(reader, problem);
+    return;
+  }
   const ModelKind model = problem.model;
   // Every item of a mixed run comes from an ID file's line, its model with it.
   if (model == ModelKind::MX) {

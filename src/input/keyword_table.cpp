@@ -9,6 +9,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"NC", KeywordPart::Model, "AL K | BL m ...", "numbers of categories (GR, PC, NR, MC)"},
       {"NE", KeywordPart::Block, "[IS|LC] source", "the New Form's item parameters"},
       {"OL", KeywordPart::Block, "[IS|LC] source", "the Old Form's item parameters"},
+      {"FM", KeywordPart::Block, "name [IS|LC] source", "one form of a run of several forms"},
       {"IS", KeywordPart::Block, "", "layout: a, then the category boundaries or steps (GR, PC)"},
       {"LC", KeywordPart::Block, "", "layout: a, the location b, then category values c_k (GR, PC)"},
       {"DI", KeywordPart::Block, "values", "source: the values follow in the control file"},
@@ -42,6 +43,9 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"EQ", KeywordPart::LaterOption, "TS|OS|BO ...", "equating tables"},
       {"HR", KeywordPart::LaterOption, "file", "HTML report"},
       {"JS", KeywordPart::LaterOption, "", "the jackknife's median screen beside its flag"},
+      {"BA", KeywordPart::FormsOption, "name", "the base form of FM blocks (default the first)"},
+      {"LK", KeywordPart::FormsOption, "CH|SI", "chain the FM blocks' forms to the base"},
+      {"CH", KeywordPart::FormsOption, "name name ...", "a path of links from the base form"},
       {"LP", KeywordPart::LaterOption, "p [p]", "L_p loss of the Haebara [and Stocking-Lord] criteria"},
       {"JF", KeywordPart::LaterOption, "", "jackknife replicates from scratch, on forms of any size"},
       {"BY", KeywordPart::End, "", "ends the control file"},
@@ -61,7 +65,9 @@ bool isOfPart(const std::string& keyword, KeywordPart part) {
 }  // namespace
 
 bool isCountedOption(const std::string& keyword) { return isOfPart(keyword, KeywordPart::Option); }
-bool isLaterOption(const std::string& keyword) { return isOfPart(keyword, KeywordPart::LaterOption); }
+bool isLaterOption(const std::string& keyword) {
+  return isOfPart(keyword, KeywordPart::LaterOption) || isOfPart(keyword, KeywordPart::FormsOption);
+}
 
 std::vector<std::string> optionKeywordLines(std::size_t width) {
   std::vector<std::string> words;

@@ -15,6 +15,7 @@ enum class KeywordPart {
   Block,          // NE, OL and the words of their blocks
   Option,         // counted: at most twelve per section
   LaterOption,    // not counted toward the twelve
+  FormsOption,    // with FM blocks only, not counted: BA, LK, CH
   End,            // BY
 };
 
@@ -29,6 +30,8 @@ const std::vector<KeywordEntry>& keywordTable();
 
 // The keyword as an option of the section: counted (SC ... FO) or not (RS, RF, ...).
 bool isCountedOption(const std::string& keyword);
+// True for the options of a run of several forms too; the unknown-option message of
+// optionKeywordLines leaves those out.
 bool isLaterOption(const std::string& keyword);
 
 // "SC, ST, ..., FO," then the later options, the last after "or", in lines of at most

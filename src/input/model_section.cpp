@@ -99,7 +99,16 @@ void readModelSection(InputReader& reader, LinkingProblem& problem) {
   listing.print("%s", name.c_str());
   problem.model = model;
 
-  keyword = readKeyword(reader);
+  std::string word;
+  readWord(reader, word);
+  keyword = checkedKeywordOf(reader, word);
+  if (keyword == "FM") {
+    // Several forms named by identifier: each link's items are its forms' common items,
+    // and each item's categories come from its file.
+    reader.identified().formsRun = true;
+    reader.unreadWord(word);
+    return;
+  }
   expectKeyword(keyword, "NI");
   listing.print("\n%s ", keyword.c_str());
   problem.itemCount = readInteger(reader, "the number of items (NI)");

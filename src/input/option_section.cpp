@@ -100,9 +100,21 @@ public:
     finishReading(reader_);
     // Before any output file is opened: a mismatch of NI ends the run here.
     linkIdentifiedItems(reader_, problem_, options_);
+    refuseTwoFormOptions();
+    linkFormBlocks(reader_, problem_, options_);
     // Every item is in the store now: the weights and the selection are made, and CW and
     // MM given to them in the order they came.
     allocateCategoryOptions(problem_, options_, io_.allocationLimit);
+    // The links of a mixed run differ in their widest items: the moment selection of the
+    // widest (category 1 alone, no MM in such a run) serves every link.
+    std::vector<int> selection = options_.momentCategorySelection;
+    for (LinkingProblem& link : reader_.identified().linkProblems) {
+      allocateCategoryOptions(link, options_, io_.allocationLimit);
+      if (options_.momentCategorySelection.size() > selection.size()) {
+        selection = options_.momentCategorySelection;
+      }
+    }
+    options_.momentCategorySelection = std::move(selection);
     for (const CategoryOption& option : categoryOptions_) applyCategoryOption(option);
     checkEquatingScores();
     openOutputFiles();
@@ -180,6 +192,8 @@ private:
       listing_.print(" %s", options_.resultsFileName.c_str());
       options_.given.resultsFile = true;
       checkLaterOutputName(options_.resultsFileName);
+    } else if (keyword == "BA" || keyword == "LK" || keyword == "CH") {
+      readFormsOption(keyword);
     } else if (keyword == "HR") {
       options_.htmlReportFileName = readFileName(reader_, "HR");
       listing_.print(" %s", options_.htmlReportFileName.c_str());
@@ -189,6 +203,68 @@ private:
       readTransformedOption();
     }
     return true;
+  }
+
+  // BA name, LK CH|SI and CH name name ... (to the end of its line): options of a run of
+  // several forms only.
+  void readFormsOption(const std::string& keyword) {
+    if (!reader_.identified().formsRun) {
+      failDataReading(keyword + " is an option of a run of several forms: it needs FM blocks.");
+    }
+    FormsOptions& forms = options_.forms;
+    if (keyword == "BA") {
+      if (!readWord(reader_, forms.baseName)) {
+        failDataReading("Expected the name of a form after BA, but " + reader_.sourceText() +
+                        " ended");
+      }
+      listing_.print(" %s", forms.baseName.c_str());
+      options_.given.baseForm = true;
+    } else if (keyword == "LK") {
+      const std::string mode = readKeyword(reader_);
+      listing_.print(" %s", mode.c_str());
+      if (mode == "SI") {
+        failDataReading("LK SI, the simultaneous linking of all forms, is not available: give LK CH"
+                        " or leave LK out.");
+      }
+      if (mode != "CH") failDataReading("Check the keyword after LK (CH or SI)");
+      options_.given.linkMode = true;
+    } else {
+      std::vector<std::string> path;
+      std::string rest = readRestOfLine(reader_);
+      std::string word;
+      for (std::size_t i = 0; i <= rest.size(); ++i) {
+        const bool blank = i == rest.size() || rest[i] == ' ' || rest[i] == '\t' || rest[i] == '\r';
+        if (!blank) word.push_back(rest[i]);
+        if (blank && !word.empty() && word != "/") path.push_back(word);
+        if (blank) word.clear();
+      }
+      for (const std::string& name : path) listing_.print(" %s", name.c_str());
+      if (path.size() < 2) {
+        failDataReading("CH gives a path of forms from the base, two forms or more on its line.");
+      }
+      forms.chainPaths.push_back(std::move(path));
+      options_.given.chainPath = true;
+    }
+  }
+
+  // In a run of several forms the options that transform, weigh, equate or report one
+  // pair's items have no single pair to work on.
+  void refuseTwoFormOptions() {
+    if (!reader_.identified().formsRun) return;
+    const GivenOptions& given = options_.given;
+    const std::pair<bool, const char*> twoFormOptions[] = {
+        {given.categoryWeights, "CW"}, {given.momentSelection, "MM"}, {given.transformed, "TP"},
+        {given.equating, "EQ"},        {given.curveDifferences, "CD"}, {given.htmlReport, "HR"},
+        {given.itemGroups, "IG"},      {given.resultsFile, "RF"},
+        {given.jackknife && !options_.jackknifeFileName.empty(), "JK with a file name"},
+    };
+    for (const auto& option : twoFormOptions) {
+      if (option.first) {
+        failRun(std::string("\n") + option.second +
+                " applies to a run of two forms (NE and OL blocks); leave it out of a run of FM"
+                " blocks.\n");
+      }
+    }
   }
 
   void readRandomSeed() {

@@ -176,6 +176,22 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
       for (const std::string& identifier : options.excludedItems) out.print(" %s", identifier.c_str());
     }
   }
+  if (!options.forms.formNames.empty()) {
+    const FormsOptions& forms = options.forms;
+    out.print("\n%d. BA: ", number++);
+    if (!given.baseForm) out.put(kDefault);
+    out.print("base form = %s", forms.baseName.empty() ? forms.formNames.front().c_str()
+                                                     : forms.baseName.c_str());
+    out.print("\n%d. LK: ", number++);
+    if (!given.linkMode) out.put(kDefault);
+    out.put("chain linking: each form's links composed along its path to the base");
+    out.print("\n%d. CH: ", number++);
+    if (forms.chainPaths.empty()) out.put("[DEFAULT] the path whose weakest link has the most common items");
+    for (const std::vector<std::string>& path : forms.chainPaths) {
+      out.put("\n        path:");
+      for (const std::string& name : path) out.print(" %s", name.c_str());
+    }
+  }
   if (given.randomSeed) out.print("\n%d. RS: random seed = %d", number++, options.randomSeed);
   if (given.resultsFile) {
     out.print("\n%d. RF: ** Results are saved in a file: < %s > **", number++,

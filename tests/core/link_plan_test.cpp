@@ -1,4 +1,4 @@
-#include "linking/link_plan.h"
+#include "core/link_plan.h"
 
 #include <gtest/gtest.h>
 
