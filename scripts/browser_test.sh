@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# browser_test.sh PROGRAM OUTDIR [IMAGES]: writes the HTML report (option HR) of every example, one
-# of them also with JK and LM, and opens each in headless Chromium: it must be well-formed
+# browser_test.sh PROGRAM OUTDIR [IMAGES]: writes the HTML report (option HR) of every example
+# of two forms, one of them also with JK and LM, and opens each in headless Chromium: it must be
+# well-formed
 # XML, fetch nothing, render with no console message, and every chart must be drawn with
 # the curves and points it announces (tests/browser/check_report.html). A screenshot of each
 # report is left in OUTDIR, outside the repository. With IMAGES, the charts that the guide
@@ -30,6 +31,8 @@ cp "$out/run/gr_example.inp" "$out/run/gr_search.inp"
 reports=()
 for inp in "$out"/run/*.inp; do
   name=$(basename "$inp" .inp)
+  # A run of several forms (FM blocks) takes no HR.
+  if grep -q '^[[:space:]]*FM[[:space:]]' "$inp"; then continue; fi
   if [ "$name" = gr_search ]; then
     with_options "$inp" $'HR gr_search.html\nJK\nLM 1.0 0.0 / 20 0.5 0.001 NO'
   else

@@ -421,6 +421,8 @@ int runOnConsole(const std::vector<std::string>& arguments, Platform& platform,
   settings.io.console = &console;
   settings.io.files = &platform.files;
   settings.io.allocationLimit = platform.allocationLimit;
+  settings.io.consoleIsTerminal = platform.consoleIsTerminal;
+  settings.io.steadySeconds = platform.steadySeconds;
   int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);

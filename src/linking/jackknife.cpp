@@ -333,7 +333,7 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
 }
 
 JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
-                              ThreadPool& threads) {
+                              ThreadPool& threads, ProgressLine* progress) {
   const LinkingProblem& problem = inputs.problem;
   const bool stockingLord = stockingLordDefined(problem);
   JackknifeResults jackknife;
@@ -394,7 +394,7 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   // Task j < n: item j's moment and Haebara replicates; task n + j: its Stocking-Lord
   // replicate. The dearer Haebara tasks are handed out first.
   const int tasks = stockingLord ? 2 * n : n;
-  threads.parallelFor(tasks, [&](int task) {
+  const auto replicateTask = [&](int task) {
     const int item = task % n;
     const std::size_t slot = static_cast<std::size_t>(item);
     auto replicateOf = [&](LinkingMethod method) -> Replicate& {
@@ -416,7 +416,15 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
                          methods[static_cast<std::size_t>(LinkingMethod::StockingLord)].full,
                          stockingLordStart ? &*stockingLordStart : nullptr, leftOut);
     }
-  });
+  };
+  // The progress line counts tasks as they finish in order; without one the loop has no
+  // finishing step at all.
+  if (progress != nullptr) progress->update(0);
+  threads.parallelFor(tasks, replicateTask,
+                      progress != nullptr ? std::function<void(int)>([progress](int task) {
+                        progress->update(task + 1);
+                      })
+                                          : std::function<void(int)>());
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     if (methods[m].defined) summarize(methods[m], kMedianFlagFactors[m], problem.oldGrid);
   }

@@ -17,6 +17,7 @@
 #include "numerics/minimizer.h"
 #include "numerics/vector2.h"
 #include "platform/platform.h"
+#include "platform/progress_line.h"
 
 namespace varnik {
 
@@ -93,8 +94,9 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
 // Every replicate of every method (tasks side by side on threads, each writing only its
 // own slot; identical bits for any number of threads), then the statistics against the
 // final summary's solutions in results.
+// With progress (a terminal), each finished task counts on its line.
 JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
-                              ThreadPool& threads);
+                              ThreadPool& threads, ProgressLine* progress = nullptr);
 
 // The listing's section after the final summary. searchGiven says the replicates did
 // not search although the run did (option LM).

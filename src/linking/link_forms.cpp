@@ -6,6 +6,7 @@
 #include "linking/moment_methods.h"
 #include "linking/transformed_parameters.h"
 #include "numerics/thread_pool.h"
+#include "platform/progress_line.h"
 
 namespace varnik {
 
@@ -39,7 +40,18 @@ LinkOutcome linkForms(const LinkingProblem& problem, const LinkOptions& options,
                                  Vector2{run.startSlope, run.startIntercept}, run.maxIterations,
                                  jackknifeGroups(problem.newForm.identifiers, run.itemGroups),
                                  criterionResources, run.given.jackknifeFromScratch};
-    results.jackknife = runJackknife(inputs, results, resources.threads);
+    // On a terminal one line counts the replicates' minimizations as they finish.
+    std::optional<ProgressLine> progress;
+    if (io.consoleIsTerminal) {
+      const int replicates = static_cast<int>(inputs.groups.empty() ? problem.itemCount
+                                                                      : inputs.groups.size());
+      io.console->put("\n");
+      progress.emplace(*io.console, "Jackknife", "minimizations",
+                       stockingLordDefined(problem) ? 2 * replicates : replicates,
+                       io.steadySeconds);
+    }
+    results.jackknife =
+        runJackknife(inputs, results, resources.threads, progress ? &*progress : nullptr);
     results.jackknife->medianScreen = run.given.medianScreen;
   }
   return outcome;
