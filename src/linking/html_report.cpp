@@ -577,6 +577,49 @@ std::string jackknifeSection(const ReportData& data, int& chartNumber) {
   return s + "</div>\n</section>\n";
 }
 
+// ---- equating ----
+
+std::string equatingSection(const EquatingResults& equating, int& chartNumber) {
+  std::string s = section("equating", "Score conversion",
+                          "How far each New Form raw score's Old Form equivalent lies from the raw "
+                          "score itself, by the true-score and the observed-score tables of each "
+                          "method: above 0 the New Form was the harder.");
+  SvgChart chart("Old Form equivalent minus New Form raw score", "New Form raw score",
+                 "equivalent - raw score", 620, 420);
+  chart.addCurve("no difference",
+                 {static_cast<double>(equating.newLowest), static_cast<double>(equating.newHighest)},
+                 {0.0, 0.0}, SeriesLook::Faint);
+  for (const MethodEquating& method : equating.methods) {
+    const int m = static_cast<int>(method.method);
+    if (!method.trueScores.empty()) {
+      std::vector<double> x, y;
+      for (const TrueScoreRow& row : method.trueScores) {
+        x.push_back(row.score);
+        y.push_back(row.equated - row.score);
+      }
+      chart.addCurve(std::string("true score, ") + kMethodNames[m], x, y, kMethodLooks[m]);
+    }
+    if (method.observed) {
+      std::vector<ChartPoint> points;
+      for (std::size_t k = 0; k < method.observed->equated.size(); ++k) {
+        const int score = method.observed->newForm.lowest + static_cast<int>(k);
+        char title[120];
+        std::snprintf(title, sizeof title, "%s observed score: %d to %.4f", kMethodNames[m],
+                      score, method.observed->equated[k]);
+        points.push_back(ChartPoint{static_cast<double>(score),
+                                    method.observed->equated[k] - score, title, ""});
+      }
+      chart.addPoints(std::string("observed score, ") + kMethodNames[m], points,
+                      kMethodLooks[m]);
+    }
+  }
+  if (chart.curveCount() == 1 && chart.pointCount() == 0) {
+    return s + "<p>No table was made.</p>\n</section>\n";
+  }
+  s += chart.svg("chart" + std::to_string(++chartNumber));
+  return s + "</section>\n";
+}
+
 }  // namespace
 
 std::string htmlReportText(const RunRecordsView& run, const IoContext& io) {
@@ -624,6 +667,7 @@ std::string htmlReportText(const RunRecordsView& run, const IoContext& io) {
   page += itemCurveSection(data, threads, chartNumber);
   page += landscapeSection(run, data, chartNumber);
   if (run.results.jackknife) page += jackknifeSection(data, chartNumber);
+  if (run.equating != nullptr) page += equatingSection(*run.equating, chartNumber);
   page += "</body>\n</html>\n";
   return page;
 }

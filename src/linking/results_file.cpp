@@ -431,6 +431,26 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"search", searchJson(run)},
       {"transformedParameters", transformedJson(run)},
   };
+  if (problem.model == ModelKind::MX) {
+    // A mixed run: each linked item's model (and its categories, DR items none), and how
+    // many items of each model are linked.
+    Json models = Json::array();
+    Json counts = Json::array();
+    Json perModel = Json::object();
+    for (const ItemBlock& block : blocksOf(problem)) {
+      const ModelFacts& own = modelFacts(block.model);
+      for (int i = 0; i < block.itemCount; ++i) {
+        models.push_back(own.keyword);
+        const int categories = problem.categoryCount[static_cast<std::size_t>(block.firstItem + i)];
+        counts.push_back(own.readsCategoryCounts ? Json(categories) : Json(nullptr));
+      }
+      const int before = perModel.contains(own.keyword) ? perModel[own.keyword].get<int>() : 0;
+      perModel[own.keyword] = before + block.itemCount;
+    }
+    results["itemModels"] = models;
+    results["categoryCounts"] = counts;
+    results["models"] = perModel;
+  }
   // Only with JK, so that a file without it stays as it was; before the warnings, which
   // close every file.
   if (!run.options.sourceFiles.empty()) {
