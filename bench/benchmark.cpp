@@ -32,6 +32,7 @@
 #include "driver/program.h"
 #include "driver/run_settings.h"
 #include "linking/curve_solutions.h"
+#include "linking/html_report.h"
 #include "linking/jackknife.h"
 #include "linking/local_minima.h"
 #include "linking/moment_methods.h"
@@ -137,9 +138,54 @@ LinkingProblem makeProblem(ModelKind model, bool exact = false) {
   return p;
 }
 
+// The mixed problem: the DR problem's 60 items, then the first kMixedGraded items of the
+// GR problem, a block each.
+constexpr int kMixedGraded = 20;
+
+LinkingProblem gradedPart() {
+  LinkingProblem p = makeProblem(ModelKind::GR);
+  p.itemCount = kMixedGraded;
+  return p;
+}
+
+LinkingProblem makeMixedProblem() {
+  const LinkingProblem dr = makeProblem(ModelKind::DR);
+  const LinkingProblem gr = gradedPart();
+  LinkingProblem p = dr;
+  p.model = ModelKind::MX;
+  p.itemCount = dr.itemCount + gr.itemCount;
+  p.maxCategories = gr.maxCategories;
+  p.categoryCount.insert(p.categoryCount.end(), gr.categoryCount.begin(),
+                         gr.categoryCount.begin() + gr.itemCount);
+  const std::size_t rows = static_cast<std::size_t>(gr.itemCount) * static_cast<std::size_t>(gr.maxCategories);
+  for (Form* form : {&p.newForm, &p.oldForm}) {
+    const Form& from = form == &p.newForm ? gr.newForm : gr.oldForm;
+    form->a.insert(form->a.end(), from.a.begin(), from.a.begin() + gr.itemCount);
+    form->b.insert(form->b.end(), from.b.begin(), from.b.begin() + static_cast<std::ptrdiff_t>(rows));
+  }
+  // The DR items' rows in b carry no weights.
+  p.categoryWeights.assign(dr.newForm.b.size(), 0.0f);
+  p.categoryWeights.insert(p.categoryWeights.end(), gr.categoryWeights.begin(),
+                           gr.categoryWeights.begin() + static_cast<std::ptrdiff_t>(rows));
+  std::vector<ItemBlock> blocks = {dr.newForm.blocks.at(0), gr.newForm.blocks.at(0)};
+  blocks[1].firstItem = dr.itemCount;
+  blocks[1].itemCount = gr.itemCount;
+  packBlocks(blocks);
+  p.newForm.blocks = blocks;
+  p.oldForm.blocks = blocks;
+  return p;
+}
+
 // The arguments of the exponentials a call of the method makes at x: the placed curves
 // of each direction in use, per grid point, in the order the criteria take them.
 std::vector<double> exponentArguments(const LinkingProblem& p, Method method, const Vector2& x) {
+  if (p.model == ModelKind::MX) {
+    // The mixed problem's parts, one after the other: the same exponentials.
+    std::vector<double> z = exponentArguments(makeProblem(ModelKind::DR), method, x);
+    const std::vector<double> graded = exponentArguments(gradedPart(), method, x);
+    z.insert(z.end(), graded.begin(), graded.end());
+    return z;
+  }
   const double A = x[0];
   const double B = x[1];
   const double D = p.scaleConstant;
@@ -203,13 +249,14 @@ const char* modelName(ModelKind model) {
     case ModelKind::PC: return "PC";
     case ModelKind::NR: return "NR";
     case ModelKind::MC: return "MC";
+    case ModelKind::MX: return "MX";
     case ModelKind::None: break;
   }
   return "none";
 }
 
 void criterionCall(benchmark::State& state, ModelKind model, Method method, Call call) {
-  const LinkingProblem problem = makeProblem(model);
+  const LinkingProblem problem = model == ModelKind::MX ? makeMixedProblem() : makeProblem(model);
   const TargetCurves targets(problem);
   // The run's default options of the method.
   const CriterionOptions options = CriteriaOptions{}.of(method);
@@ -270,7 +317,8 @@ void registerCriterionBenchmarks() {
   } criteria[] = {{ModelKind::DR, Method::Haebara}, {ModelKind::DR, Method::StockingLord},
                   {ModelKind::GR, Method::Haebara}, {ModelKind::GR, Method::StockingLord},
                   {ModelKind::PC, Method::Haebara}, {ModelKind::PC, Method::StockingLord},
-                  {ModelKind::NR, Method::Haebara}, {ModelKind::MC, Method::Haebara}};
+                  {ModelKind::NR, Method::Haebara}, {ModelKind::MC, Method::Haebara},
+                  {ModelKind::MX, Method::Haebara}, {ModelKind::MX, Method::StockingLord}};
   for (const auto& c : criteria) {
     for (Call call : {Call::Exponentials, Call::Value, Call::Gradient, Call::Both,
                       Call::ValueComputedTargets}) {
@@ -334,6 +382,37 @@ void wholeRun(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 
+// A whole run with JK on all threads: replicates from the full solutions, or with
+// range(2) = 1 from the start point (option JF; about 17 minutes at 2000 x 1000 on an
+// idle 15-core machine).
+void wholeJackknife(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  const int points = static_cast<int>(state.range(1));
+  std::string control = wholeRunControlFile(items, points);
+  control.insert(control.rfind("BY\n"), state.range(2) == 1 ? "JK\nJF\n" : "JK\n");
+  const std::string threadText = std::to_string(availableCores());
+  for (auto _ : state) {
+    MemoryFileSystem files;
+    files.add("run.inp", control);
+    StringOutput console;
+    StringInput noInput("");
+    Platform platform{console, noInput, files, &fixedClock};
+    platform.threadSetting = threadText.c_str();
+    benchmark::DoNotOptimize(runProgram({"run.inp", "run.out"}, platform));
+  }
+}
+
+BENCHMARK(wholeJackknife)
+    ->ArgNames({"items", "points", "fromScratch"})
+    ->Args({500, 41, 0})
+    ->Args({500, 41, 1})
+    ->Args({2000, 41, 0})
+    ->Args({2000, 1000, 0})
+    ->Args({2000, 1000, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(wholeRun)
     ->ArgNames({"items", "points", "threads"})
     ->Args({100, 1000, 1})
@@ -348,9 +427,13 @@ BENCHMARK(wholeRun)
 // ---- The search and the jackknife ----
 
 // The records of a run on the 60-item GR form placed exactly (makeProblem), with the
-// run's default options, as the reader would leave them.
-std::unique_ptr<RunSettings> makeGradedRun() {
-  auto run = std::make_unique<RunSettings>();
+// run's default options, as the reader would leave them, and the results of its one link.
+struct GradedRun : RunSettings {
+  RunResults results;
+};
+
+std::unique_ptr<GradedRun> makeGradedRun() {
+  auto run = std::make_unique<GradedRun>();
   run->problem = makeProblem(ModelKind::GR, true);
   return run;
 }
@@ -513,6 +596,91 @@ BENCHMARK(jackknife)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- The HTML report ----
+
+// The 60-item GR form repeated to items items, on the 41-point grids.
+LinkingProblem repeatedGradedProblem(int items) {
+  const LinkingProblem base = makeProblem(ModelKind::GR);
+  LinkingProblem p = base;
+  p.itemCount = items;
+  p.categoryCount.assign(static_cast<std::size_t>(items), base.maxCategories);
+  const std::size_t stride = static_cast<std::size_t>(base.maxCategories);
+  for (Form* form : {&p.newForm, &p.oldForm}) {
+    const Form& from = form == &p.newForm ? base.newForm : base.oldForm;
+    form->a.clear();
+    form->b.clear();
+    for (int j = 0; j < items; ++j) {
+      const std::size_t source = static_cast<std::size_t>(j % kItems);
+      form->a.push_back(from.a[source]);
+      form->b.insert(form->b.end(), from.b.begin() + source * stride,
+                     from.b.begin() + (source + 1) * stride);
+    }
+  }
+  p.categoryWeights.clear();
+  for (int j = 0; j < items; ++j) {
+    p.categoryWeights.insert(p.categoryWeights.end(), base.categoryWeights.begin(),
+                             base.categoryWeights.begin() + stride);
+  }
+  p.newForm.blocks = singleModelBlocks(p);
+  p.oldForm.blocks = p.newForm.blocks;
+  return p;
+}
+
+// Option HR's page of a 2000-item GR run with JK on range(0) threads: the records are those of
+// such a run (solutions near the true ones, one replicate per item and method, a few
+// flagged), so that only the page is timed; "MB" is its size.
+void htmlReport2000(benchmark::State& state) {
+  const int items = 2000;
+  const LinkingProblem problem = repeatedGradedProblem(items);
+  RunOptions options;
+  options.given.htmlReport = true;
+  const CriteriaOptions criteria;
+  RunResults results;
+  results.moments.meanMean = LinkingSolution{1.09, -0.29};
+  results.moments.meanSigma = LinkingSolution{1.11, -0.31};
+  results.first.haebara.slope = results.first.stockingLord.slope = kTrueSlope;
+  results.first.haebara.intercept = results.first.stockingLord.intercept = kTrueIntercept;
+  JackknifeResults jackknife;
+  jackknife.itemCount = items;
+  for (int m = 0; m < kLinkingMethodCount; ++m) {
+    MethodJackknife& method = jackknife.methods[static_cast<std::size_t>(m)];
+    method.defined = true;
+    method.full = LinkingSolution{kTrueSlope, kTrueIntercept};
+    for (int j = 0; j < items; ++j) {
+      Replicate replicate;
+      replicate.status = Replicate::Status::Used;
+      replicate.solution = LinkingSolution{kTrueSlope + 1e-4 * ((j * 7) % 11 - 5),
+                                           kTrueIntercept + 1e-4 * ((j * 5) % 13 - 6)};
+      method.replicates.push_back(replicate);
+      method.flags.push_back(j % 500 == 0);
+    }
+    method.used = items;
+  }
+  results.jackknife = std::move(jackknife);
+  ThreadPool threads(static_cast<int>(state.range(0)));
+  const TargetCurves targets(problem, TargetCurves::kDefaultBudget, &threads);
+  const CriterionResources resources{&targets, &threads};
+  IoContext io;
+  io.controlFileName = "gr_2000_jk.inp";
+  io.listingFileName = "gr_2000_jk.inp.out";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string page =
+        htmlReportText(RunRecordsView{problem, options, criteria, results, 1, resources}, io);
+    bytes = page.size();
+    benchmark::DoNotOptimize(page.data());
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["threads"] = static_cast<double>(threads.threadCount());
+}
+
+BENCHMARK(htmlReport2000)
+    ->Apply(searchThreadCounts)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Ratios ----
 
 // Prints as the console reporter does, and keeps each criterion call's time per
@@ -546,6 +714,29 @@ public:
       };
       std::printf("%-26s %10.2f %10.2f %10.2f %16.2f\n", stem.substr(10).c_str(), ratio("value"),
                   ratio("gradient"), ratio("value+gradient"), ratio("value, targets per call"));
+    }
+    printMixedExpectation();
+  }
+
+  // The mixed problem's ratio expected from its parts: the DR and GR ratios weighted by
+  // the exponentials each part makes (60 DR items, 20 GR items of 4 boundaries).
+  void printMixedExpectation() const {
+    const double drShare = 60.0 / (60.0 + 20.0 * (kCategories - 1));
+    for (const char* method : {"Haebara", "StockingLord"}) {
+      const auto ratioOf = [&](const char* model, const char* call) {
+        const std::string stem = std::string("criterion/") + model + "/" + method;
+        const auto bare = times_.find(stem + "/bare exp loop");
+        const auto found = times_.find(stem + "/" + call);
+        if (bare == times_.end() || found == times_.end() || bare->second <= 0.0) return 0.0;
+        return found->second / bare->second;
+      };
+      if (ratioOf("MX", "value") == 0.0) continue;
+      std::printf("%-26s", ("MX/" + std::string(method) + " from DR, GR").c_str());
+      for (const char* call : {"value", "gradient", "value+gradient", "value, targets per call"}) {
+        const double expected = drShare * ratioOf("DR", call) + (1.0 - drShare) * ratioOf("GR", call);
+        std::printf(std::string(call).size() > 15 ? " %16.2f" : " %10.2f", expected);
+      }
+      std::printf("\n");
     }
   }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,7 @@ struct NewFormDesign {
   int groupSize = 0;
   double groupNoise = 0.0;
   double itemNoise = kLocationNoise;
+  double drift = kDrift;  // the shift of each drifted item
 };
 
 void simulateNewForm(LinkingProblem& p, RandomSource& random, bool drift,
@@ -124,7 +126,7 @@ void simulateNewForm(LinkingProblem& p, RandomSource& random, bool drift,
     double shift = design.itemNoise * random.stream.normalDeviate(random.seed) + groupShift;
     if (drift && design.drifted.empty() && j == kDriftedItem) shift += kDrift;
     for (int d : design.drifted) {
-      if (d == j) shift += kDrift;
+      if (d == j) shift += design.drift;
     }
     p.newForm.a[j] = static_cast<float>(trueSlope * p.oldForm.a[j] * slopeFactor);
     if (p.model == ModelKind::DR) {
@@ -498,6 +500,156 @@ void runPassageStudy(Scenario scenario, int replications, ThreadPool& threads) {
   }
 }
 
+// A form of two blocks: the items of `first`, then those of `second` (each of one model).
+LinkingProblem joinedProblem(const LinkingProblem& first, const LinkingProblem& second) {
+  LinkingProblem joined = second;
+  joined.itemCount = first.itemCount + second.itemCount;
+  joined.maxCategories = std::max(first.maxCategories, second.maxCategories);
+  joined.categoryCount = first.categoryCount;
+  joined.categoryCount.insert(joined.categoryCount.end(), second.categoryCount.begin(),
+                              second.categoryCount.end());
+  std::vector<ItemBlock> blocks = {first.newForm.blocks[0], second.newForm.blocks[0]};
+  blocks[1].firstItem = first.itemCount;
+  packBlocks(blocks);
+  const Form* firstForms[] = {&first.newForm, &first.oldForm};
+  const Form* secondForms[] = {&second.newForm, &second.oldForm};
+  Form* forms[] = {&joined.newForm, &joined.oldForm};
+  for (int f = 0; f < 2; ++f) {
+    forms[f]->blocks = blocks;
+    forms[f]->a = firstForms[f]->a;
+    forms[f]->a.insert(forms[f]->a.end(), secondForms[f]->a.begin(), secondForms[f]->a.end());
+    forms[f]->b = firstForms[f]->b;
+    forms[f]->b.insert(forms[f]->b.end(), secondForms[f]->b.begin(), secondForms[f]->b.end());
+    forms[f]->c = firstForms[f]->c;
+    if (!secondForms[f]->c.empty()) {
+      forms[f]->c.insert(forms[f]->c.end(), secondForms[f]->c.begin(), secondForms[f]->c.end());
+    }
+  }
+  // The weights follow b's layout: the first block's entries (DR: unread) come first.
+  joined.categoryWeights.assign(blocks[1].bOffset, 0.0f);
+  joined.categoryWeights.insert(joined.categoryWeights.end(), second.categoryWeights.begin(),
+                                second.categoryWeights.end());
+  return joined;
+}
+
+// The Haebara solution from (1, 0) with the standard options and loss p.
+Vector2 haebaraSolution(const LinkingProblem& p, double power) {
+  CriterionOptions options{Symmetry::Both, true, power};
+  const CriterionObjective objective(p, options, Method::Haebara);
+  MinimizerOptions minimizer;
+  minimizer.maxIterations = 20;
+  minimizer.maxStepLength = maxStepLengthFor(Vector2{1.0, 0.0});
+  return minimizeCriterion(objective, Vector2{1.0, 0.0}, minimizer).x;
+}
+
+// Robust Haebara: each New Form simulated clean, with one and with two items drifted by
+// 1.0 in b (the same noise otherwise). How far the drift moves the p = 2 and the p = 1
+// solutions (mean |dA|, |dB| and the scale distance over the Old grid), and on the clean
+// forms whether the two solutions agree within 3 times the larger jackknife SE.
+void runRobustStudy(const char* name, const std::function<LinkingProblem(RandomSource&, const NewFormDesign&)>& make,
+                    const std::vector<std::vector<int>>& drifts, int replications, ThreadPool& threads) {
+  RandomSource random{RandomStream(), kStartSeed};
+  const double powers[3] = {2.0, 1.0, 0.5};
+  double moveA[2][3] = {}, moveB[2][3] = {}, moveScale[2][3] = {};
+  long agreeA = 0, agreeB = 0;
+  double errorSquares[2][2] = {};  // [p][A, B]
+  for (int r = 0; r < replications; ++r) {
+    const RandomSource start = random;
+    NewFormDesign design;
+    const LinkingProblem clean = make(random, design);
+    Vector2 cleanSolution[3];
+    JackknifeResults jackknife[2];
+    cleanSolution[2] = haebaraSolution(clean, powers[2]);
+    for (int k = 0; k < 2; ++k) {
+      cleanSolution[k] = haebaraSolution(clean, powers[k]);
+      RunResults results;
+      results.first.haebara.slope = cleanSolution[k][0];
+      results.first.haebara.intercept = cleanSolution[k][1];
+      results.first.haebara.termCode = 1;
+      CriteriaOptions criteria;
+      criteria.haebara.lossPower = powers[k];
+      criteria.stockingLord.lossPower = powers[k];
+      const JackknifeInputs inputs{clean, {}, criteria, Vector2{1.0, 0.0}, 20};
+      jackknife[k] = runJackknife(inputs, results, threads);
+    }
+    const MethodJackknife& two = jackknife[0].methods[static_cast<int>(LinkingMethod::Haebara)];
+    const MethodJackknife& one = jackknife[1].methods[static_cast<int>(LinkingMethod::Haebara)];
+    agreeA += std::fabs(cleanSolution[1][0] - cleanSolution[0][0]) <=
+                      3.0 * std::max(two.errorSlope, one.errorSlope) ? 1 : 0;
+    agreeB += std::fabs(cleanSolution[1][1] - cleanSolution[0][1]) <=
+                      3.0 * std::max(two.errorIntercept, one.errorIntercept) ? 1 : 0;
+    for (int k = 0; k < 2; ++k) {
+      const MethodJackknife& method = k == 0 ? two : one;
+      errorSquares[k][0] += method.errorSlope * method.errorSlope;
+      errorSquares[k][1] += method.errorIntercept * method.errorIntercept;
+    }
+    for (std::size_t d = 0; d < drifts.size() && d < 2; ++d) {
+      RandomSource again = start;
+      NewFormDesign drifted;
+      drifted.drifted = drifts[d];
+      drifted.drift = 1.0;
+      const LinkingProblem moved = make(again, drifted);
+      for (int k = 0; k < 3; ++k) {
+        const Vector2 x = haebaraSolution(moved, powers[k]);
+        moveA[d][k] += std::fabs(x[0] - cleanSolution[k][0]);
+        moveB[d][k] += std::fabs(x[1] - cleanSolution[k][1]);
+        moveScale[d][k] += scaleDistance(clean.oldGrid, x[0] - cleanSolution[k][0], x[1] - cleanSolution[k][1]);
+      }
+    }
+  }
+  const double n = replications;
+  for (std::size_t d = 0; d < drifts.size() && d < 2; ++d) {
+    std::string which;
+    for (int item : drifts[d]) which += (which.empty() ? "" : ", ") + std::to_string(item + 1);
+    std::printf("| %s | %s | %.4f | %.4f | %.2f | %.4f | %.4f | %.2f | %.4f | %.4f | %.2f | %.4f | %.2f |\n",
+                name, which.c_str(), moveA[d][0] / n, moveA[d][1] / n, moveA[d][1] / moveA[d][0],
+                moveB[d][0] / n, moveB[d][1] / n, moveB[d][1] / moveB[d][0], moveScale[d][0] / n,
+                moveScale[d][1] / n, moveScale[d][1] / moveScale[d][0], moveScale[d][2] / n,
+                moveScale[d][2] / moveScale[d][0]);
+  }
+  std::printf("| %s | none: p = 1 within 3 SE of p = 2 | A %.1f%% | B %.1f%% | SE of A, p = 2 / 1: %.4f / %.4f |"
+              " SE of B: %.4f / %.4f |\n", name, 100.0 * agreeA / n, 100.0 * agreeB / n,
+              std::sqrt(errorSquares[0][0] / n), std::sqrt(errorSquares[1][0] / n),
+              std::sqrt(errorSquares[0][1] / n), std::sqrt(errorSquares[1][1] / n));
+}
+
+void runRobustStudies(int replications, ThreadPool& threads) {
+  std::printf("\nRobust Haebara, %d replications, drift b + 1.0 on the New scale\n", replications);
+  std::printf("| form | drifted | dA, p = 2 | dA, p = 1 | ratio | dB, p = 2 | dB, p = 1 | ratio |"
+              " scale move, p = 2 | p = 1 | ratio | p = 0.5 | ratio |\n"
+              "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  const Scenario dr = dichotomousScenario(20, "DR, 20 items");
+  const Scenario gr = gradedScenario(20);
+  const Scenario drPart = dichotomousScenario(10, "DR part");
+  const Scenario grPart = gradedScenario(10, "GR part");
+  auto single = [](const Scenario& scenario) {
+    return [&scenario](RandomSource& random, const NewFormDesign& design) {
+      LinkingProblem p = scenario.oldOnly;
+      simulateNewForm(p, random, !design.drifted.empty(), kTrueSlope, kTrueIntercept, design);
+      return p;
+    };
+  };
+  runRobustStudy("DR, 20 items", single(dr), {{3}, {3, 8}}, replications, threads);
+  runRobustStudy("GR, 20 items", single(gr), {{3}, {3, 8}}, replications, threads);
+  // Items 1-10 DR, 11-20 GR: item 4 (DR) drifts, then items 4 and 14 (GR).
+  auto mixed = [&](RandomSource& random, const NewFormDesign& design) {
+    LinkingProblem first = drPart.oldOnly;
+    LinkingProblem second = grPart.oldOnly;
+    NewFormDesign firstDesign = design;
+    NewFormDesign secondDesign = design;
+    firstDesign.drifted.clear();
+    secondDesign.drifted.clear();
+    for (int item : design.drifted) {
+      if (item < 10) firstDesign.drifted.push_back(item);
+      else secondDesign.drifted.push_back(item - 10);
+    }
+    simulateNewForm(first, random, !firstDesign.drifted.empty(), kTrueSlope, kTrueIntercept, firstDesign);
+    simulateNewForm(second, random, !secondDesign.drifted.empty(), kTrueSlope, kTrueIntercept, secondDesign);
+    return joinedProblem(first, second);
+  };
+  runRobustStudy("DR 10 + GR 10", mixed, {{3}, {3, 13}}, replications, threads);
+}
+
 }  // namespace
 }  // namespace varnik
 
@@ -520,6 +672,11 @@ int main(int argc, char** argv) {
     const int replications = argc > 2 ? std::atoi(argv[2]) : 200;
     runMaskingStudy(dichotomousScenario(20, "DR, 20 items"), replications, threads);
     runMaskingStudy(gradedScenario(20), replications, threads);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "robust") {
+    // varnik_jackknife_validation robust [replications]
+    runRobustStudies(argc > 2 ? std::atoi(argv[2]) : 200, threads);
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "passages") {

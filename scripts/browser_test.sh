@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# browser_test.sh PROGRAM OUTDIR [IMAGES]: writes the HTML report (option HR) of every example, one
-# of them also with JK and LM, and opens each in headless Chromium: it must be well-formed
-# XML, fetch nothing, render with no console message, and every chart must be drawn with
+# browser_test.sh PROGRAM OUTDIR [IMAGES]: writes the HTML report (option HR) of every example
+# of two forms, one of them also with JK, LM and EQ, and opens each in headless Chromium: it
+# must be well-formed XML, fetch nothing, render with no console message, and every chart must be drawn with
 # the curves and points it announces (tests/browser/check_report.html). A screenshot of each
 # report is left in OUTDIR, outside the repository. With IMAGES, the charts that the guide
 # shows are taken from the gr_search report into that folder as PNG files.
@@ -18,7 +18,7 @@ rm -rf "$out"
 mkdir -p "$out/run"
 cp examples/* "$out/run/"
 
-# Each control file gets HR before its closing BY; gr_search adds JK and a search as well.
+# Each control file gets HR before its closing BY; gr_search adds JK, a search and equating.
 with_options() { # file options...
   local file=$1
   shift
@@ -30,8 +30,10 @@ cp "$out/run/gr_example.inp" "$out/run/gr_search.inp"
 reports=()
 for inp in "$out"/run/*.inp; do
   name=$(basename "$inp" .inp)
+  # A run of several forms (FM blocks) takes no HR.
+  if grep -q '^[[:space:]]*FM[[:space:]]' "$inp"; then continue; fi
   if [ "$name" = gr_search ]; then
-    with_options "$inp" $'HR gr_search.html\nJK\nLM 1.0 0.0 / 20 0.5 0.001 NO'
+    with_options "$inp" $'HR gr_search.html\nJK\nLM 1.0 0.0 / 20 0.5 0.001 NO\nEQ BO MM HA SL'
   else
     with_options "$inp" "HR $name.html"
   fi
@@ -104,6 +106,7 @@ if [ $# -ge 3 ]; then
   chart_image "$report" "Item " report_item
   chart_image "$report" "Haebara criterion" report_landscape
   chart_image "$report" "Stocking-Lord replicates" report_jackknife
+  chart_image "$report" "Old Form equivalent minus" report_equating
 fi
 [ "$status" = 0 ] && echo "browser test: ${#reports[@]} reports render; screenshots in $out"
 exit "$status"

@@ -44,6 +44,10 @@ struct IoContext {
   std::vector<std::string> inputFileNames;
 
   TextOutput* console = nullptr;  // notices and progress
+  // A console that is a terminal shows long stages as one progress line updated in place;
+  // otherwise (piped) they write their lines as always. steadySeconds times the line.
+  bool consoleIsTerminal = false;
+  double (*steadySeconds)() = nullptr;
   FileSystem* files = nullptr;    // opens FI files and the outputs
   WarningLog warnings;            // every warning written, for the results file
   std::size_t allocationLimit = std::size_t(1) << 30;

@@ -36,6 +36,45 @@ std::vector<ItemBlock> singleModelBlocks(const LinkingProblem& problem) {
   return {block};
 }
 
+std::vector<ItemBlock> blocksOfRuns(const std::vector<ModelKind>& models,
+                                    const std::vector<int>& categories) {
+  std::vector<ItemBlock> blocks;
+  for (std::size_t j = 0; j < models.size(); ++j) {
+    if (blocks.empty() || blocks.back().model != models[j]) {
+      ItemBlock block;
+      block.model = models[j];
+      block.firstItem = static_cast<int>(j);
+      block.maxCategories = 1;
+      blocks.push_back(block);
+    }
+    ItemBlock& block = blocks.back();
+    ++block.itemCount;
+    block.maxCategories = std::max(block.maxCategories, categories[j]);
+  }
+  packBlocks(blocks);
+  return blocks;
+}
+
+ModelFacts problemFacts(const LinkingProblem& problem) {
+  if (problem.model != ModelKind::MX) return modelFacts(problem.model);
+  std::vector<ModelKind> models;
+  for (const ItemBlock& block : blocksOf(problem)) models.push_back(block.model);
+  return mixedFacts(models);
+}
+
+const ItemBlock& blockOfItem(const LinkingProblem& problem, int item) {
+  const std::vector<ItemBlock>& blocks = blocksOf(problem);
+  // The last block whose first item is not past the item.
+  auto after = std::upper_bound(blocks.begin(), blocks.end(), item,
+                                [](int j, const ItemBlock& block) { return j < block.firstItem; });
+  return *(after - 1);
+}
+
+std::size_t bRowStart(const LinkingProblem& problem, int item) {
+  const ItemBlock& block = blockOfItem(problem, item);
+  return block.bOffset + static_cast<std::size_t>(item - block.firstItem) * blockStride(block);
+}
+
 bool stockingLordDefined(const LinkingProblem& problem) {
   const std::vector<ItemBlock>& blocks = blocksOf(problem);
   return !blocks.empty() && std::all_of(blocks.begin(), blocks.end(), [](const ItemBlock& block) {

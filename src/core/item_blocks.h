@@ -29,6 +29,20 @@ void packBlocks(std::vector<ItemBlock>& blocks);
 // The blocks of a problem whose items are all of its model: one block of every item.
 std::vector<ItemBlock> singleModelBlocks(const LinkingProblem& problem);
 
+// The blocks of a mixed form: each run of consecutive items of one model (models[j],
+// categories[j] for item j, 0 for DR) one block, as wide as its widest item, packed.
+std::vector<ItemBlock> blocksOfRuns(const std::vector<ModelKind>& models,
+                                    const std::vector<int>& categories);
+
+// The facts of the run: its model's, or for a mixed run those its blocks' models give.
+ModelFacts problemFacts(const LinkingProblem& problem);
+
+// Where item j's row starts in b (and in the category weights, which follow b).
+std::size_t bRowStart(const LinkingProblem& problem, int item);
+
+// The block that holds item j.
+const ItemBlock& blockOfItem(const LinkingProblem& problem, int item);
+
 // The blocks both forms share.
 inline const std::vector<ItemBlock>& blocksOf(const LinkingProblem& problem) {
   return problem.newForm.blocks;

@@ -9,7 +9,9 @@
 
 namespace varnik {
 
-enum class ModelKind : int { None = 0, DR = 1, GR = 2, PC = 3, NR = 4, MC = 5 };
+// MX is a run's word only (MO MX, a mixed-format run): its items come in blocks of the
+// other five, and no block is of MX.
+enum class ModelKind : int { None = 0, DR = 1, GR = 2, PC = 3, NR = 4, MC = 5, MX = 6 };
 
 // The two characteristic-curve methods.
 enum class Method { Haebara, StockingLord };
@@ -37,6 +39,10 @@ struct Form {
   std::vector<float> a;
   std::vector<float> b;
   std::vector<float> c;
+  // The whole New Form of a run with identifiers (what TP writes): per item, beside each
+  // value in the order an ID line gives them, the text the stored float was read from, or
+  // "" when the reader computed or converted it. Empty otherwise.
+  std::vector<std::vector<std::string>> valueTexts;
 };
 
 struct AbilityGrid {
@@ -69,7 +75,16 @@ enum class Symmetry : int { Both = 0, NewToOld = 1, OldToNew = 2 };
 struct CriterionOptions {
   Symmetry symmetry = Symmetry::Both;
   bool standardize = true;  // divide each direction by its terms times its weight sum
+  // p of the L_p loss (option LP), in (0, 2]. At 2 every criterion sums squared
+  // differences; below 2 each item's (Haebara) or each point's (Stocking-Lord) squared
+  // difference e at a grid point enters as (e + kLossSmoothing)^(p/2) - kLossSmoothing^(p/2).
+  double lossPower = 2.0;
 };
+
+// The epsilon of the smoothed |x|^p = (x^2 + epsilon)^(p/2): below |x| of about 1e-3 the
+// loss turns quadratic, so the analytic gradient exists everywhere and the minimizer's
+// finite-difference Hessian stays bounded.
+constexpr double kLossSmoothing = 1e-6;
 
 // Options FS and SY for both methods, with their defaults: Haebara sums both directions,
 // Stocking-Lord New to Old; both standardize.

@@ -1,5 +1,7 @@
 #include "core/model_facts.h"
 
+#include <algorithm>
+
 namespace varnik {
 
 // clang-format off
@@ -17,8 +19,28 @@ const ModelFacts& modelFacts(ModelKind model) {
   // A problem whose model is not read yet has no options, methods or categories.
   static const ModelFacts kNoModel{ModelKind::None, "", false, false, false, false,
                                    false, false, false, false, 0, 0, 0};
+  // A mixed run's items bring their own facts (mixedFacts); the run itself reads no
+  // category counts and takes an optional layout word.
+  static const ModelFacts kMixed{ModelKind::MX, "MX", false, false, false, true,
+                                 false, false, false, false, 0, 0, 0};
   if (model == ModelKind::None) return kNoModel;
+  if (model == ModelKind::MX) return kMixed;
   return kModelFacts[static_cast<int>(model) - 1];
+}
+
+ModelFacts mixedFacts(const std::vector<ModelKind>& models) {
+  ModelFacts facts = modelFacts(ModelKind::MX);
+  bool everyStockingLord = !models.empty();
+  for (ModelKind model : models) {
+    const ModelFacts& own = modelFacts(model);
+    everyStockingLord = everyStockingLord && own.hasStockingLord;
+    facts.usesScaleConstant = facts.usesScaleConstant || own.usesScaleConstant;
+    facts.hasCategoryWeights = facts.hasCategoryWeights || own.hasCategoryWeights;
+    facts.hasMomentSelection = facts.hasMomentSelection || own.hasMomentSelection;
+    facts.leadingColumns = std::max(facts.leadingColumns, own.leadingColumns);
+  }
+  facts.hasStockingLord = everyStockingLord;
+  return facts;
 }
 
 ModelKind modelFromKeyword(const std::string& word) {

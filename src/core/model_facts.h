@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/linking_problem.h"
 
@@ -35,6 +36,11 @@ extern const ModelFacts kModelFacts[5];
 
 // The facts of a model; ModelKind::None (no model read yet) has every fact false.
 const ModelFacts& modelFacts(ModelKind model);
+
+// The facts of a mixed run (MO MX) whose items have these models: Stocking-Lord when
+// every item's model defines it, D, CW and MM when some item's model takes them, and
+// the moment selection's numbering from 0 when some item is MC.
+ModelFacts mixedFacts(const std::vector<ModelKind>& models);
 
 // The model whose keyword is word, or ModelKind::None.
 ModelKind modelFromKeyword(const std::string& word);

@@ -48,6 +48,21 @@ struct GivenOptions {
   bool itemGroups = false;        // IG (ID blocks only; nor this)
   bool htmlReport = false;        // HR (nor this)
   bool medianScreen = false;      // JS (nor this)
+  bool lossPower = false;         // LP (nor this)
+  bool jackknifeFromScratch = false;  // JF (nor this)
+  // With FM blocks only, none counting: BA, LK and CH.
+  bool baseForm = false;   // BA
+  bool linkMode = false;   // LK
+  bool chainPath = false;  // CH (one or more)
+};
+
+// A run of several forms (FM blocks): the base form by name, chain or simultaneous
+// linking, and the paths the user gives, each base first.
+struct FormsOptions {
+  std::string baseName;  // BA; empty: the first FM block's form
+  bool simultaneous = false;  // LK SI; LK CH (the default) chains
+  std::vector<std::vector<std::string>> chainPaths;  // CH name name ...
+  std::vector<std::string> formNames;  // the FM blocks' names, in order; empty without them
 };
 
 // The four linking methods in the order the listing shows them; option TP names one.
@@ -55,6 +70,12 @@ enum class LinkingMethod : int { MeanMean = 0, MeanSigma = 1, Haebara = 2, Stock
 constexpr int kLinkingMethodCount = 4;
 // The methods' keywords after TP, by LinkingMethod.
 constexpr const char* kMethodKeywords[kLinkingMethodCount] = {"MM", "MS", "HA", "SL"};
+
+// Why EQ refuses MC items, whether the run's model or an item's in a form of several models.
+constexpr const char* kEquatingMcText =
+    "EQ cannot equate MC items: their don't-know category and guessing make the"
+    " categories no ordered scores, so the items have no true or observed score to"
+    " equate. Give EQ with a DR, GR, PC or NR model.";
 
 // Option EQ: which tables, at which linking method's constants, the synthetic
 // population's weights and the table file.
@@ -68,6 +89,19 @@ struct EquatingOptions {
   // without an item list), per column; empty where CW gives none. Items of a whole form
   // that are not linked take these, else 0 ... K - 1.
   std::vector<float> otherItemWeights;
+};
+
+// How one form's file of a calibration program was read (NE or OL FX, BG, PS, CS): its
+// format, the D of its slopes and where that D came from, and the factor that put the
+// slopes into the run's D.
+struct SourceFileReading {
+  std::string form;         // "new" or "old"
+  std::string fileName;
+  std::string format;       // FX, BG, PS or CS
+  std::string description;  // "flexMIRT parameter file"
+  double metric = 1.0;      // D of the file's slopes
+  std::string metricSource; // "format", "MT" or "assumed"
+  double slopeFactor = 1.0; // D_file / D_run; 1 when they are equal
 };
 
 struct RunOptions {
@@ -88,6 +122,14 @@ struct RunOptions {
   std::string resultsFileName;  // RF name
   // TP method name: by LinkingMethod, empty for a method without TP.
   std::array<std::string, kLinkingMethodCount> transformedFileNames;
+  // The words after a TP file name: RT writes each value the transformation leaves as it
+  // was read and every other value in the shortest form that reads back to its double;
+  // CS writes a CSV table with a header row (exactly so, too).
+  struct TransformedWords {
+    bool exact = false;  // RT
+    bool csv = false;    // CS
+  };
+  std::array<TransformedWords, kLinkingMethodCount> transformedWords{};
   std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
   // IG name id id ... /: common items the jackknife leaves out together, one group per
   // IG in the order given; an item in no group is left out alone.
@@ -98,6 +140,9 @@ struct RunOptions {
   std::vector<ItemGroup> itemGroups;
   EquatingOptions equating;       // EQ
   std::string htmlReportFileName;  // HR name
+  // The forms given as calibration programs' files, New first; empty with ID, DI and FI.
+  std::vector<SourceFileReading> sourceFiles;
+  FormsOptions forms;
   GivenOptions given;
 };
 

@@ -20,7 +20,8 @@ const ModelCriterion* modelCriterion(ModelKind model) {
     case ModelKind::PC: return &kPartialCreditCriterion;
     case ModelKind::NR: return &kNominalCriterion;
     case ModelKind::MC: return &kMultipleChoiceCriterion;
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   return nullptr;
 }
@@ -56,15 +57,24 @@ double criterionValue(const LinkingProblem& problem, const CriterionOptions& opt
                       const Vector2& x, const CriterionResources& resources) {
   if (!defined(problem, method)) return kUndefined;
   const criteria::Frame frame = frameOf(problem, options, method);
+  const criteria::Loss loss(options.lossPower);
+  // p = 2 takes the square's own sums, so that a run without LP computes as it always did.
+  const bool robust = options.lossPower != 2.0;
   if (method == Method::Haebara) {
-    return criteria::frameValue<criteria::HaebaraError>(problem, frame, x, resources);
+    if (robust) return criteria::frameValue<criteria::RobustHaebaraError>(problem, frame, x, loss, resources);
+    return criteria::frameValue<criteria::HaebaraError>(problem, frame, x, loss, resources);
   }
-  return criteria::frameValue<criteria::StockingLordError>(problem, frame, x, resources);
+  if (robust) return criteria::frameValue<criteria::RobustStockingLordError>(problem, frame, x, loss, resources);
+  return criteria::frameValue<criteria::StockingLordError>(problem, frame, x, loss, resources);
 }
 
 Vector2 criterionGradient(const LinkingProblem& problem, const CriterionOptions& options,
                           Method method, const Vector2& x, const CriterionResources& resources) {
   return criterionValueAndGradient(problem, options, method, x, resources).gradient;
+}
+
+long long haebaraTermCount(const LinkingProblem& problem) {
+  return defined(problem, Method::Haebara) ? criteria::termsPerPoint(problem) : 0;
 }
 
 ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
@@ -74,10 +84,14 @@ ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
     return ValueAndGradient{kUndefined, Vector2{kUndefined, kUndefined}};
   }
   const criteria::Frame frame = frameOf(problem, options, method);
+  const criteria::Loss loss(options.lossPower);
+  const bool robust = options.lossPower != 2.0;
   if (method == Method::Haebara) {
-    return criteria::frameBoth<criteria::HaebaraError>(problem, frame, x, resources);
+    if (robust) return criteria::frameBoth<criteria::RobustHaebaraError>(problem, frame, x, loss, resources);
+    return criteria::frameBoth<criteria::HaebaraError>(problem, frame, x, loss, resources);
   }
-  return criteria::frameBoth<criteria::StockingLordError>(problem, frame, x, resources);
+  if (robust) return criteria::frameBoth<criteria::RobustStockingLordError>(problem, frame, x, loss, resources);
+  return criteria::frameBoth<criteria::StockingLordError>(problem, frame, x, loss, resources);
 }
 
 }  // namespace varnik

@@ -32,6 +32,10 @@ ValueAndGradient criterionValueAndGradient(const LinkingProblem& problem,
                                            const Vector2& x,
                                            const CriterionResources& resources = {});
 
+// The Haebara terms of one grid point (one per item or per category): a standardized
+// Haebara criterion divides its sums by this count times the grid's weight sum.
+long long haebaraTermCount(const LinkingProblem& problem);
+
 // One criterion as the minimizer's objective; holds references to problem and options.
 class CriterionObjective : public Objective {
 public:

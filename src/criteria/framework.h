@@ -38,6 +38,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -180,13 +181,36 @@ protected:
   double B_;
 };
 
+// The L_p loss of a squared difference e (option LP): rho(e) = (e + eps)^h - eps^h with
+// h = p / 2 and eps = kLossSmoothing, and its derivative rho'(e) = h (e + eps)^h / (e + eps).
+struct Loss {
+  explicit Loss(double power) : half(0.5 * power), offset(std::pow(kLossSmoothing, 0.5 * power)) {}
+  struct Part {
+    double value;
+    double derivative;
+  };
+  Part of(double squared) const {
+    const double base = squared + kLossSmoothing;
+    const double power = std::pow(base, half);
+    return Part{power - offset, half * power / base};
+  }
+  double half;
+  double offset;
+};
+
+// Each Error names its sums, Value and Both. kPointLoss: the loss applies to each grid
+// point's outcome (Stocking-Lord's), where the sums stay those of the square. A sum with
+// kPerItem is told the end of each item's terms (endItem) and takes the loss.
+
 // e(theta) = sum over terms of (target - transformed)^2. Each sum is a sink for the
 // terms of a pair of points; outcome(k) is lane k's.
 struct HaebaraError {
+  static constexpr bool kPointLoss = false;
   class Value {
   public:
     static constexpr bool kDerivatives = false;
     static constexpr bool kReadsTerms = true;
+    static constexpr bool kPerItem = false;
     Value(const PointTargets& first, const PointTargets& second)
         : first_(first.terms), second_(second.terms) {}
     void operator()(Lanes transformed, double) {
@@ -205,6 +229,7 @@ struct HaebaraError {
   public:
     static constexpr bool kDerivatives = true;
     static constexpr bool kReadsTerms = true;
+    static constexpr bool kPerItem = false;
     Both(const PointTargets& first, const PointTargets& second)
         : first_(first.terms), second_(second.terms) {}
     void operator()(Lanes transformed, double, Lanes dA, Lanes dB) {
@@ -226,10 +251,12 @@ struct HaebaraError {
 
 // e(theta) = (T_target - T_transformed)^2 with T the weighted sum of the curves.
 struct StockingLordError {
+  static constexpr bool kPointLoss = false;
   class Value {
   public:
     static constexpr bool kDerivatives = false;
     static constexpr bool kReadsTerms = false;  // the scores alone
+    static constexpr bool kPerItem = false;
     Value(const PointTargets& first, const PointTargets& second)
         : targetScore_{first.score, second.score} {}
     void operator()(Lanes transformed, double weight) { transformedScore_ += weight * transformed; }
@@ -247,6 +274,7 @@ struct StockingLordError {
   public:
     static constexpr bool kDerivatives = true;
     static constexpr bool kReadsTerms = false;
+    static constexpr bool kPerItem = false;
     Both(const PointTargets& first, const PointTargets& second)
         : targetScore_{first.score, second.score} {}
     void operator()(Lanes transformed, double weight, Lanes dA, Lanes dB) {
@@ -265,6 +293,84 @@ struct StockingLordError {
     Lanes uA_{0.0, 0.0};
     Lanes uB_{0.0, 0.0};
   };
+};
+
+// e(theta) = sum over items j of rho(e_j), e_j the item's sum over its terms of
+// (target - transformed)^2: one drifted item adds at most its own |x|^p, however far off.
+struct RobustHaebaraError {
+  static constexpr bool kPointLoss = false;
+  class Value {
+  public:
+    static constexpr bool kDerivatives = false;
+    static constexpr bool kReadsTerms = true;
+    static constexpr bool kPerItem = true;
+    Value(const PointTargets& first, const PointTargets& second, const Loss& loss)
+        : first_(first.terms), second_(second.terms), loss_(&loss) {}
+    void operator()(Lanes transformed, double) {
+      const Lanes r = lanes(*first_++, *second_++) - transformed;
+      item_ += r * r;
+    }
+    void endItem() {
+      for (int k = 0; k < 2; ++k) error_[k] += loss_->of(item_[k]).value;
+      item_ = Lanes{0.0, 0.0};
+    }
+    double outcome(int k) const { return error_[k]; }
+
+  private:
+    const double* first_;
+    const double* second_;
+    const Loss* loss_;
+    Lanes item_{0.0, 0.0};
+    Lanes error_{0.0, 0.0};
+  };
+
+  // u = sum_j rho'(e_j) * (sum over the item's terms of r * dT), so that the frame's
+  // -2 * factor * w * u is the gradient of sum_j rho(e_j).
+  class Both {
+  public:
+    static constexpr bool kDerivatives = true;
+    static constexpr bool kReadsTerms = true;
+    static constexpr bool kPerItem = true;
+    Both(const PointTargets& first, const PointTargets& second, const Loss& loss)
+        : first_(first.terms), second_(second.terms), loss_(&loss) {}
+    void operator()(Lanes transformed, double, Lanes dA, Lanes dB) {
+      const Lanes r = lanes(*first_++, *second_++) - transformed;
+      item_ += r * r;
+      itemA_ += r * dA;
+      itemB_ += r * dB;
+    }
+    void endItem() {
+      for (int k = 0; k < 2; ++k) {
+        const Loss::Part part = loss_->of(item_[k]);
+        error_[k] += part.value;
+        uA_[k] += part.derivative * itemA_[k];
+        uB_[k] += part.derivative * itemB_[k];
+      }
+      item_ = Lanes{0.0, 0.0};
+      itemA_ = Lanes{0.0, 0.0};
+      itemB_ = Lanes{0.0, 0.0};
+    }
+    PointBoth outcome(int k) const { return PointBoth{error_[k], 1.0, uA_[k], uB_[k]}; }
+
+  private:
+    const double* first_;
+    const double* second_;
+    const Loss* loss_;
+    Lanes item_{0.0, 0.0};
+    Lanes itemA_{0.0, 0.0};
+    Lanes itemB_{0.0, 0.0};
+    Lanes error_{0.0, 0.0};
+    Lanes uA_{0.0, 0.0};
+    Lanes uB_{0.0, 0.0};
+  };
+};
+
+// e(theta) = rho((T_target - T_transformed)^2): Stocking-Lord's sums, the loss on each
+// point's outcome (see directionValue and directionBoth).
+struct RobustStockingLordError {
+  static constexpr bool kPointLoss = true;
+  using Value = StockingLordError::Value;
+  using Both = StockingLordError::Both;
 };
 
 // The slots of the two points of a pair as the emission reads them: each point's
@@ -325,6 +431,8 @@ public:
   virtual void step(const PairStep& step, HaebaraError::Both& sum) const = 0;
   virtual void step(const PairStep& step, StockingLordError::Value& sum) const = 0;
   virtual void step(const PairStep& step, StockingLordError::Both& sum) const = 0;
+  virtual void step(const PairStep& step, RobustHaebaraError::Value& sum) const = 0;
+  virtual void step(const PairStep& step, RobustHaebaraError::Both& sum) const = 0;
 };
 
 template <class Model, Direction d>
@@ -363,6 +471,8 @@ public:
   void step(const PairStep& s, HaebaraError::Both& sum) const override { run(s, sum); }
   void step(const PairStep& s, StockingLordError::Value& sum) const override { run(s, sum); }
   void step(const PairStep& s, StockingLordError::Both& sum) const override { run(s, sum); }
+  void step(const PairStep& s, RobustHaebaraError::Value& sum) const override { run(s, sum); }
+  void step(const PairStep& s, RobustHaebaraError::Both& sum) const override { run(s, sum); }
 
 private:
   // The sum runs in a local copy, so that its lanes stay in registers over the items.
@@ -387,6 +497,7 @@ private:
       } else {
         placed_.values(pair, j, both, local);
       }
+      if constexpr (Sum::kPerItem) local.endItem();
     }
     sum = local;
   }
@@ -469,8 +580,9 @@ inline Workspace& threadWorkspace(std::size_t doubles, std::size_t lanes) {
 template <Direction d>
 class DirectionCall {
 public:
-  DirectionCall(const LinkingProblem& problem, const Vector2& x, const HeldTargets* held)
-      : grid_(gridOf<d>(problem)), held_(held), termsPerPoint_(termsPerPoint(problem)) {
+  DirectionCall(const LinkingProblem& problem, const Vector2& x, const HeldTargets* held,
+                const Loss& loss)
+      : grid_(gridOf<d>(problem)), held_(held), loss_(loss), termsPerPoint_(termsPerPoint(problem)) {
     const std::vector<ItemBlock>& blocks = problem.newForm.blocks;
     placed_.reserve(blocks.size());
     slotOffsets_.reserve(blocks.size() + 1);
@@ -538,7 +650,8 @@ public:
     for (int i = begin; i < end; i += 2) {
       const int i1 = partner(i);
       const PointTargets targets0 = targetsOf(i, 0);
-      Sum sum(targets0, i1 == i ? targets0 : targetsOf(i1, 1));
+      const PointTargets targets1 = i1 == i ? targets0 : targetsOf(i1, 1);
+      Sum sum = makeSum<Sum>(targets0, targets1);
       const bool more = i + 2 < end;
       PairStep step{thetaOf(i), thetaOf(i1), more,
                     more ? thetaOf(i + 2) : 0.0, more ? thetaOf(partner(i + 2)) : 0.0,
@@ -560,8 +673,18 @@ public:
   }
 
 private:
+  template <class Sum>
+  Sum makeSum(const PointTargets& first, const PointTargets& second) const {
+    if constexpr (Sum::kPerItem) {
+      return Sum(first, second, loss_);
+    } else {
+      return Sum(first, second);
+    }
+  }
+
   const AbilityGrid& grid_;
   const HeldTargets* held_;
+  const Loss& loss_;
   long long termsPerPoint_;
   std::vector<std::unique_ptr<BlockPlaced>> placed_;
   std::vector<std::size_t> slotOffsets_;      // each block's first slot, then the total
@@ -593,33 +716,42 @@ void sumOverGrid(const DirectionCall<d>& call, ThreadPool* threads, Result&& res
 
 // f = sum_i w_i * e(theta_i), in grid order.
 template <class Error, Direction d>
-double directionValue(const LinkingProblem& problem, const Vector2& x,
+double directionValue(const LinkingProblem& problem, const Vector2& x, const Loss& loss,
                       const CriterionResources& resources) {
-  const DirectionCall<d> call(problem, x, heldTargets<d>(problem, resources));
+  const DirectionCall<d> call(problem, x, heldTargets<d>(problem, resources), loss);
   double sum = 0.0;
   sumOverGrid<typename Error::Value>(
       call, resources.threads,
-      [](double w, double error) { return w * error; },
+      [&loss](double w, double error) {
+        if constexpr (Error::kPointLoss) return w * loss.of(error).value;
+        return w * error;
+      },
       [&sum](double term) { sum += term; });
   return sum;
 }
 
 // f as above and G = sum_i (w_i * scale_i) * u_i, from one pass over the grid.
 template <class Error, Direction d>
-ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x,
+ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x, const Loss& loss,
                                const CriterionResources& resources) {
   struct Terms {
     double value;
     double slope;
     double intercept;
   };
-  const DirectionCall<d> call(problem, x, heldTargets<d>(problem, resources));
+  const DirectionCall<d> call(problem, x, heldTargets<d>(problem, resources), loss);
   double sum = 0.0;
   double sumA = 0.0;
   double sumB = 0.0;
   sumOverGrid<typename Error::Both>(
       call, resources.threads,
-      [](double w, const PointBoth& point) {
+      [&loss](double w, const PointBoth& point) {
+        if constexpr (Error::kPointLoss) {
+          // d rho(r^2) = rho'(r^2) * 2 r dr: the scale r becomes rho'(r^2) * r.
+          const Loss::Part part = loss.of(point.error);
+          const double scaled = w * (part.derivative * point.scale);
+          return Terms{w * part.value, scaled * point.uA, scaled * point.uB};
+        }
         const double scaled = w * point.scale;
         return Terms{w * point.error, scaled * point.uA, scaled * point.uB};
       },
@@ -634,19 +766,19 @@ ValueAndGradient directionBoth(const LinkingProblem& problem, const Vector2& x,
 // F = (s1 / d1) f1 + (s2 / d2) f2.
 template <class Error>
 double frameValue(const LinkingProblem& problem, const Frame& frame, const Vector2& x,
-                  const CriterionResources& resources) {
+                  const Loss& loss, const CriterionResources& resources) {
   constexpr Direction kNewToOld = Direction::NewToOld;
   constexpr Direction kOldToNew = Direction::OldToNew;
   if (frame.newToOld && frame.oldToNew) {
-    const double f1 = directionValue<Error, kNewToOld>(problem, x, resources);
-    const double f2 = directionValue<Error, kOldToNew>(problem, x, resources);
+    const double f1 = directionValue<Error, kNewToOld>(problem, x, loss, resources);
+    const double f2 = directionValue<Error, kOldToNew>(problem, x, loss, resources);
     return frame.newToOldFactor * f1 + frame.oldToNewFactor * f2;
   }
   if (frame.newToOld) {
-    return frame.newToOldFactor * directionValue<Error, kNewToOld>(problem, x, resources);
+    return frame.newToOldFactor * directionValue<Error, kNewToOld>(problem, x, loss, resources);
   }
   if (frame.oldToNew) {
-    return frame.oldToNewFactor * directionValue<Error, kOldToNew>(problem, x, resources);
+    return frame.oldToNewFactor * directionValue<Error, kOldToNew>(problem, x, loss, resources);
   }
   return 0.0;
 }
@@ -654,12 +786,12 @@ double frameValue(const LinkingProblem& problem, const Frame& frame, const Vecto
 // F as above and g = -2 (s1 / d1) G1 - 2 (s2 / d2) G2.
 template <class Error>
 ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, const Vector2& x,
-                           const CriterionResources& resources) {
+                           const Loss& loss, const CriterionResources& resources) {
   constexpr Direction kNewToOld = Direction::NewToOld;
   constexpr Direction kOldToNew = Direction::OldToNew;
   if (frame.newToOld && frame.oldToNew) {
-    const ValueAndGradient f1 = directionBoth<Error, kNewToOld>(problem, x, resources);
-    const ValueAndGradient f2 = directionBoth<Error, kOldToNew>(problem, x, resources);
+    const ValueAndGradient f1 = directionBoth<Error, kNewToOld>(problem, x, loss, resources);
+    const ValueAndGradient f2 = directionBoth<Error, kOldToNew>(problem, x, loss, resources);
     const Vector2& g1 = f1.gradient;
     const Vector2& g2 = f2.gradient;
     return ValueAndGradient{
@@ -668,13 +800,13 @@ ValueAndGradient frameBoth(const LinkingProblem& problem, const Frame& frame, co
                 -2.0 * frame.newToOldFactor * g1[1] - 2.0 * frame.oldToNewFactor * g2[1]}};
   }
   if (frame.newToOld) {
-    const ValueAndGradient f1 = directionBoth<Error, kNewToOld>(problem, x, resources);
+    const ValueAndGradient f1 = directionBoth<Error, kNewToOld>(problem, x, loss, resources);
     return ValueAndGradient{frame.newToOldFactor * f1.value,
                             Vector2{-2.0 * frame.newToOldFactor * f1.gradient[0],
                                     -2.0 * frame.newToOldFactor * f1.gradient[1]}};
   }
   if (frame.oldToNew) {
-    const ValueAndGradient f2 = directionBoth<Error, kOldToNew>(problem, x, resources);
+    const ValueAndGradient f2 = directionBoth<Error, kOldToNew>(problem, x, loss, resources);
     return ValueAndGradient{frame.oldToNewFactor * f2.value,
                             Vector2{-2.0 * frame.oldToNewFactor * f2.gradient[0],
                                     -2.0 * frame.oldToNewFactor * f2.gradient[1]}};

@@ -63,6 +63,20 @@ TargetCurves::TargetCurves(const LinkingProblem& problem, std::size_t budget,
   if (!fill(newToOldPoints, oldToNewPoints, threads)) fill(0, 0, threads);
 }
 
+TargetCurves::TargetCurves(const LinkingProblem& problem, criteria::Direction only)
+    : problem_(&problem) {
+  if (blocksOf(problem).empty()) return;
+  newToOldHeld_ = only == criteria::Direction::NewToOld;
+  oldToNewHeld_ = !newToOldHeld_;
+  try {
+    criteria::fillTargets(problem, only, 0, newToOldHeld_ ? newToOld_ : oldToNew_, nullptr);
+    held_ = true;
+  } catch (const std::bad_alloc&) {
+    newToOld_ = criteria::HeldTargets{};
+    oldToNew_ = criteria::HeldTargets{};
+  }
+}
+
 bool TargetCurves::fill(int newToOldPoints, int oldToNewPoints, ThreadPool* threads) {
   try {
     criteria::fillTargets(*problem_, criteria::Direction::NewToOld, newToOldPoints, newToOld_,
@@ -80,7 +94,8 @@ bool TargetCurves::fill(int newToOldPoints, int oldToNewPoints, ThreadPool* thre
 
 const criteria::HeldTargets* TargetCurves::held(criteria::Direction direction) const {
   if (!held_) return nullptr;
-  return direction == criteria::Direction::NewToOld ? &newToOld_ : &oldToNew_;
+  if (direction == criteria::Direction::NewToOld) return newToOldHeld_ ? &newToOld_ : nullptr;
+  return oldToNewHeld_ ? &oldToNew_ : nullptr;
 }
 
 std::size_t TargetCurves::bytes() const {

@@ -45,6 +45,10 @@ public:
   explicit TargetCurves(const LinkingProblem& problem, std::size_t budget = kDefaultBudget,
                         ThreadPool* threads = nullptr);
 
+  // The expected scores of one direction alone: all that Stocking-Lord in that direction
+  // reads. The other direction keeps nothing.
+  TargetCurves(const LinkingProblem& problem, criteria::Direction only);
+
   // True for the problem these curves were computed from.
   bool isFor(const LinkingProblem& problem) const { return &problem == problem_; }
   // The direction's targets, or null when nothing is kept.
@@ -61,6 +65,8 @@ private:
 
   const LinkingProblem* problem_;
   bool held_ = false;
+  bool newToOldHeld_ = true;  // with held_, whether each direction keeps anything
+  bool oldToNewHeld_ = true;
   criteria::HeldTargets newToOld_;
   criteria::HeldTargets oldToNew_;
 };

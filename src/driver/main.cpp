@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/platform.h"
+#include "platform/progress_line.h"
 #include "platform/memory_budget.h"
 #include "platform/thread_count.h"
 #include "driver/program.h"
@@ -18,6 +21,8 @@ int main(int argc, char** argv) {
   platform.defaultThreads = varnik::availableCores();
   platform.curveMemorySetting = std::getenv("VARNIK_CURVE_MEMORY");
   platform.physicalMemory = varnik::physicalMemory();
+  platform.consoleIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  platform.steadySeconds = &varnik::steadySeconds;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return varnik::runProgram(arguments, platform);
 }

@@ -8,19 +8,18 @@
 
 #include "platform/listing_file.h"
 #include "core/run_error.h"
+#include "driver/help_text.h"
 #include "driver/run_settings.h"
-#include "criteria/target_curves.h"
 #include "input/grid_options.h"
 #include "input/input_reader.h"
 #include "input/parameter_checks.h"
 #include "equating/equating_report.h"
 #include "equating/equating_run.h"
 #include "linking/curve_differences.h"
-#include "linking/curve_solutions.h"
 #include "linking/html_report.h"
+#include "linking/forms_report.h"
 #include "linking/jackknife.h"
-#include "linking/local_minima.h"
-#include "linking/moment_methods.h"
+#include "linking/link_forms.h"
 #include "linking/reports.h"
 #include "linking/results_file.h"
 #include "linking/transformed_parameters.h"
@@ -289,34 +288,66 @@ std::size_t curveBudgetFor(const Platform& platform) {
   return static_cast<std::size_t>(mib) << 20;
 }
 
-// Option JK: the replicates, their section of the listing and, with a name, the
-// per-item table, published with the other output files.
-void linkWithoutEachItem(RunSettings& settings, ThreadPool& threads) {
-  const RunOptions& options = settings.options;
-  const JackknifeInputs inputs{settings.problem, options.momentCategorySelection, settings.criteria,
-                               Vector2{options.startSlope, options.startIntercept},
-                               options.maxIterations,
-                               jackknifeGroups(settings.problem.newForm.identifiers, options.itemGroups)};
-  settings.results.jackknife = runJackknife(inputs, settings.results, threads);
-  settings.results.jackknife->medianScreen = options.given.medianScreen;
-  listJackknife(*settings.results.jackknife, options.given.search, *settings.io.listingFile);
-  const std::string& name = options.jackknifeFileName;
+// Option JK: the replicates' section of the listing and, with a name, the per-item
+// table, published with the other output files.
+void listWithoutEachItem(RunSettings& settings, const JackknifeResults& jackknife) {
+  listJackknife(jackknife, settings.options.given.search, *settings.io.listingFile);
+  const std::string& name = settings.options.jackknifeFileName;
   if (name.empty()) return;
-  settings.io.putResultFile(name, jackknifeTable(*settings.results.jackknife));
+  settings.io.putResultFile(name, jackknifeTable(jackknife));
 }
 
 // Option EQ: the conversion tables at each named method's constants (with JK, their
 // errors), their listing section and, with a name, the table file.
-void equateScores(RunSettings& settings, ThreadPool& threads) {
+void equateScores(RunSettings& settings, const RunResults& results, ThreadPool& threads) {
   const RunOptions& options = settings.options;
   const EquatedForms forms = equatedForms(settings.problem, settings.wholeNewForm,
                                           settings.wholeOldForm, options.equating);
   settings.equating =
-      runEquating(EquatingInputs{settings.problem, forms, options.equating, settings.results}, threads);
-  listEquating(*settings.equating, settings.results.jackknife.has_value(), *settings.io.listingFile,
+      runEquating(EquatingInputs{settings.problem, forms, options.equating, results}, threads);
+  listEquating(*settings.equating, results.jackknife.has_value(), *settings.io.listingFile,
                settings.io.warnings);
   const std::string& name = options.equating.tableFileName;
   if (!name.empty()) settings.io.putResultFile(name, equatingTable(*settings.equating));
+}
+
+// FM blocks: the link graph, then each link of the plan in turn with its sections as a
+// pair's run has them, then every form on the base scale and the cycles.
+void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t curveBudget) {
+  TextOutput& listing = *settings.io.listingFile;
+  const std::vector<std::string>& names = settings.options.forms.formNames;
+  listLinkGraph(settings.plan, names, listing);
+  const LinkResources linkResources{settings.io, settings.random, threads, curveBudget,
+                                    [&settings] { requireWritten(settings); }};
+  for (std::size_t k = 0; k < settings.linkProblems.size(); ++k) {
+    const LinkingProblem& problem = settings.linkProblems[k];
+    listLinkHeading(settings.plan, names, static_cast<int>(k), listing);
+    warnImplausibleParameters(problem, listing, settings.io.warnings);
+    settings.links.push_back(
+        linkForms(problem, LinkOptions{settings.options, settings.criteria}, linkResources));
+    LinkOutcome& link = settings.links.back();
+    // Nothing after the link reads its curves again.
+    link.targetCurves.reset();
+    listFinalSummary(stockingLordDefined(problem), link.results, listing, settings.io.finalFile.get());
+    if (link.results.jackknife) {
+      listJackknife(*link.results.jackknife, settings.options.given.search, listing);
+    }
+    requireWritten(settings);
+  }
+  const std::vector<ComposedForm> forms =
+      composeForms(settings.plan, settings.links, settings.problem.oldGrid);
+  // Stocking-Lord where every block of the links defines it.
+  bool stockingLord = true;
+  for (const LinkOutcome& link : settings.links) stockingLord = stockingLord && link.finals[3].has_value();
+  listFormsSummary(settings.plan, names, forms, settings.links, stockingLord,
+                   settings.options.given.jackknife, settings.problem.oldGrid, listing);
+  listTermCodeGuide(listing);
+  if (settings.options.given.resultsFile) {
+    const FormsRecordsView records{settings.plan,     settings.linkProblems, settings.links,
+                                   forms,             settings.problem.oldGrid, settings.options,
+                                   settings.criteria, settings.random.startSeed, &threads};
+    settings.io.putResultFile(settings.options.resultsFileName, formsResultsText(records, settings.io));
+  }
 }
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
@@ -345,6 +376,8 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
     reader.read(settings.problem, settings.options, settings.criteria);
     settings.wholeNewForm = std::move(reader.identified().wholeNewForm);
     settings.wholeOldForm = std::move(reader.identified().wholeOldForm);
+    settings.plan = std::move(reader.identified().plan);
+    settings.linkProblems = std::move(reader.identified().linkProblems);
   }
   commitListing(settings);
   warnImplausibleParameters(settings.problem, *settings.io.listingFile, settings.io.warnings);
@@ -353,43 +386,39 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   if (settings.options.given.listOptions) {
     listOptions(settings.problem, settings.options, settings.criteria, *settings.io.listingFile);
   }
-  // The problem is final from here on: its target curves are computed once.
-  const TargetCurves targetCurves(settings.problem, curveBudget, &threads);
-  const CriterionResources resources{&targetCurves, &threads};
-  settings.results.moments = computeMomentSolutions(
-      settings.problem, settings.options.momentCategorySelection, *settings.io.listingFile,
-      settings.io.warnings);
-  listMomentSolutions(settings.problem, settings.criteria, settings.results.moments,
-                      *settings.io.listingFile, settings.io.warnings, resources);
-  settings.results.first =
-      findFirstSolutions(settings.problem, settings.criteria, settings.options,
-                         settings.results.moments, *settings.io.listingFile, settings.io.warnings,
-                         resources);
-  requireWritten(settings);
-  if (settings.options.given.search) {
-    settings.results.search =
-        runLocalMinimaSearch(settings.problem, settings.criteria, settings.options,
-                             settings.results, settings.io, settings.random, threads,
-                             &settings.results.searchDetails, &targetCurves);
+  if (!settings.linkProblems.empty()) {
+    linkSeveralForms(settings, threads, curveBudget);
+    completeOutputFiles(settings);
+    closeFiles(settings);
+    settings.io.console->print("\nOutputs are saved into a file \"%s\"\n",
+                               settings.io.listingFileName.c_str());
+    return;
   }
-  requireWritten(settings);
-  listFinalSummary(settings.problem.model, settings.results, *settings.io.listingFile,
+  // The problem is final from here on. The run is its list of links (one), then the reports.
+  const LinkResources linkResources{settings.io, settings.random, threads, curveBudget,
+                                    [&settings] { requireWritten(settings); }};
+  settings.links.push_back(linkForms(
+      settings.problem, LinkOptions{settings.options, settings.criteria}, linkResources));
+  LinkOutcome& link = settings.links.front();
+  RunResults& results = link.results;
+  const CriterionResources resources{link.targetCurves.get(), &threads};
+  listFinalSummary(stockingLordDefined(settings.problem), results, *settings.io.listingFile,
                    settings.io.finalFile.get());
   if (settings.options.given.curveDifferences) {
-    settings.results.curveDifferences = computeCurveDifferences(
-        settings.problem, settings.criteria, settings.results, resources);
-    listCurveDifferences(settings.problem, *settings.results.curveDifferences,
-                         *settings.io.listingFile);
+    results.curveDifferences =
+        computeCurveDifferences(settings.problem, settings.criteria, results, resources);
+    listCurveDifferences(settings.problem, *results.curveDifferences, *settings.io.listingFile);
   }
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
-  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.options,
-                             settings.results, settings.io);
-  if (settings.options.given.jackknife) linkWithoutEachItem(settings, threads);
-  if (settings.options.given.equating) equateScores(settings, threads);
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem,
+                             stockingLordDefined(settings.problem), settings.options, results,
+                             settings.io);
+  if (results.jackknife) listWithoutEachItem(settings, *results.jackknife);
+  if (settings.options.given.equating) equateScores(settings, results, threads);
   listTermCodeGuide(*settings.io.listingFile);
   const RunRecordsView records{settings.problem, settings.options, settings.criteria,
-                               settings.results, settings.random.startSeed, resources,
+                               results, settings.random.startSeed, resources,
                                settings.equating ? &*settings.equating : nullptr};
   writeResultsFile(records, settings.io);
   writeHtmlReport(records, settings.io);
@@ -410,6 +439,8 @@ int runOnConsole(const std::vector<std::string>& arguments, Platform& platform,
   settings.io.console = &console;
   settings.io.files = &platform.files;
   settings.io.allocationLimit = platform.allocationLimit;
+  settings.io.consoleIsTerminal = platform.consoleIsTerminal;
+  settings.io.steadySeconds = platform.steadySeconds;
   int status = kStatusStopped;
   try {
     runSequence(settings, arguments, platform);
@@ -433,6 +464,12 @@ int runOnConsole(const std::vector<std::string>& arguments, Platform& platform,
 // Every text the run puts on the console goes through settings.io.console, which ends
 // the run's last line.
 int runProgram(const std::vector<std::string>& arguments, Platform& platform) {
+  const std::string information = informationText(arguments);
+  if (!information.empty()) {
+    platform.console.put(information);
+    platform.console.flush();
+    return kStatusCompleted;
+  }
   ConsoleOutput console(platform.console);
   const int status = runOnConsole(arguments, platform, console);
   console.endLine();

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/equating_results.h"
 #include "core/io_context.h"
+#include "core/link_plan.h"
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "linking/link_forms.h"
 #include "numerics/random_stream.h"
 
 namespace varnik {
@@ -28,8 +31,13 @@ struct RunSettings {
   LinkingProblem wholeNewForm;
   // With ID blocks and EQ, every item of the Old Form's file (in its oldForm).
   LinkingProblem wholeOldForm;
-  // Moment, first and search solutions.
-  RunResults results;
+  // The run's links in the order they ran (one: the New Form onto the Old), each with
+  // its moment, first, search and jackknife results.
+  std::vector<LinkOutcome> links;
+  // With FM blocks: the plan of links and one problem per link, in the plan's order (the
+  // problem above then holds only what the links share: model, grids, D, categories).
+  LinkPlan plan;
+  std::vector<LinkingProblem> linkProblems;
   // Option EQ's tables.
   std::optional<EquatingResults> equating;
   // The random stream of the RN and RU grids and the search, with its seed.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <unordered_map>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
+#include "core/run_error.h"
 #include "equating/score_equating.h"
 #include "linking/jackknife.h"
 #include "linking/transformed_parameters.h"
@@ -15,32 +18,55 @@ namespace varnik {
 
 namespace {
 
-ScoredItem scoredItem(const LinkingProblem& problem, const Form& form, int j,
+// The most rows a table may have, and the farthest raw score from 0.
+constexpr int kMostRawScores = 100000;
+constexpr double kFarthestRawScore = 1e9;
+
+// Where item i of a block keeps its values in the form's arrays (and its category weights,
+// which follow b's layout).
+struct ItemPlace {
+  ModelKind model;
+  std::size_t a, b, c;
+};
+
+ItemPlace placeOf(const ItemBlock& block, int i) {
+  const ItemEntries entries = itemEntries(block);
+  const std::size_t at = static_cast<std::size_t>(i);
+  return ItemPlace{block.model, block.aOffset + at * entries.a, block.bOffset + at * entries.b,
+                   block.cOffset + at * entries.c};
+}
+
+// An item as equating sees it, by its own block's model; weights: its category weights
+// (GR and PC), or null for the scores 0 ... K - 1.
+ScoredItem scoredItem(const Form& form, const ItemPlace& place, int categories,
                       const float* weights) {
-  const ModelKind model = problem.model;
-  const std::size_t item = static_cast<std::size_t>(j);
-  const std::size_t row = item * rowStride(model, problem.maxCategories);
+  const ModelKind model = place.model;
+  // The reader refuses EQ for an MC run; an MC item among others is refused here.
+  if (model != ModelKind::DR && model != ModelKind::GR && model != ModelKind::PC &&
+      model != ModelKind::NR) {
+    failDataReading(kEquatingMcText);
+  }
   ScoredItem scored;
   scored.model = model;
   if (model == ModelKind::DR) {
     scored.categories = 2;
-    scored.slopes = {form.a[item]};
-    scored.locations = {form.b[item]};
-    scored.asymptote = form.c[item];
+    scored.slopes = {form.a[place.a]};
+    scored.locations = {form.b[place.b]};
+    scored.asymptote = form.c[place.c];
     scored.scores = {0.0, 1.0};
     return scored;
   }
-  const int K = problem.categoryCount[item];
+  const int K = categories;
   scored.categories = K;
   if (model == ModelKind::NR) {
     for (int k = 0; k < K; ++k) {
-      scored.slopes.push_back(form.a[row + static_cast<std::size_t>(k)]);
-      scored.locations.push_back(form.b[row + static_cast<std::size_t>(k)]);
+      scored.slopes.push_back(form.a[place.a + static_cast<std::size_t>(k)]);
+      scored.locations.push_back(form.b[place.b + static_cast<std::size_t>(k)]);
     }
   } else {
     // GR boundaries and PC steps sit in columns 1 ... K - 1 in either layout.
-    scored.slopes = {form.a[item]};
-    for (int k = 1; k < K; ++k) scored.locations.push_back(form.b[row + static_cast<std::size_t>(k)]);
+    scored.slopes = {form.a[place.a]};
+    for (int k = 1; k < K; ++k) scored.locations.push_back(form.b[place.b + static_cast<std::size_t>(k)]);
   }
   for (int k = 0; k < K; ++k) {
     scored.scores.push_back(weights != nullptr ? static_cast<double>(weights[k]) : k);
@@ -48,14 +74,25 @@ ScoredItem scoredItem(const LinkingProblem& problem, const Form& form, int j,
   return scored;
 }
 
-template <class WeightsOf>
-ScoredForm scoredForm(const LinkingProblem& problem, const Form& form,
-                      WeightsOf&& weightsOf) {
+// The category weights of item i of a block of the problem, or null where its model has none.
+const float* weightsOf(const LinkingProblem& problem, const ItemBlock& block, int i) {
+  if (!modelFacts(block.model).hasCategoryWeights || problem.categoryWeights.empty()) return nullptr;
+  return problem.categoryWeights.data() + placeOf(block, i).b;
+}
+
+// Every item of a form, block by block. weightsFor(block, i, j) gives item j's weights.
+template <class WeightsFor>
+ScoredForm scoredForm(const LinkingProblem& problem, const Form& form, WeightsFor&& weightsFor) {
   ScoredForm scored;
   scored.scaleConstant = problem.scaleConstant;
   scored.items.reserve(static_cast<std::size_t>(problem.itemCount));
-  for (int j = 0; j < problem.itemCount; ++j) {
-    scored.items.push_back(scoredItem(problem, form, j, weightsOf(j)));
+  for (const ItemBlock& block : form.blocks) {
+    for (int i = 0; i < block.itemCount; ++i) {
+      const int j = block.firstItem + i;
+      scored.items.push_back(scoredItem(form, placeOf(block, i),
+                                        problem.categoryCount[static_cast<std::size_t>(j)],
+                                        weightsFor(block, i, j)));
+    }
   }
   return scored;
 }
@@ -68,22 +105,23 @@ LinkingMethod defaultEquatingMethod(ModelKind model) {
 
 EquatedForms equatedForms(const LinkingProblem& problem, const LinkingProblem& wholeNew,
                           const LinkingProblem& wholeOld, const EquatingOptions& options) {
-  const bool weighted = modelFacts(problem.model).hasCategoryWeights;
-  const std::size_t columns = static_cast<std::size_t>(problem.maxCategories);
-  auto linkedRow = [&](std::size_t j) -> const float* {
-    return weighted ? problem.categoryWeights.data() + j * columns : nullptr;
-  };
   EquatedForms forms;
   if (wholeNew.itemCount == 0 || wholeOld.itemCount == 0) {
-    auto rows = [&](int j) { return linkedRow(static_cast<std::size_t>(j)); };
-    forms.newForm = scoredForm(problem, problem.newForm, rows);
-    forms.oldForm = scoredForm(problem, problem.oldForm, rows);
+    auto linkedWeights = [&](const ItemBlock& block, int i, int) { return weightsOf(problem, block, i); };
+    forms.newForm = scoredForm(problem, problem.newForm, linkedWeights);
+    forms.oldForm = scoredForm(problem, problem.oldForm, linkedWeights);
     return forms;
   }
   forms.whole = true;
-  std::unordered_map<std::string, std::size_t> linked;
-  for (std::size_t j = 0; j < problem.newForm.identifiers.size(); ++j) {
-    linked.emplace(problem.newForm.identifiers[j], j);
+  // A linked item keeps its weights; find it by its identifier.
+  std::unordered_map<std::string, const float*> linked;
+  for (const ItemBlock& block : problem.newForm.blocks) {
+    for (int i = 0; i < block.itemCount; ++i) {
+      const std::size_t j = static_cast<std::size_t>(block.firstItem + i);
+      if (j < problem.newForm.identifiers.size()) {
+        linked.emplace(problem.newForm.identifiers[j], weightsOf(problem, block, i));
+      }
+    }
   }
   // An item CW does not number takes the weights CW gives such items, column by column;
   // columns beyond those keep their default k.
@@ -91,15 +129,15 @@ EquatedForms equatedForms(const LinkingProblem& problem, const LinkingProblem& w
   for (std::size_t k = 0; k < other.size(); ++k) {
     other[k] = k < options.otherItemWeights.size() ? options.otherItemWeights[k] : static_cast<float>(k);
   }
-  auto byIdentifier = [&](const LinkingProblem& whole) {
-    return [&](int j) -> const float* {
-      if (!weighted) return nullptr;
-      auto found = linked.find(whole.newForm.identifiers[static_cast<std::size_t>(j)]);
-      return found != linked.end() ? linkedRow(found->second) : other.data();
+  auto byIdentifier = [&](const Form& whole) {
+    return [&](const ItemBlock& block, int, int j) -> const float* {
+      if (!modelFacts(block.model).hasCategoryWeights) return nullptr;
+      auto found = linked.find(whole.identifiers[static_cast<std::size_t>(j)]);
+      return found != linked.end() ? found->second : other.data();
     };
   };
-  forms.newForm = scoredForm(wholeNew, wholeNew.newForm, byIdentifier(wholeNew));
-  forms.oldForm = scoredForm(wholeOld, wholeOld.oldForm, byIdentifier(wholeOld));
+  forms.newForm = scoredForm(wholeNew, wholeNew.newForm, byIdentifier(wholeNew.newForm));
+  forms.oldForm = scoredForm(wholeOld, wholeOld.oldForm, byIdentifier(wholeOld.oldForm));
   return forms;
 }
 
@@ -171,6 +209,22 @@ void addJackknifeErrors(const EquatingInputs& inputs, const TrueScoreRoots& root
   }
 }
 
+// A table has a row per raw score, and the observed-score recursion an entry per raw
+// score for every item at every point: category weights with a range too wide for that
+// end the run here rather than in hours or out of memory.
+void requireTableSize(const ScoreLimits& raw, const char* form) {
+  if (raw.upper - raw.lower <= kMostRawScores && std::fabs(raw.lower) <= kFarthestRawScore &&
+      std::fabs(raw.upper) <= kFarthestRawScore) {
+    return;
+  }
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "\nEQ gives a row for each raw score, but the %s Form's raw scores run from %g to %g,"
+                "\nmore than %d rows. Give category weights (CW) of a smaller range, or leave out EQ.\n",
+                form, raw.lower, raw.upper, kMostRawScores);
+  failRun(text);
+}
+
 }  // namespace
 
 EquatingResults runEquating(const EquatingInputs& inputs, ThreadPool& threads) {
@@ -182,6 +236,8 @@ EquatingResults runEquating(const EquatingInputs& inputs, ThreadPool& threads) {
   results.oldItems = static_cast<int>(forms.oldForm.items.size());
   const ScoreLimits newRaw = rawScoreRange(forms.newForm);
   const ScoreLimits oldRaw = rawScoreRange(forms.oldForm);
+  requireTableSize(newRaw, "New");
+  requireTableSize(oldRaw, "Old");
   results.newLowest = static_cast<int>(std::ceil(newRaw.lower));
   results.newHighest = static_cast<int>(std::floor(newRaw.upper));
   results.oldLowest = static_cast<int>(std::ceil(oldRaw.lower));
@@ -198,7 +254,7 @@ EquatingResults runEquating(const EquatingInputs& inputs, ThreadPool& threads) {
   const TrueScoreRoots roots = options.trueScore ? solveTrueScores(forms.newForm) : TrueScoreRoots{};
   for (LinkingMethod which : options.methods) {
     const std::optional<LinkingSolution> solution =
-        finalSolution(inputs.problem.model, inputs.results, which);
+        finalSolution(stockingLordDefined(inputs.problem), inputs.results, which);
     if (!usable(solution)) {
       results.notApplied.push_back(which);
       continue;

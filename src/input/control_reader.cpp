@@ -357,6 +357,22 @@ long long countWordsLeft(InputReader& reader) {
   }
 }
 
+std::string readRestOfLine(InputReader& reader) {
+  std::string rest;
+  if (reader.position().line != reader.position().wordLine) return rest;
+  for (;;) {
+    const int c = takeByte(reader);
+    if (c == EOF || c == '\n') break;
+    if (rest.size() == kMaxLineLength) {
+      failDataReading("A line of " + reader.sourceText() + " has more than " +
+                      std::to_string(kMaxLineLength) + " characters.");
+    }
+    rest.push_back(static_cast<char>(c));
+  }
+  if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+  return rest;
+}
+
 void expectKeyword(const std::string& word, const char* expected) {
   if (keywordOf(word) == expected) return;
   failRun(std::string("\n\nData Reading Error!!\n\nCheck the data right before the keyword ") +

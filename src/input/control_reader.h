@@ -29,6 +29,9 @@ void skipByteOrderMark(InputReader& reader);
 void finishReading(InputReader& reader);
 // Reads the rest of the source and returns how many words it held; notes no place.
 long long countWordsLeft(InputReader& reader);
+// After a word: the rest of its line (without the line end), or "" when the word ended
+// the line. At most kMaxLineLength characters are taken.
+std::string readRestOfLine(InputReader& reader);
 
 // Drops a byte-order mark, then copies an optional "/*" ... "*/" heading to the listing;
 // without one, reads nothing but white space. Returns the line of the "/*" of a heading

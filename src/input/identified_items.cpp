@@ -32,9 +32,11 @@ bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
 }
 
+// Printable ASCII other than the blank: a word of the control file can name it, and TP
+// writes it back as one word.
 bool isIdentifierCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '-' || c == '.';
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7F;
 }
 
 bool isIdentifier(const std::string& word) {
@@ -49,7 +51,7 @@ std::string quoted(const std::string& word) {
 
 std::string identifierRule() {
   return "an identifier is 1 to " + std::to_string(kMaxIdentifierLength) +
-         " letters, digits, '_', '-' or '.'";
+         " printable ASCII characters other than white space";
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {
@@ -86,6 +88,24 @@ std::string valuesRule(ModelKind model, bool layoutLC) {
   return text + " values for K categories";
 }
 
+// A mixed run's line gives its item's model after the identifier.
+ModelKind readModelWord(const std::vector<std::string>& words, int lineNumber,
+                        const std::string& fileName) {
+  const std::string rule = "in an MX run each line is \"identifier MODEL values\", MODEL one of"
+                           " DR, GR, PC, NR and MC.";
+  if (words.size() < 2) {
+    failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(fileName) +
+                    " gives no model after the identifier " + words[0] + ":\n" + rule);
+  }
+  const ModelKind model = modelFromKeyword(words[1]);
+  if (model == ModelKind::None) {
+    failDataReading("Line " + std::to_string(lineNumber) + " of " + fileText(fileName) +
+                    " gives the item " + words[0] + " the model " + quoted(words[1]) +
+                    ", which is no model:\n" + rule);
+  }
+  return model;
+}
+
 SourceItem readItemLine(const std::string& line, int lineNumber, const std::string& fileName,
                             ModelKind model, bool layoutLC) {
   std::vector<std::string> words = wordsOf(line);
@@ -97,14 +117,21 @@ SourceItem readItemLine(const std::string& line, int lineNumber, const std::stri
                     identifierRule() + ".");
   }
   item.identifier = words[0];
+  std::size_t first = 1;
+  if (model == ModelKind::MX) {
+    model = readModelWord(words, lineNumber, fileName);
+    // The layout word concerns the GR and PC lines.
+    layoutLC = layoutLC && modelFacts(model).hasParameterLayout;
+    first = 2;
+  }
   item.model = model;
   item.layoutLC = layoutLC;
-  item.values.reserve(words.size() - 1);
-  item.texts.reserve(words.size() - 1);
-  for (std::size_t w = 1; w < words.size(); ++w) {
+  item.values.reserve(words.size() - first);
+  item.texts.reserve(words.size() - first);
+  for (std::size_t w = first; w < words.size(); ++w) {
     float value = 0.0f;
     if (!parseFloatWord(words[w], value)) {
-      failDataReading("Expected a number for value " + std::to_string(w) + " of item " +
+      failDataReading("Expected a number for value " + std::to_string(w - first + 1) + " of item " +
                       identifiedItemPlace(item, fileName) + ", but read " + quoted(words[w]));
     }
     item.values.push_back(value);
@@ -197,24 +224,36 @@ std::string identifierList(const std::vector<std::string>& identifiers, std::siz
   return text;
 }
 
+// How a calibration program's file was read, for the listing and the results file.
+SourceFileReading sourceReading(const SourceFile& file, const char* form, float runScale) {
+  const SourceFormat* format = sourceFormatOf(file.format);
+  SourceFileReading reading;
+  reading.form = form;
+  reading.fileName = file.name;
+  reading.format = format->word;
+  reading.description = format->description;
+  reading.metric = static_cast<double>(file.metric);
+  reading.metricSource = file.metricStated ? "MT" : format->metricRecorded ? "format" : "assumed";
+  reading.slopeFactor = slopeFactor(file, runScale);
+  return reading;
+}
+
 // Under a calibration program's file: its format, the D its slopes were taken in, and
 // the conversion to the run's D, one line each. Nothing for an ID file.
 void listSourceReading(TextOutput& listing, const SourceFile& file, float runScale) {
-  const SourceFormat* format = sourceFormatOf(file.format);
-  if (format == nullptr) return;
-  const double fileScale = static_cast<double>(file.metric);
+  if (sourceFormatOf(file.format) == nullptr) return;
+  const SourceFileReading reading = sourceReading(file, "", runScale);
   const double scale = static_cast<double>(runScale);
-  listing.print("\n  Format: %s %s", format->word, format->description);
-  listing.print("\n  Metric: slopes in D = %g, %s", fileScale,
-                file.metricStated      ? "as MT states"
-                : format->metricRecorded ? "as the format writes them"
-                                         : "the program's default, assumed (MT after the file name states another)");
-  const double factor = slopeFactor(file, runScale);
-  if (factor == 1.0) {
+  listing.print("\n  Format: %s %s", reading.format.c_str(), reading.description.c_str());
+  listing.print("\n  Metric: slopes in D = %g, %s", reading.metric,
+                reading.metricSource == "MT"       ? "as MT states"
+                : reading.metricSource == "format" ? "as the format writes them"
+                                                   : "the program's default, assumed (MT after the file name states another)");
+  if (reading.slopeFactor == 1.0) {
     listing.print("\n  Conversion: none, the run's D (SC) is %g as well", scale);
   } else {
     listing.print("\n  Conversion: DR, GR and PC slopes times %g / %g = %.6f for the run's D (SC)",
-                  fileScale, scale, factor);
+                  reading.metric, scale, reading.slopeFactor);
   }
 }
 
@@ -395,7 +434,8 @@ void checkSourceItems(InputReader& reader, SourceFile& file, ModelKind model, bo
                       ": on line " + std::to_string(found->second) + " and on line " +
                       std::to_string(item.line) + ".");
     }
-    if (item.model == model || takeRunModel(item, model, layoutLC)) {
+    // A mixed run takes every item in its own model.
+    if (model == ModelKind::MX || item.model == model || takeRunModel(item, model, layoutLC)) {
       kept.push_back(std::move(item));
     } else {
       file.otherModels.push_back(std::move(item));
@@ -424,19 +464,49 @@ const RunOptions::ItemGroup* groupNamed(const IdentifiedItems& identified,
   return found == identified.groupByName.end() ? nullptr : &options.itemGroups[found->second];
 }
 
+// "a GR item of 4 categories", "a DR item".
+std::string itemKind(const SourceItem& item) {
+  const ModelFacts& facts = modelFacts(item.model);
+  std::string text = std::string("a ") + facts.keyword + " item";
+  if (facts.readsCategoryCounts) text += " of " + std::to_string(item.categories) + " categories";
+  return text;
+}
+
+// A mixed run's item is one item only when both files give it the same model and
+// category count.
+void checkSameModel(const IdentifiedItems& identified, const SourceItem& newItem,
+                    const SourceItem& oldItem) {
+  if (newItem.model == oldItem.model && newItem.categories == oldItem.categories) return;
+  failDataReading("Item " + newItem.identifier + " is " + itemKind(newItem) + " on line " +
+                  std::to_string(newItem.line) + " of " + fileText(identified.newFile.name) +
+                  ", but " + itemKind(oldItem) + " on line " + std::to_string(oldItem.line) +
+                  " of " + fileText(identified.oldFile.name) +
+                  ":\nan item has the same model and number of categories in both files.");
+}
+
 }  // namespace
+
+std::vector<ModelKind> commonModels(const IdentifiedItems& identified) {
+  std::unordered_map<std::string, ModelKind> modelOf;
+  for (const SourceItem& item : identified.newFile.items) modelOf.emplace(item.identifier, item.model);
+  // FM blocks: the items common to some two forms, each with its model on its first form.
+  for (const IdentifiedItems::NamedForm& form : identified.forms) {
+    for (const SourceItem& item : form.file.items) modelOf.emplace(item.identifier, item.model);
+  }
+  std::vector<ModelKind> models;
+  models.reserve(identified.common.size());
+  for (const std::string& identifier : identified.common) models.push_back(modelOf[identifier]);
+  return models;
+}
 
 std::string identifiedItemPlace(const SourceItem& item, const std::string& fileName) {
   return item.identifier + " on line " + std::to_string(item.line) + " of " + fileText(fileName);
 }
 
-void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC,
-                        const std::string& source) {
-  const char* keyword = newForm ? "NE" : "OL";
-  std::string name = readFileName(reader, std::string(keyword) + " " + source);
+void readIdentifiedSource(InputReader& reader, ModelKind model, const std::string& keyword,
+                          bool layoutLC, const std::string& source, SourceFile& file) {
+  std::string name = readFileName(reader, keyword + " " + source);
   reader.echo().print(" %s", name.c_str());
-  IdentifiedItems& identified = reader.identified();
-  SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   file.name = name;
   file.format = source;
   const SourceFormat* format = sourceFormatOf(source);
@@ -454,13 +524,19 @@ void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool
   }
   scope.close();
   if (format != nullptr) checkSourceItems(reader, file, model, layoutLC);
+}
+
+void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC,
+                        const std::string& source) {
+  IdentifiedItems& identified = reader.identified();
+  readIdentifiedSource(reader, model, newForm ? "NE" : "OL", layoutLC, source,
+                       newForm ? identified.newFile : identified.oldFile);
   if (newForm) return;
   // Common items in the Old file's order: the order NC, CW and MM number them in.
   const std::unordered_set<std::string> newIdentifiers = identifiersOf(identified.newFile);
   for (const SourceItem& item : identified.oldFile.items) {
     if (newIdentifiers.count(item.identifier) != 0) {
-      identified.common.push_back(item.identifier);
-      identified.commonSet.insert(item.identifier);
+      identified.addCommon(item.identifier);
     }
   }
 }
@@ -493,6 +569,13 @@ std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, 
   return stored;
 }
 
+std::vector<std::string> storedTexts(const SourceItem& item, const SourceFile& file, float runScale) {
+  const bool scaledSlope = modelFacts(item.model).usesScaleConstant && slopeFactor(file, runScale) != 1.0;
+  std::vector<std::string> texts = item.texts;
+  if (scaledSlope && !texts.empty()) texts[0].clear();
+  return texts;
+}
+
 void readExcludedItems(InputReader& reader, RunOptions& options) {
   const IdentifiedItems& identified = reader.identified();
   if (!identified.used) {
@@ -523,6 +606,10 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
         if (seen.insert(member).second) options.excludedItems.push_back(member);
       }
       continue;
+    }
+    if (common.count(word) == 0 && identified.formsRun) {
+      failDataReading("Item " + word + " after EX is common to no two forms of the FM blocks.\n"
+                      "EX leaves out common items only.");
     }
     if (common.count(word) == 0) {
       const bool inNew = identifiersOf(identified.newFile).count(word) != 0;
@@ -596,9 +683,16 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
   options.itemGroups.push_back(std::move(group));
 }
 
-void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options) {
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOptions& options) {
   IdentifiedItems& identified = reader.identified();
-  if (!identified.used) return;
+  if (!identified.used || identified.formsRun) return;
+  options.sourceFiles.clear();
+  if (sourceFormatOf(identified.newFile.format) != nullptr) {
+    options.sourceFiles.push_back(sourceReading(identified.newFile, "new", problem.scaleConstant));
+  }
+  if (sourceFormatOf(identified.oldFile.format) != nullptr) {
+    options.sourceFiles.push_back(sourceReading(identified.oldFile, "old", problem.scaleConstant));
+  }
   const std::vector<std::string>& excluded = options.excludedItems;
   const std::unordered_set<std::string> left(excluded.begin(), excluded.end());
   std::unordered_map<std::string, std::size_t> newPosition;
@@ -620,14 +714,27 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   if (linked != static_cast<std::size_t>(problem.itemCount)) {
     failItemCount(identified, problem.itemCount, excluded.size(), linked);
   }
-  // NI items are there now: the store takes their counts.
-  reader.categoryCounts().extend(problem.categoryCount, problem.itemCount);
-  for (std::size_t j = 0; j < linked; ++j) {
-    const int number = static_cast<int>(j) + 1;
-    checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
-                    number, problem.newForm.layoutLC);
-    checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
-                    number, problem.oldForm.layoutLC);
+  if (problem.model == ModelKind::MX) {
+    // Each item's line gave its model and categories.
+    problem.categoryCount.clear();
+    problem.maxCategories = 1;
+    for (std::size_t j = 0; j < linked; ++j) {
+      const SourceItem& newItem = identified.newFile.items[identified.newIndex[j]];
+      checkSameModel(identified, newItem, identified.oldFile.items[identified.oldIndex[j]]);
+      problem.categoryCount.push_back(modelFacts(newItem.model).readsCategoryCounts ? newItem.categories
+                                                                                   : 0);
+      problem.maxCategories = std::max(problem.maxCategories, newItem.categories);
+    }
+  } else {
+    // NI items are there now: the store takes their counts.
+    reader.categoryCounts().extend(problem.categoryCount, problem.itemCount);
+    for (std::size_t j = 0; j < linked; ++j) {
+      const int number = static_cast<int>(j) + 1;
+      checkValueCount(problem, identified.newFile, identified.newFile.items[identified.newIndex[j]],
+                      number, problem.newForm.layoutLC);
+      checkValueCount(problem, identified.oldFile, identified.oldFile.items[identified.oldIndex[j]],
+                      number, problem.oldForm.layoutLC);
+    }
   }
   std::size_t width = 0;
   problem.newForm.identifiers.clear();
@@ -643,6 +750,88 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const Run
   storeIdentifiedForm(reader, problem, false, width);
   storeWholeNewForm(reader, problem, identified.wholeNewForm);
   if (options.given.equating) storeWholeForm(reader, problem, false, identified.wholeOldForm);
+}
+
+namespace {
+
+// The form a name of BA or CH names, numbered in the order of the FM blocks.
+int formNamed(const IdentifiedItems& identified, const std::string& name, const char* option) {
+  for (std::size_t i = 0; i < identified.forms.size(); ++i) {
+    if (identified.forms[i].name == name) return static_cast<int>(i);
+  }
+  failDataReading(std::string(option) + " names the form " + name +
+                  ", but no FM block has that name.");
+}
+
+}  // namespace
+
+void linkFormBlocks(InputReader& reader, LinkingProblem& problem, RunOptions& options) {
+  IdentifiedItems& identified = reader.identified();
+  if (!identified.formsRun) return;
+  const std::unordered_set<std::string> left(options.excludedItems.begin(),
+                                             options.excludedItems.end());
+  std::vector<std::vector<std::string>> identifiers;
+  for (const IdentifiedItems::NamedForm& form : identified.forms) {
+    identifiers.emplace_back();
+    for (const SourceItem& item : form.file.items) {
+      if (left.count(item.identifier) == 0) identifiers.back().push_back(item.identifier);
+    }
+  }
+  FormsOptions& forms = options.forms;
+  forms.formNames.clear();
+  for (const IdentifiedItems::NamedForm& form : identified.forms) forms.formNames.push_back(form.name);
+  const int base = forms.baseName.empty() ? 0 : formNamed(identified, forms.baseName, "BA");
+  // A given path names its forms base first, each once, every step a link.
+  std::vector<std::vector<int>> paths;
+  for (const std::vector<std::string>& names : forms.chainPaths) {
+    std::vector<int> path;
+    for (const std::string& name : names) {
+      const int form = formNamed(identified, name, "CH");
+      if (std::find(path.begin(), path.end(), form) != path.end()) {
+        failDataReading("CH names the form " + name + " twice: a path passes each form once.");
+      }
+      if (!path.empty() && commonIdentifiers(identifiers[static_cast<std::size_t>(path.back())],
+                                             identifiers[static_cast<std::size_t>(form)])
+                                   .size() < 2) {
+        failDataReading("CH goes from form " + identified.forms[static_cast<std::size_t>(path.back())].name +
+                        " to form " + name +
+                        ", but they share fewer than two items: a path follows links only.");
+      }
+      path.push_back(form);
+    }
+    if (path.front() != base) {
+      failDataReading("CH gives a path from the base form, so it begins with " +
+                      identified.forms[static_cast<std::size_t>(base)].name + ", not " +
+                      names.front() + ".");
+    }
+    paths.push_back(std::move(path));
+  }
+  identified.plan = planLinks(identifiers, base, paths);
+  for (std::size_t i = 0; i < identified.forms.size(); ++i) {
+    if (identified.plan.paths[i].empty()) {
+      failDataReading("Form " + identified.forms[i].name + " has no link to the base form " +
+                      identified.forms[static_cast<std::size_t>(base)].name +
+                      ", directly or through other forms: a link is two forms with two or more"
+                      " common items.");
+    }
+  }
+  // Every link's problem has the widest item of all forms, so that one moment selection
+  // and one row layout serve them all.
+  const ModelFacts& facts = modelFacts(problem.model);
+  problem.maxCategories = 1;
+  if (facts.readsCategoryCounts || problem.model == ModelKind::MX) {
+    for (const IdentifiedItems::NamedForm& form : identified.forms) {
+      for (const SourceItem& item : form.file.items) {
+        problem.maxCategories = std::max(problem.maxCategories, item.categories);
+      }
+    }
+  }
+  identified.linkProblems.clear();
+  for (const PlanLink& link : identified.plan.links) {
+    identified.linkProblems.push_back(storeLinkForms(
+        reader, problem, identified.forms[static_cast<std::size_t>(link.oldForm)],
+        identified.forms[static_cast<std::size_t>(link.newForm)], link.common));
+  }
 }
 
 }  // namespace varnik

@@ -22,6 +22,10 @@ namespace varnik {
 void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool layoutLC,
                         const std::string& source);
 
+// The same for any block: the file after `keyword source` read into file.
+void readIdentifiedSource(InputReader& reader, ModelKind model, const std::string& keyword,
+                          bool layoutLC, const std::string& source, SourceFile& file);
+
 // The factor that puts the file's DR, GR and PC slopes into the run's metric (SC):
 // D_file / D_run, or 1 when the two are the same or the file is an ID file.
 double slopeFactor(const SourceFile& file, float runScale);
@@ -30,6 +34,11 @@ double slopeFactor(const SourceFile& file, float runScale);
 // number rounded once to a float, as an ID line's value; a slope the run's D converts,
 // and every computed value, is formed in double and rounded once.
 std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, float runScale);
+// Beside each stored value: the text it was read from, or "" where storedValues computed it.
+std::vector<std::string> storedTexts(const SourceItem& item, const SourceFile& file, float runScale);
+
+// The models of the items common to both files (before EX), in the Old file's order.
+std::vector<ModelKind> commonModels(const IdentifiedItems& identified);
 
 // Where an item of a file with identifiers stands, for messages:
 // "Q17 on line 5 of the item-parameter file new.par".
@@ -47,6 +56,11 @@ void readItemGroup(InputReader& reader, RunOptions& options);
 
 // After the options, with ID blocks: pairs the items, lists the matching, checks NI and
 // every linked item's number of values against NC, fills the store and echoes it.
-void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, const RunOptions& options);
+void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOptions& options);
+
+// After the options, with FM blocks: the plan of links (EX's items left out of every link,
+// BA's base, CH's paths), checked, and one problem per link with the shared settings of
+// problem, whose widest category count becomes that of every form.
+void linkFormBlocks(InputReader& reader, LinkingProblem& problem, RunOptions& options);
 
 }  // namespace varnik

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/link_plan.h"
 #include "core/linking_problem.h"
 #include "input/source_item.h"
 
@@ -33,6 +34,24 @@ struct IdentifiedItems {
   // run's item groups: each word of IG and EX costs one lookup, however many groups.
   std::unordered_map<std::string, std::size_t> groupByName;
   std::unordered_map<std::string, std::size_t> groupOfItem;
+
+  // FM blocks: the forms of a run of several forms in the order given, each with its name
+  // and layout; then, once the options are read, the plan of their links and one problem
+  // per link of the plan (Old side the form nearer the base), in the plan's order.
+  struct NamedForm {
+    std::string name;
+    bool layoutLC = false;
+    SourceFile file;
+  };
+  bool formsRun = false;
+  std::vector<NamedForm> forms;
+  LinkPlan plan;
+  std::vector<LinkingProblem> linkProblems;
+
+  // Adds an identifier to common (and commonSet) unless it is there already.
+  void addCommon(const std::string& identifier) {
+    if (commonSet.insert(identifier).second) common.push_back(identifier);
+  }
 
   // The identifier of linked item j (0-based, as the store holds it).
   const std::string& identifierOf(std::size_t j) const { return oldFile.items[oldIndex[j]].identifier; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "core/checked_allocation.h"
 #include "core/item_blocks.h"
@@ -190,7 +191,8 @@ std::string valuesTaken(const LinkingProblem& problem, const CategoryCounts& cou
     case ModelKind::MC:
       parts = kMore1 + " slopes, " + kMore1 + " intercepts and " + k + " proportions";
       break;
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   const std::string itemWord = items == 1 ? " item" : " items";
   if (uniform || model == ModelKind::DR) {
@@ -209,25 +211,43 @@ void readFormBlock(InputReader& reader, const LinkingProblem& problem, const For
                    bool hasLayout, ReadItem readItem) {
   TextOutput& listing = reader.echo();
   std::string keyword = readKeyword(reader);
+  if (keyword == "FM") {
+    failDataReading("FM blocks pair their forms' items by identifier: give MO and then the FM "
+                    "blocks, without NI and NC.");
+  }
   expectKeyword(keyword, block.keyword);
   listing.print("\n%s", keyword.c_str());
   bool layoutLC = false;
+  // A mixed run's layout word is optional: IS when absent.
+  const bool mixed = problem.model == ModelKind::MX;
+  std::string source;
   if (hasLayout) {
     std::string layout = readKeyword(reader);
-    if (layout != "IS" && layout != "LC") {
+    if (layout == "IS" || layout == "LC") {
+      listing.print(" %s", layout.c_str());
+      layoutLC = layout == "LC";
+      block.layoutLC = layoutLC;
+      source = readKeyword(reader);
+    } else if (mixed) {
+      source = layout;
+    } else {
       failDataReading(std::string("Check the keyword under the ") + block.keyword + " (IS or LC)");
     }
-    listing.print(" %s", layout.c_str());
-    layoutLC = layout == "LC";
-    block.layoutLC = layoutLC;
+  } else {
+    source = readKeyword(reader);
   }
-  std::string source = readKeyword(reader);
   const bool identifiedSource = source == "ID" || sourceFormatOf(source) != nullptr;
   if (source != "DI" && source != "FI" && !identifiedSource) {
     failDataReading(std::string("Check the keyword (DI or FI) under the keyword  ") +
                     block.keyword);
   }
   listing.print(" %s", source.c_str());
+  if (mixed && !identifiedSource) {
+    failDataReading(std::string("MO MX links items of several models, and each item's model comes"
+                                " with its line:\ngive both forms as ID files (") +
+                    block.keyword + " [IS|LC] ID name), each line \"identifier MODEL values\""
+                    " with MODEL one of DR, GR, PC, NR and MC.");
+  }
   IdentifiedItems& identified = reader.identified();
   if (block.isNew) {
     identified.used = identifiedSource;
@@ -386,15 +406,208 @@ ItemRowReader rowReaderFor(ModelKind model) {
     case ModelKind::PC: return readItemGRPC;
     case ModelKind::NR: return readItemNR;
     case ModelKind::MC: return readItemMC;
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   return nullptr;
 }
 
 }  // namespace
 
+namespace {
+
+// FM name [IS|LC] source file, two or more: each form's file read whole.
+void readFormBlocks(InputReader& reader, const LinkingProblem& problem) {
+  IdentifiedItems& identified = reader.identified();
+  identified.used = true;
+  const bool hasLayout = modelFacts(problem.model).hasParameterLayout;
+  for (;;) {
+    std::string word;
+    if (!readWord(reader, word)) break;
+    if (checkedKeywordOf(reader, word) != "FM") {
+      reader.unreadWord(word);
+      break;
+    }
+    reader.echo().put("\nFM");
+    IdentifiedItems::NamedForm form;
+    if (!readWord(reader, form.name)) {
+      failDataReading("Expected the name of a form after FM, but " + reader.sourceText() + " ended");
+    }
+    reader.echo().print(" %s", form.name.c_str());
+    for (const IdentifiedItems::NamedForm& other : identified.forms) {
+      if (other.name == form.name) {
+        failDataReading("Two FM blocks name a form " + form.name +
+                        ": give each form a name of its own.");
+      }
+    }
+    if (hasLayout) {
+      const std::string layout = readKeyword(reader);
+      if (layout != "IS" && layout != "LC") {
+        failDataReading("Check the keyword after FM " + form.name + " (IS or LC)");
+      }
+      reader.echo().print(" %s", layout.c_str());
+      form.layoutLC = layout == "LC";
+    }
+    const std::string source = readKeyword(reader);
+    if (source != "ID" && sourceFormatOf(source) == nullptr) {
+      failDataReading("Check the source after FM " + form.name +
+                      ": a file that names its items (ID, FX, BG, PS or CS)");
+    }
+    reader.echo().print(" %s", source.c_str());
+    form.file.format = source;
+    readIdentifiedSource(reader, problem.model, "FM " + form.name, form.layoutLC, source, form.file);
+    identified.forms.push_back(std::move(form));
+  }
+  const std::size_t count = identified.forms.size();
+  if (count < 2) {
+    failDataReading("A run of several forms needs two FM blocks or more, but the control file gives " +
+                    std::to_string(count) + ".");
+  }
+  // What EX may name: the items common to some two forms.
+  std::vector<std::vector<std::string>> identifiers;
+  for (const IdentifiedItems::NamedForm& form : identified.forms) {
+    identifiers.emplace_back();
+    for (const SourceItem& item : form.file.items) identifiers.back().push_back(item.identifier);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      for (const std::string& identifier : commonIdentifiers(identifiers[i], identifiers[j])) {
+        identified.addCommon(identifier);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The items of a mixed form, blocks of consecutive items of one model: each block read
+// into a form of its model alone, then appended at its offsets (packBlocks lays the
+// blocks out one after another as these forms come).
+void storeMixedItems(InputReader& reader, const std::vector<const SourceItem*>& items,
+                     const std::vector<int>& categoryCount, const SourceFile& file,
+                     float runScale, FormBlock block, TextOutput& echo, std::size_t width) {
+  Form& form = block.form;
+  std::vector<ModelKind> models;
+  for (const SourceItem* item : items) models.push_back(item->model);
+  form.blocks = blocksOfRuns(models, categoryCount);
+  form.a.clear();
+  form.b.clear();
+  form.c.clear();
+  // Further rows start under the first value, past "#0001: ", the identifier and the model.
+  const std::string rowBreak = "\n" + std::string(7 + width + 3, ' ');
+  for (const ItemBlock& run : form.blocks) {
+    LinkingProblem part;
+    part.model = run.model;
+    part.itemCount = run.itemCount;
+    part.maxCategories = run.maxCategories;
+    part.categoryCount.assign(categoryCount.begin() + run.firstItem,
+                              categoryCount.begin() + run.firstItem + run.itemCount);
+    Form partForm;
+    const bool layoutLC = block.layoutLC && modelFacts(run.model).hasParameterLayout;
+    const ItemRowReader readItem = rowReaderFor(run.model);
+    for (int i = 0; i < run.itemCount; ++i) {
+      const int j = run.firstItem + i;
+      const SourceItem& item = *items[static_cast<std::size_t>(j)];
+      echo.print("\n#%04d: %-*s %s", j + 1, static_cast<int>(width), item.identifier.c_str(),
+                 modelFacts(item.model).keyword);
+      const std::vector<float> stored = storedValues(item, file, runScale);
+      ItemReader values(reader, block, j + 1, rowBreak, &stored);
+      values.setPlace(identifiedItemPlace(item, file.name));
+      readItem(part, echo, partForm, values, i, layoutLC);
+    }
+    padForm(part, partForm);
+    form.a.insert(form.a.end(), partForm.a.begin(), partForm.a.end());
+    form.b.insert(form.b.end(), partForm.b.begin(), partForm.b.end());
+    form.c.insert(form.c.end(), partForm.c.begin(), partForm.c.end());
+  }
+}
+
+LinkingProblem storeLinkForms(InputReader& reader, const LinkingProblem& shared,
+                              const IdentifiedItems::NamedForm& oldForm,
+                              const IdentifiedItems::NamedForm& newForm,
+                              const std::vector<std::string>& common) {
+  const ModelKind model = shared.model;
+  const ModelFacts& facts = modelFacts(model);
+  LinkingProblem link = shared;
+  link.itemCount = static_cast<int>(common.size());
+  link.newForm = Form{};
+  link.oldForm = Form{};
+  link.newForm.layoutLC = newForm.layoutLC;
+  link.oldForm.layoutLC = oldForm.layoutLC;
+  link.categoryCount.clear();
+  std::vector<const SourceItem*> newItems;
+  std::vector<const SourceItem*> oldItems;
+  // Each common identifier found by one lookup in each file.
+  const auto byIdentifier = [](const SourceFile& file) {
+    std::unordered_map<std::string, const SourceItem*> items;
+    for (const SourceItem& item : file.items) items.emplace(item.identifier, &item);
+    return items;
+  };
+  const std::unordered_map<std::string, const SourceItem*> newByIdentifier = byIdentifier(newForm.file);
+  const std::unordered_map<std::string, const SourceItem*> oldByIdentifier = byIdentifier(oldForm.file);
+  for (const std::string& identifier : common) {
+    newItems.push_back(newByIdentifier.at(identifier));
+    oldItems.push_back(oldByIdentifier.at(identifier));
+    const SourceItem& oldItem = *oldItems.back();
+    const SourceItem& newItem = *newItems.back();
+    const bool counted = model == ModelKind::MX ? modelFacts(oldItem.model).readsCategoryCounts
+                                                : facts.readsCategoryCounts;
+    if (oldItem.model != newItem.model || (counted && newItem.categories != oldItem.categories)) {
+      failDataReading("Item " + identifier + " is " + modelFacts(oldItem.model).keyword + " with " +
+                      std::to_string(oldItem.categories) + " categories on form " + oldForm.name +
+                      " but " + modelFacts(newItem.model).keyword + " with " +
+                      std::to_string(newItem.categories) + " on form " + newForm.name +
+                      ": a common item has the same model and categories on every form.");
+    }
+    link.categoryCount.push_back(counted ? oldItem.categories : 0);
+  }
+  link.newForm.identifiers = common;
+  link.oldForm.identifiers = common;
+  if (model == ModelKind::MX) {
+    // Each side's items in blocks of one model, as a mixed pair's ID files are stored.
+    StringOutput unseen;
+    storeMixedItems(reader, newItems, link.categoryCount, newForm.file, shared.scaleConstant,
+                    FormBlock{true, "FM", "New Form", link.newForm, link.newForm.layoutLC}, unseen, 0);
+    storeMixedItems(reader, oldItems, link.categoryCount, oldForm.file, shared.scaleConstant,
+                    FormBlock{false, "FM", "Old Form", link.oldForm, link.oldForm.layoutLC}, unseen, 0);
+    return link;
+  }
+  const std::size_t limit = reader.allocationLimit();
+  const std::size_t n = common.size();
+  const std::size_t rowSize = checkedProduct(n, rowStride(model, link.maxCategories));
+  ItemRowReader readItem = rowReaderFor(model);
+  StringOutput unseen;  // the listing shows the links, not their items again
+  for (bool isNew : {true, false}) {
+    Form& form = isNew ? link.newForm : link.oldForm;
+    form.a = allocateFloats(limit, facts.slopesPerCategory ? rowSize : n);
+    form.b = allocateFloats(limit, rowSize);
+    if (facts.hasThirdParameter) form.c = allocateFloats(limit, rowSize);
+    const FormBlock block{isNew, "FM", isNew ? "New Form" : "Old Form", form, form.layoutLC};
+    const IdentifiedItems::NamedForm& named = isNew ? newForm : oldForm;
+    for (std::size_t j = 0; j < n; ++j) {
+      const SourceItem& item = *(isNew ? newItems : oldItems)[j];
+      const std::vector<float> stored = storedValues(item, named.file, shared.scaleConstant);
+      ItemReader values(reader, block, static_cast<int>(j) + 1, kRowBreak, &stored);
+      values.setPlace(identifiedItemPlace(item, named.file.name));
+      readItem(link, unseen, form, values, static_cast<int>(j), block.layoutLC);
+    }
+  }
+  link.newForm.blocks = singleModelBlocks(link);
+  link.oldForm.blocks = link.newForm.blocks;
+  return link;
+}
+
 void readItemParameters(InputReader& reader, LinkingProblem& problem) {
+  if (reader.identified().formsRun) {
+    readFormBlocks(reader, problem);
+    return;
+  }
   const ModelKind model = problem.model;
+  // Every item of a mixed run comes from an ID file's line, its model with it.
+  if (model == ModelKind::MX) {
+    readBothForms(reader, problem, true, nullptr);
+    return;
+  }
   ItemRowReader readItem = rowReaderFor(model);
   if (readItem == nullptr) return;
   readBothForms(reader, problem, modelFacts(model).hasParameterLayout, readItem);
@@ -407,6 +620,13 @@ void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newF
   const IdentifiedItems& identified = reader.identified();
   const SourceFile& file = newForm ? identified.newFile : identified.oldFile;
   const std::vector<std::size_t>& index = newForm ? identified.newIndex : identified.oldIndex;
+  if (problem.model == ModelKind::MX) {
+    std::vector<const SourceItem*> items;
+    for (std::size_t j : index) items.push_back(&file.items[j]);
+    storeMixedItems(reader, items, problem.categoryCount, file, problem.scaleConstant, block,
+                    reader.echo(), width);
+    return;
+  }
   ItemRowReader readItem = rowReaderFor(problem.model);
   // Further rows start under the first value, past "#0001: " and the identifier.
   const std::string rowBreak = "\n" + std::string(7 + width, ' ');
@@ -430,6 +650,28 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   whole.model = model;
   whole.newForm.layoutLC = problem.newForm.layoutLC;
   whole.oldForm.layoutLC = problem.oldForm.layoutLC;
+  if (model == ModelKind::MX) {
+    std::vector<const SourceItem*> items;
+    whole.itemCount = static_cast<int>(file.items.size());
+    whole.maxCategories = 1;
+    std::vector<std::string> identifiers;
+    for (const SourceItem& item : file.items) {
+      items.push_back(&item);
+      whole.categoryCount.push_back(modelFacts(item.model).readsCategoryCounts ? item.categories : 0);
+      whole.maxCategories = std::max(whole.maxCategories, item.categories);
+      identifiers.push_back(item.identifier);
+    }
+    Form& form = newForm ? whole.newForm : whole.oldForm;
+    StringOutput unseen;  // the echo shows the linked items only
+    storeMixedItems(reader, items, whole.categoryCount, file, problem.scaleConstant,
+                    newForm ? FormBlock{true, "NE", "New Form", form, whole.newForm.layoutLC}
+                            : FormBlock{false, "OL", "Old Form", form, whole.oldForm.layoutLC},
+                    unseen, 0);
+    (newForm ? whole.oldForm : whole.newForm).blocks = form.blocks;
+    whole.newForm.identifiers = identifiers;
+    whole.oldForm.identifiers = identifiers;
+    return;
+  }
   whole.itemCount = static_cast<int>(file.items.size());
   whole.maxCategories = 1;
   for (const SourceItem& item : file.items) {
@@ -458,6 +700,7 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
     ItemReader values(reader, block, j + 1, kRowBreak, &stored);
     values.setPlace(identifiedItemPlace(item, file.name));
     readItem(whole, unseen, form, values, j, block.layoutLC);
+    form.valueTexts.push_back(storedTexts(item, file, problem.scaleConstant));
   }
 }
 

@@ -4,7 +4,11 @@
 
 #include <cstddef>
 
+#include <string>
+#include <vector>
+
 #include "core/linking_problem.h"
+#include "input/identified_sources.h"
 #include "input/input_reader.h"
 
 namespace varnik {
@@ -17,6 +21,14 @@ void readItemParameters(InputReader& reader, LinkingProblem& problem);
 // echoed as DI echoes it with its identifier (padded to width) beside its number.
 void storeIdentifiedForm(InputReader& reader, LinkingProblem& problem, bool newForm,
                          std::size_t width);
+
+// One link of a run of several forms: the common items (in that order) of the two forms'
+// files into a problem that has shared's model, grids, D and widest category count, each
+// item with the categories its lines imply (the same on both forms); nothing is echoed.
+LinkingProblem storeLinkForms(InputReader& reader, const LinkingProblem& shared,
+                              const IdentifiedItems::NamedForm& oldForm,
+                              const IdentifiedItems::NamedForm& newForm,
+                              const std::vector<std::string>& common);
 
 // Every item of the New Form's ID file, in the file's order, into whole as the store holds
 // items (each with the categories its line implies, the layout of problem's NE block), with

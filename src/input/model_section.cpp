@@ -94,12 +94,21 @@ void readModelSection(InputReader& reader, LinkingProblem& problem) {
   }
   listing.print("\n%s ", keyword.c_str());
   std::string name = readKeyword(reader);
-  const ModelKind model = modelFromKeyword(name);
+  const ModelKind model = name == "MX" ? ModelKind::MX : modelFromKeyword(name);
   if (model == ModelKind::None) failDataReading("Check the keyword for the MODEL (DR, GR, PC, NR, MC)");
   listing.print("%s", name.c_str());
   problem.model = model;
 
-  keyword = readKeyword(reader);
+  std::string word;
+  readWord(reader, word);
+  keyword = checkedKeywordOf(reader, word);
+  if (keyword == "FM") {
+    // Several forms named by identifier: each link's items are its forms' common items,
+    // and each item's categories come from its file.
+    reader.identified().formsRun = true;
+    reader.unreadWord(word);
+    return;
+  }
   expectKeyword(keyword, "NI");
   listing.print("\n%s ", keyword.c_str());
   problem.itemCount = readInteger(reader, "the number of items (NI)");
@@ -184,7 +193,45 @@ void allocateItemStore(LinkingProblem& problem, std::size_t allocationLimit) {
   }
 }
 
+namespace {
+
+// A mixed run's weights follow the forms' b layout, k for category k of the GR and PC
+// items (0 elsewhere); its selection numbers the NR and MC categories together, from 0
+// when an MC item is there and from 1 otherwise, category 1 alone selected.
+void allocateMixedCategoryOptions(LinkingProblem& problem, RunOptions& options,
+                                  std::size_t allocationLimit) {
+  const ModelFacts facts = problemFacts(problem);
+  if (facts.hasCategoryWeights) {
+    problem.categoryWeights = allocateFloats(allocationLimit, problem.newForm.b.size());
+    for (const ItemBlock& block : blocksOf(problem)) {
+      if (!modelFacts(block.model).hasCategoryWeights) continue;
+      const std::size_t stride = blockStride(block);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(block.itemCount); ++i) {
+        for (std::size_t k = 0; k < stride; ++k) {
+          problem.categoryWeights[block.bOffset + i * stride + k] = static_cast<float>(k);
+        }
+      }
+    }
+  }
+  if (facts.hasMomentSelection) {
+    int highest = 0;
+    for (const ItemBlock& block : blocksOf(problem)) {
+      if (modelFacts(block.model).hasMomentSelection) highest = std::max(highest, block.maxCategories);
+    }
+    const int lowest = 1 - facts.leadingColumns;
+    options.momentCategorySelection =
+        allocateInts(allocationLimit, static_cast<std::size_t>(highest - lowest + 1));
+    options.momentCategorySelection[static_cast<std::size_t>(1 - lowest)] = 1;
+  }
+}
+
+}  // namespace
+
 void allocateCategoryOptions(LinkingProblem& problem, RunOptions& options, std::size_t allocationLimit) {
+  if (problem.model == ModelKind::MX) {
+    allocateMixedCategoryOptions(problem, options, allocationLimit);
+    return;
+  }
   const ModelFacts& facts = modelFacts(problem.model);
   const std::size_t n = static_cast<std::size_t>(problem.itemCount);
   if (facts.hasCategoryWeights) {

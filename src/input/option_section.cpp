@@ -7,15 +7,18 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/checked_allocation.h"
 #include "core/run_error.h"
 #include "input/control_reader.h"
 #include "input/grid_options.h"
 #include "input/identified_items.h"
+#include "input/keyword_table.h"
 #include "input/model_section.h"
 
 namespace varnik {
@@ -33,6 +36,9 @@ constexpr double kMaxSearchRadius = 1e150;
 // they begin, each a minimum of its own.
 constexpr double kMaxSearchCentre = 1e6;
 
+// The option keywords of the section's message wrap before this width.
+constexpr std::size_t kKeywordLineWidth = 62;
+
 constexpr const char* kSameOutputs = "\nThis file name must be different from other output file names!";
 
 class OptionReader {
@@ -44,38 +50,71 @@ public:
         problem_(problem),
         options_(options),
         criteria_(criteria),
-        facts_(modelFacts(problem.model)),
-        listing_(reader.echo()) {}
+        facts_(problem.model == ModelKind::MX ? mixedFacts(commonModels(reader.identified()))
+                                              : modelFacts(problem.model)),
+        listing_(reader.echo()) {
+    if (problem.model != ModelKind::MX) return;
+    const IdentifiedItems& identified = reader.identified();
+    const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+    for (const SourceItem& item : identified.newFile.items) {
+      if (common.count(item.identifier) == 0) continue;
+      const ModelFacts& own = modelFacts(item.model);
+      if (own.hasCategoryWeights) weightColumns_ = std::max(weightColumns_, item.categories);
+      if (own.hasMomentSelection) highestCategory_ = std::max(highestCategory_, item.categories);
+    }
+  }
 
   void readSection() {
     listing_.put("\n");
     int option = 0;
     while (option < kMaxOptions) {
-      std::string keyword = checkedKeywordOf(reader_, nextWord());
+      std::string word = nextWord();
+      if (word.compare(0, 2, "//") == 0) {
+        // A comment to the end of its line, echoed as written; it counts as no option.
+        listing_.print("\n%s", word.c_str());
+        const std::string rest = readRestOfLine(reader_);
+        if (!rest.empty()) listing_.print(" %s", rest.c_str());
+        continue;
+      }
+      std::string keyword = checkedKeywordOf(reader_, word);
       if (keyword == "BY") {
         listing_.print("\n%s", keyword.c_str());
         break;
       }
-      // RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS do not count: a section of twelve
-      // other options reads as it always did, and these still fit before its end.
+      // RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS, LP and JF do not count: a section
+      // of twelve other options reads as it always did, and these still fit before its end.
       if (readLaterOption(keyword)) continue;
       ++option;
       if (!readOption(keyword)) {
-        failRun(
-            "\n\nData Reading Error!!\n\n"
-            "\nCheck the option keywords :"
-            "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, or FO, and"
-            "\nthe relevant input data."
-            "\nOr, Check the finish keyword BY");
+        std::string keywords;
+        for (const std::string& line : optionKeywordLines(kKeywordLineWidth)) keywords += "\n" + line;
+        failRun("\n\nData Reading Error!!\n\n"
+                "\nCheck the option keywords :" +
+                keywords +
+                ", and"
+                "\nthe relevant input data."
+                "\nOr, Check the finish keyword BY");
       }
     }
     if (option == kMaxOptions) warnUnreadOptions();
     finishReading(reader_);
     // Before any output file is opened: a mismatch of NI ends the run here.
     linkIdentifiedItems(reader_, problem_, options_);
+    refuseTwoFormOptions();
+    linkFormBlocks(reader_, problem_, options_);
     // Every item is in the store now: the weights and the selection are made, and CW and
     // MM given to them in the order they came.
     allocateCategoryOptions(problem_, options_, io_.allocationLimit);
+    // The links of a mixed run differ in their widest items: the moment selection of the
+    // widest (category 1 alone, no MM in such a run) serves every link.
+    std::vector<int> selection = options_.momentCategorySelection;
+    for (LinkingProblem& link : reader_.identified().linkProblems) {
+      allocateCategoryOptions(link, options_, io_.allocationLimit);
+      if (options_.momentCategorySelection.size() > selection.size()) {
+        selection = options_.momentCategorySelection;
+      }
+    }
+    options_.momentCategorySelection = std::move(selection);
     for (const CategoryOption& option : categoryOptions_) applyCategoryOption(option);
     checkEquatingScores();
     openOutputFiles();
@@ -118,21 +157,11 @@ private:
     hasPending_ = true;
   }
 
-  static bool isOptionKeyword(const std::string& keyword) {
-    static constexpr const char* kOptions[] = {"SC", "ST", "IT", "ND", "OD", "CW",
-                                               "MM", "FS", "SY", "LM", "OP", "FO"};
-    bool known = false;
-    for (const char* option : kOptions) known = known || keyword == option;
-    return known;
-  }
+  static bool isOptionKeyword(const std::string& keyword) { return isCountedOption(keyword); }
 
-  static bool isLaterOptionKeyword(const std::string& keyword) {
-    return keyword == "RS" || keyword == "RF" || keyword == "TP" || keyword == "EX" ||
-           keyword == "JK" || keyword == "CD" || keyword == "IG" || keyword == "EQ" ||
-           keyword == "HR" || keyword == "JS";
-  }
+  static bool isLaterOptionKeyword(const std::string& keyword) { return isLaterOption(keyword); }
 
-  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR and JS.
+  // False for a keyword that is none of RS, RF, TP, EX, JK, CD, IG, EQ, HR, JS, LP and JF.
   bool readLaterOption(const std::string& keyword) {
     if (!isLaterOptionKeyword(keyword)) return false;
     listing_.print("\n%s", keyword.c_str());
@@ -147,8 +176,14 @@ private:
     } else if (keyword == "EX") {
       options_.given.excludedItems = true;
       readExcludedItems(reader_, options_);
+    } else if (keyword == "LP") {
+      options_.given.lossPower = true;
+      criteria_.haebara.lossPower = readLossPower("Haebara");
+      if (facts_.hasStockingLord) criteria_.stockingLord.lossPower = readLossPower("Stocking-Lord");
     } else if (keyword == "JS") {
       options_.given.medianScreen = true;
+    } else if (keyword == "JF") {
+      options_.given.jackknifeFromScratch = true;
     } else if (keyword == "IG") {
       options_.given.itemGroups = true;
       readItemGroup(reader_, options_);
@@ -157,6 +192,8 @@ private:
       listing_.print(" %s", options_.resultsFileName.c_str());
       options_.given.resultsFile = true;
       checkLaterOutputName(options_.resultsFileName);
+    } else if (keyword == "BA" || keyword == "LK" || keyword == "CH") {
+      readFormsOption(keyword);
     } else if (keyword == "HR") {
       options_.htmlReportFileName = readFileName(reader_, "HR");
       listing_.print(" %s", options_.htmlReportFileName.c_str());
@@ -166,6 +203,68 @@ private:
       readTransformedOption();
     }
     return true;
+  }
+
+  // BA name, LK CH|SI and CH name name ... (to the end of its line): options of a run of
+  // several forms only.
+  void readFormsOption(const std::string& keyword) {
+    if (!reader_.identified().formsRun) {
+      failDataReading(keyword + " is an option of a run of several forms: it needs FM blocks.");
+    }
+    FormsOptions& forms = options_.forms;
+    if (keyword == "BA") {
+      if (!readWord(reader_, forms.baseName)) {
+        failDataReading("Expected the name of a form after BA, but " + reader_.sourceText() +
+                        " ended");
+      }
+      listing_.print(" %s", forms.baseName.c_str());
+      options_.given.baseForm = true;
+    } else if (keyword == "LK") {
+      const std::string mode = readKeyword(reader_);
+      listing_.print(" %s", mode.c_str());
+      if (mode == "SI") {
+        failDataReading("LK SI, the simultaneous linking of all forms, is not available: give LK CH"
+                        " or leave LK out.");
+      }
+      if (mode != "CH") failDataReading("Check the keyword after LK (CH or SI)");
+      options_.given.linkMode = true;
+    } else {
+      std::vector<std::string> path;
+      std::string rest = readRestOfLine(reader_);
+      std::string word;
+      for (std::size_t i = 0; i <= rest.size(); ++i) {
+        const bool blank = i == rest.size() || rest[i] == ' ' || rest[i] == '\t' || rest[i] == '\r';
+        if (!blank) word.push_back(rest[i]);
+        if (blank && !word.empty() && word != "/") path.push_back(word);
+        if (blank) word.clear();
+      }
+      for (const std::string& name : path) listing_.print(" %s", name.c_str());
+      if (path.size() < 2) {
+        failDataReading("CH gives a path of forms from the base, two forms or more on its line.");
+      }
+      forms.chainPaths.push_back(std::move(path));
+      options_.given.chainPath = true;
+    }
+  }
+
+  // In a run of several forms the options that transform, weigh, equate or report one
+  // pair's items have no single pair to work on.
+  void refuseTwoFormOptions() {
+    if (!reader_.identified().formsRun) return;
+    const GivenOptions& given = options_.given;
+    const std::pair<bool, const char*> twoFormOptions[] = {
+        {given.categoryWeights, "CW"}, {given.momentSelection, "MM"}, {given.transformed, "TP"},
+        {given.equating, "EQ"},        {given.curveDifferences, "CD"}, {given.htmlReport, "HR"},
+        {given.itemGroups, "IG"},
+        {given.jackknife && !options_.jackknifeFileName.empty(), "JK with a file name"},
+    };
+    for (const auto& option : twoFormOptions) {
+      if (option.first) {
+        failRun(std::string("\n") + option.second +
+                " applies to a run of two forms (NE and OL blocks); leave it out of a run of FM"
+                " blocks.\n");
+      }
+    }
   }
 
   void readRandomSeed() {
@@ -217,10 +316,7 @@ private:
   // next option. A repeated EQ replaces the one before.
   void readEquatingOption() {
     if (problem_.model == ModelKind::MC) {
-      failDataReading(
-          "EQ cannot equate MC items: their don't-know category and guessing make the"
-          " categories no ordered scores, so the items have no true or observed score to"
-          " equate. Give EQ with a DR, GR, PC or NR model.");
+      failDataReading(kEquatingMcText);
     }
     const std::string which = readKeyword(reader_);
     if (which != "TS" && which != "OS" && which != "BO") {
@@ -296,11 +392,13 @@ private:
                     owner.c_str(), static_cast<double>(weight), category);
       failDataReading(text);
     };
-    const std::size_t columns = static_cast<std::size_t>(problem_.maxCategories);
+    // Only the items whose model has category weights; each item's row starts where its
+    // block lays it out.
     for (int j = 0; j < problem_.itemCount; ++j) {
+      if (!modelFacts(blockOfItem(problem_, j).model).hasCategoryWeights) continue;
+      const std::size_t row = bRowStart(problem_, j);
       for (int k = 0; k < problem_.categoryCount[static_cast<std::size_t>(j)]; ++k) {
-        const float weight = problem_.categoryWeights[static_cast<std::size_t>(j) * columns +
-                                                      static_cast<std::size_t>(k)];
+        const float weight = problem_.categoryWeights[row + static_cast<std::size_t>(k)];
         if (!isWholeScore(weight)) failWeight("item " + std::to_string(j + 1), k, weight);
       }
     }
@@ -327,6 +425,11 @@ private:
     }
     if (index < 0) failDataReading("Check the keyword under the TP (MM, MS, HA or SL)");
     listing_.print(" %s", method.c_str());
+    if (index == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord &&
+        problem_.model == ModelKind::MX) {
+      failDataReading("Stocking-Lord is not computed when NR or MC items are linked; give TP with"
+                      " MM, MS or HA.");
+    }
     if (index == static_cast<int>(LinkingMethod::StockingLord) && !facts_.hasStockingLord) {
       failDataReading(std::string("The ") + facts_.keyword +
                       " model has no Stocking-Lord method; give TP with MM, MS or HA.");
@@ -336,6 +439,26 @@ private:
     listing_.print(" %s", name.c_str());
     options_.given.transformed = true;
     checkLaterOutputName(name);
+    // RT and CS after the name, in either order; any other word begins the next option.
+    RunOptions::TransformedWords& words = options_.transformedWords[static_cast<std::size_t>(index)];
+    words = RunOptions::TransformedWords{};
+    for (;;) {
+      std::string word = nextWord();
+      const std::string keyword = word.size() == 2 ? keywordOf(word) : "";
+      if (keyword == "RT" && !words.exact) {
+        words.exact = true;
+      } else if (keyword == "CS" && !words.csv) {
+        if (problem_.model == ModelKind::MC) {
+          failDataReading("TP " + method + " " + name + " CS writes the columns the CSV reader (CS) takes, "
+                          "and it has no MC items: leave CS out for MC.");
+        }
+        words.csv = true;
+      } else {
+        pushBack(std::move(word));
+        break;
+      }
+      listing_.print(" %s", keyword.c_str());
+    }
   }
 
   // False for a keyword that names no option.
@@ -423,7 +546,7 @@ private:
   };
 
   void readCategoryWeights() {
-    const int columns = problem_.maxCategories;
+    const int columns = weightColumns();
     const int itemCount = problem_.itemCount;
     std::string layout = readKeyword(reader_);
     if (layout != "AL" && layout != "BL") failDataReading("Check the keyword under the CW (AL or BL)");
@@ -448,7 +571,8 @@ private:
         const std::vector<NumberRange> list = readItemRanges(reader_, items);
         for (const NumberRange& range : list) {
           const int within = std::min(range.last, itemCount);
-          const int other = range.first <= within
+          // A mixed run's items have their counts once they are linked (after EX).
+          const int other = range.first <= within && problem_.model != ModelKind::MX
                                 ? reader_.categoryCounts().firstOtherThan(range.first, within, categories)
                                 : 0;
           if (other != 0) {
@@ -487,7 +611,8 @@ private:
     switch (option.kind) {
       case CategoryOption::Kind::WeightsForAll:
         for (std::size_t j = 0; j < n; ++j) {
-          for (std::size_t k = 0; k < columns; ++k) setWeight(j, k, weights_[option.firstWeight + k]);
+          const std::size_t width = weightedColumns(j, columns);
+          for (std::size_t k = 0; k < width; ++k) setWeight(j, k, weights_[option.firstWeight + k]);
         }
         otherItemWeights().assign(weights_.begin() + static_cast<std::ptrdiff_t>(option.firstWeight),
                                   weights_.begin() + static_cast<std::ptrdiff_t>(option.firstWeight + columns));
@@ -498,7 +623,7 @@ private:
         break;
       case CategoryOption::Kind::SelectList: {
         // NR numbers categories from 1 (entry v - 1), MC from 0 (entry v).
-        const int lowest = firstSelectableCategory(problem_.model);
+        const int lowest = 1 - facts_.leadingColumns;
         for (int& selected : selection) selected = 0;
         for (std::size_t r = option.first; r < option.end; ++r) {
           for (long long v = ranges_[r].first; v <= ranges_[r].last; ++v) {
@@ -523,7 +648,8 @@ private:
     std::vector<float> rest = allocateFloats(io_.allocationLimit, columns);
     std::size_t restColumns = 0;
     auto giveRest = [&](std::size_t j) {
-      for (std::size_t k = 0; k < restColumns; ++k) setWeight(j, k, rest[k]);
+      const std::size_t width = weightedColumns(j, restColumns);
+      for (std::size_t k = 0; k < width; ++k) setWeight(j, k, rest[k]);
     };
     for (std::size_t b = option.first; b < option.end; ++b) {
       const WeightBlock& block = blocks_[b];
@@ -537,6 +663,7 @@ private:
       for (std::size_t r = block.firstRange; r < block.endRange; ++r) {
         for (long long item = ranges_[r].first; item <= ranges_[r].last; ++item) {
           const std::size_t j = static_cast<std::size_t>(item - 1);
+          if (problem_.model == ModelKind::MX) checkWeightedItem(j, block.categories);
           if (named[j] == 0) giveRest(j);
           named[j] = 1;
           for (std::size_t k = 0; k < categories; ++k) setWeight(j, k, weights[k]);
@@ -583,7 +710,37 @@ private:
   }
 
   void setWeight(std::size_t item, std::size_t column, float weight) {
+    if (problem_.model == ModelKind::MX) {
+      problem_.categoryWeights[bRowStart(problem_, static_cast<int>(item)) + column] = weight;
+      return;
+    }
     problem_.categoryWeights[item * static_cast<std::size_t>(problem_.maxCategories) + column] = weight;
+  }
+
+  // The columns of item j that weights of `columns` columns reach: in a mixed run, none
+  // of an item without weights, and no more than the item's row holds.
+  std::size_t weightedColumns(std::size_t j, std::size_t columns) const {
+    if (problem_.model != ModelKind::MX) return columns;
+    const ItemBlock& block = blockOfItem(problem_, static_cast<int>(j));
+    if (!modelFacts(block.model).hasCategoryWeights) return 0;
+    return std::min(columns, blockStride(block));
+  }
+
+  // A mixed run's CW BL names GR and PC items of the block's categories only.
+  void checkWeightedItem(std::size_t j, int categories) const {
+    const int item = static_cast<int>(j);
+    const ModelKind model = blockOfItem(problem_, item).model;
+    const std::string& identifier = problem_.newForm.identifiers[j];
+    if (!modelFacts(model).hasCategoryWeights) {
+      failDataReading("CW names item " + std::to_string(item + 1) + " (" + identifier + "), a " +
+                      modelFacts(model).keyword + " item: CW weights the categories of GR and PC"
+                      " items only.");
+    }
+    if (problem_.categoryCount[j] != categories) {
+      failDataReading("\nThe item  " + std::to_string(item + 1) + " does  not have  " +
+                      std::to_string(categories) +
+                      " categories!\nCheck the proper number again.");
+    }
   }
 
   // CW outside GR and PC: its data is read by its grammar, echoed and dropped. A first
@@ -631,8 +788,8 @@ private:
       return;
     }
     // NR numbers categories from 1, MC from 0.
-    const int lowest = firstSelectableCategory(problem_.model);
-    const int highest = problem_.maxCategories;
+    const int lowest = 1 - facts_.leadingColumns;
+    const int highest = highestCategory();
     const std::vector<NumberRange> list = readSelectedCategories(highest - lowest + 1);
     for (const NumberRange& range : list) {
       if (range.first >= lowest && range.last <= highest) continue;
@@ -658,8 +815,8 @@ private:
     if (most > 0 && count > most) {
       failDataReading("The number of categories after MM SE must be at most " + std::to_string(most) +
                       ", the categories of the model (" +
-                      std::to_string(firstSelectableCategory(problem_.model)) + " to " +
-                      std::to_string(problem_.maxCategories) + "), but it is " +
+                      std::to_string(1 - facts_.leadingColumns) + " to " +
+                      std::to_string(highestCategory()) + "), but it is " +
                       std::to_string(count) + ".");
     }
     listing_.print(" %c", readDelimiter(reader_, '/'));
@@ -676,6 +833,20 @@ private:
     }
     listing_.print(" %s", choice.c_str());
     if (choice == "SE") readSelectedCategories();
+  }
+
+  // LP p [p]: p of the L_p loss, for Haebara and (where the model has it) Stocking-Lord.
+  double readLossPower(const char* method) {
+    const double p = readDouble(reader_, std::string("the p of option LP for ") + method);
+    listing_.print(" %g", p);
+    if (!(p > 0.0 && p <= 2.0)) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%g", p);
+      failDataReading(std::string("The p of option LP for ") + method +
+                      " must be above 0 and at most 2 (2 is the squared difference), but it is " +
+                      text + ".");
+    }
+    return p;
   }
 
   bool readStandardization() {
@@ -872,8 +1043,20 @@ private:
   LinkingProblem& problem_;
   RunOptions& options_;
   CriteriaOptions& criteria_;
-  const ModelFacts& facts_;
+  // The run's facts; a mixed run's follow the models of the items common to both files.
+  const ModelFacts facts_;
   TextOutput& listing_;
+  // The largest category count of the GR and PC items (CW AL's count) and of the NR and
+  // MC items (the highest category MM can select): the model's maxCategories in a run of
+  // one model.
+  int weightColumns_ = 0;
+  int highestCategory_ = 0;
+  int weightColumns() const {
+    return problem_.model == ModelKind::MX ? weightColumns_ : problem_.maxCategories;
+  }
+  int highestCategory() const {
+    return problem_.model == ModelKind::MX ? highestCategory_ : problem_.maxCategories;
+  }
   std::string pending_;
   bool hasPending_ = false;
   // CW and MM as read, in order; their lists' ranges and weights.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "input/control_reader.h"
 
@@ -62,31 +63,36 @@ void putWarning(WarningLog& warnings, TextOutput& out, const std::string& what,
 
 void warnImplausibleParameters(const LinkingProblem& problem, TextOutput& out,
                                WarningLog& warnings) {
-  const ModelKind model = problem.model;
-  // DR, GR and PC carry one discrimination a_j per item; NR and MC slopes are per
-  // category and may take any sign.
-  if (modelFacts(model).slopesPerCategory || model == ModelKind::None) return;
   FormItems slopes[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
   FormItems asymptotes[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
   FormItems boundaries[2] = {{"New Form (NE)", {}}, {"Old Form (OL)", {}}};
   const Form* forms[2] = {&problem.newForm, &problem.oldForm};
-  const std::size_t stride = rowStride(model, problem.maxCategories);
   for (int f = 0; f < 2; ++f) {
     const Form& form = *forms[f];
-    for (int j = 0; j < problem.itemCount; ++j) {
-      if (!(form.a[j] > 0.0f)) slopes[f].items.push_back(j + 1);
-      if (model == ModelKind::DR && !(form.c[j] >= 0.0f && form.c[j] < 1.0f)) {
-        asymptotes[f].items.push_back(j + 1);
-      }
-      if (model != ModelKind::GR) continue;
-      // Boundaries b_j1 ... b_j(K-1) in columns 1 ... K-1 of the item's row. Two equal
-      // boundaries leave a category that is never chosen, which calibrations do report;
-      // only a boundary below the one before it gives a negative probability.
-      const float* row = form.b.data() + static_cast<std::size_t>(j) * stride;
-      for (int k = 2; k < problem.categoryCount[j]; ++k) {
-        if (row[k] < row[k - 1]) {
-          boundaries[f].items.push_back(j + 1);
-          break;
+    for (const ItemBlock& block : blocksOf(problem)) {
+      const ModelKind model = block.model;
+      // DR, GR and PC carry one discrimination a_j per item; NR and MC slopes are per
+      // category and may take any sign.
+      if (modelFacts(model).slopesPerCategory) continue;
+      const std::size_t stride = blockStride(block);
+      for (int i = 0; i < block.itemCount; ++i) {
+        const int j = block.firstItem + i;
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (!(form.a[block.aOffset + at] > 0.0f)) slopes[f].items.push_back(j + 1);
+        if (model == ModelKind::DR) {
+          const float c = form.c[block.cOffset + at];
+          if (!(c >= 0.0f && c < 1.0f)) asymptotes[f].items.push_back(j + 1);
+        }
+        if (model != ModelKind::GR) continue;
+        // Boundaries b_j1 ... b_j(K-1) in columns 1 ... K-1 of the item's row. Two equal
+        // boundaries leave a category that is never chosen, which calibrations do report;
+        // only a boundary below the one before it gives a negative probability.
+        const float* row = form.b.data() + block.bOffset + at * stride;
+        for (int k = 2; k < problem.categoryCount[static_cast<std::size_t>(j)]; ++k) {
+          if (row[k] < row[k - 1]) {
+            boundaries[f].items.push_back(j + 1);
+            break;
+          }
         }
       }
     }
@@ -104,7 +110,7 @@ void warnImplausibleParameters(const LinkingProblem& problem, TextOutput& out,
              "\n          LC layout b_jk = b_j - c_k:j, so the values c_k:j must not increase).");
   // D multiplies every logit: at 0 every curve is flat, so no (A, B) fits better than
   // another; below 0 every curve falls as ability rises.
-  if (modelFacts(model).usesScaleConstant && !(problem.scaleConstant > 0.0f)) {
+  if (problemFacts(problem).usesScaleConstant && !(problem.scaleConstant > 0.0f)) {
     char sentences[400];
     const bool flat = problem.scaleConstant == 0.0f;
     std::snprintf(sentences, sizeof sentences,

@@ -12,8 +12,9 @@
 
 namespace varnik {
 
-// An identifier has 1 to this many characters, each a letter, digit, '_', '-' or '.'.
-constexpr std::size_t kMaxIdentifierLength = 32;
+// An identifier has 1 to this many characters, each a printable ASCII character other
+// than white space (as users name items: "C:01", "Q#3", long form-and-item names).
+constexpr std::size_t kMaxIdentifierLength = 255;
 
 struct SourceItem {
   std::string identifier;

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/run_options.h"
 #include "linking/jackknife.h"
@@ -33,17 +34,28 @@ bool hasNegativeWeight(const AbilityGrid& grid) {
   return false;
 }
 
-// The expected test score's largest value: each item's largest category weight (DR: 1).
+// The expected test score's largest value: each item's largest category weight (items of
+// a model without weights: 1).
 double largestScore(const LinkingProblem& problem) {
-  if (problem.categoryWeights.empty()) return static_cast<double>(problem.itemCount);
   double score = 0.0;
-  for (int j = 0; j < problem.itemCount; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * problem.maxCategories;
-    float largest = problem.categoryWeights[row];
-    for (int c = 1; c < problem.categoryCount[static_cast<std::size_t>(j)]; ++c) {
-      largest = std::max(largest, problem.categoryWeights[row + c]);
+  for (const ItemBlock& block : blocksOf(problem)) {
+    const bool weighted = modelFacts(block.model).readsCategoryCounts &&
+                          !modelFacts(block.model).slopesPerCategory &&
+                          !problem.categoryWeights.empty();
+    const std::size_t stride = itemEntries(block).b;
+    for (int i = 0; i < block.itemCount; ++i) {
+      if (!weighted) {
+        score += 1.0;
+        continue;
+      }
+      const std::size_t row = block.bOffset + static_cast<std::size_t>(i) * stride;
+      const int j = block.firstItem + i;
+      float largest = problem.categoryWeights[row];
+      for (int c = 1; c < problem.categoryCount[static_cast<std::size_t>(j)]; ++c) {
+        largest = std::max(largest, problem.categoryWeights[row + c]);
+      }
+      score += largest;
     }
-    score += largest;
   }
   return score;
 }
@@ -155,11 +167,11 @@ CurveDifferences computeCurveDifferences(const LinkingProblem& problem,
                                          const CriteriaOptions& criteria,
                                          const RunResults& results,
                                          const CriterionResources& resources) {
-  const bool stockingLord = modelFacts(problem.model).hasStockingLord;
+  const bool stockingLord = stockingLordDefined(problem);
   std::array<std::optional<LinkingSolution>, kLinkingMethodCount> solutions;
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     solutions[static_cast<std::size_t>(m)] =
-        finalSolution(problem.model, results, static_cast<LinkingMethod>(m));
+        finalSolution(stockingLordDefined(problem), results, static_cast<LinkingMethod>(m));
   }
   const CriterionOptions newToOld{Symmetry::NewToOld, true};
   CurveDifferences differences;
@@ -194,7 +206,7 @@ CurveDifferences computeCurveDifferences(const LinkingProblem& problem,
 
 void listCurveDifferences(const LinkingProblem& problem, const CurveDifferences& differences,
                           TextOutput& listing) {
-  const int methods = modelFacts(problem.model).hasStockingLord ? 4 : 3;
+  const int methods = stockingLordDefined(problem) ? 4 : 3;
   listing.put("\n\n===[Curve Differences by Methods]===\n");
   listing.put("\nWeighted root mean square differences between the Old Form's curves and the New");
   listing.put("\nForm's put on the Old scale by each method, over the Old Form's grid with its");

@@ -257,6 +257,23 @@ void listMomentSolutions(const LinkingProblem& problem, const CriteriaOptions& c
   warnIfNotFinite(warnings, out, msSL, "Stocking-Lord", "Mean/Sigma");
 }
 
+namespace {
+
+// Option LP: the loss of each method, where one is not the square; nothing otherwise.
+void putLossLines(TextOutput& out, const CriteriaOptions& criteria, bool stockingLord) {
+  const double haebara = criteria.haebara.lossPower;
+  const double stockingLordPower = criteria.stockingLord.lossPower;
+  if (haebara == 2.0 && (!stockingLord || stockingLordPower == 2.0)) return;
+  out.print("\nLoss (option LP): Haebara L_p with p = %g, per item and grid point", haebara);
+  if (stockingLord) {
+    out.print(";\n                  Stocking-Lord L_p with p = %g, per grid point", stockingLordPower);
+  }
+  out.print(";\n|x|^p is taken as (x^2 + %g)^(p/2) - %g^(p/2); p = 2 is the square.", kLossSmoothing,
+            kLossSmoothing);
+}
+
+}  // namespace
+
 FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaOptions& criteria,
                                   const RunOptions& options, const MomentSolutions& moments,
                                   TextOutput& out, WarningLog& warnings,
@@ -275,12 +292,16 @@ FirstSolutions findFirstSolutions(const LinkingProblem& problem, const CriteriaO
   }
 
   out.put("\n\n===[First Solutions for Characteristic Curve Methods]===");
+  putLossLines(out, criteria, stockingLord);
   putSolutionHeading(out);
   out.put("\n0000  HA  ");
   putSolutionColumns(out, x0, first.haebara);
   if (stockingLord) {
     out.put("\n      SL  ");
     putSolutionColumns(out, x0, first.stockingLord);
+  } else if (problem.model == ModelKind::MX) {
+    out.put("\nNo Stocking-Lord solution: NR and MC items are linked, and their curves have no"
+            " expected score.");
   }
   if (!isFinite(first.haebara)) {
     warnings.write(out, "\n[Warning] The Haebara criterion is not finite at its first"

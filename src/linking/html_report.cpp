@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 #include "core/program_info.h"
 #include "criteria/criterion.h"
@@ -30,10 +31,14 @@ constexpr SeriesLook kMethodLooks[kLinkingMethodCount] = {
 constexpr int kCurvePoints = 61;
 // Items whose curves are drawn one chart each.
 constexpr int kItemCharts = 6;
-// The criterion landscape: points per axis and contour levels.
+// The criterion landscape: points per axis at most and at least, and contour levels. A
+// large form gets fewer points, so that both criteria together take about
+// kLandscapeTerms curve terms (a few tenths of a second on a few threads).
 constexpr int kLandscapePoints = 25;
+constexpr int kFewestLandscapePoints = 9;
+constexpr double kLandscapeTerms = 1.2e8;
 constexpr int kContourLevels = 10;
-// Beyond this many bytes of curves a chart is left out rather than held in memory.
+// Beyond this many bytes of an item's curves its chart is left out rather than held.
 constexpr std::size_t kCurveMemory = std::size_t(256) << 20;
 
 const char kStyle[] =
@@ -72,7 +77,8 @@ bool applied(const std::optional<LinkingSolution>& solution) {
 }
 
 // The held curves of the Old Form at oldPoints and of the New Form at newPoints, each on its
-// own scale; empty when they would take more than kCurveMemory.
+// own scale: the expected scores always, each term's curve only with terms, and then not
+// at all (held false) when they would take more than kCurveMemory.
 struct FormCurves {
   bool held = false;
   criteria::HeldTargets oldForm;
@@ -86,14 +92,20 @@ void setPoints(AbilityGrid& grid, const std::vector<double>& points) {
 }
 
 FormCurves curvesAt(const LinkingProblem& problem, const std::vector<double>& oldPoints,
-                    const std::vector<double>& newPoints, ThreadPool* threads) {
+                    const std::vector<double>& newPoints, bool terms, ThreadPool* threads) {
   LinkingProblem copy = problem;
   setPoints(copy.oldGrid, oldPoints);
   setPoints(copy.newGrid, newPoints);
   FormCurves curves;
-  if (TargetCurves::bytesNeeded(copy) > kCurveMemory) return curves;
-  const TargetCurves held(copy, kCurveMemory, threads);
-  if (held.held(criteria::Direction::NewToOld) == nullptr) return curves;
+  if (terms && TargetCurves::bytesNeeded(copy) > kCurveMemory) return curves;
+  const TargetCurves held(copy, terms ? kCurveMemory : 0, threads);
+  const criteria::HeldTargets* oldForm = held.held(criteria::Direction::NewToOld);
+  const criteria::HeldTargets* newForm = held.held(criteria::Direction::OldToNew);
+  if (oldForm == nullptr || newForm == nullptr) return curves;
+  if (terms && (oldForm->keptPoints < copy.oldGrid.count ||
+                newForm->keptPoints < copy.newGrid.count)) {
+    return curves;
+  }
   curves.held = true;
   curves.oldForm = *held.held(criteria::Direction::NewToOld);
   curves.newForm = *held.held(criteria::Direction::OldToNew);
@@ -257,7 +269,7 @@ std::string testCurveSection(const ReportData& data, ThreadPool* threads, int& c
     newPoints.insert(newPoints.end(), points.begin(), points.end());
     drawn.push_back(m);
   }
-  const FormCurves curves = curvesAt(data.problem, data.theta, newPoints, threads);
+  const FormCurves curves = curvesAt(data.problem, data.theta, newPoints, false, threads);
   if (!curves.held) return s + "<p>The curves are too large to draw.</p>\n</section>\n";
   SvgChart chart("Test characteristic curves", "ability (Old scale)", "expected score", 760, 420);
   const std::size_t n = data.theta.size();
@@ -291,7 +303,6 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
                                                  : LinkingMethod::Haebara;
   const std::optional<LinkingSolution>& solution =
       data.solutions[static_cast<std::size_t>(method)];
-  const ModelFacts& facts = modelFacts(data.problem.model);
   std::string s = section(
       "parameters", "Parameters",
       std::string("Old Form parameters against the New Form's put on the Old scale by the ") +
@@ -303,7 +314,6 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
   const double B = solution->intercept;
   const Form& oldForm = data.problem.oldForm;
   const Form& newForm = data.problem.newForm;
-  const std::size_t stride = rowStride(data.problem.model, data.problem.maxCategories);
   std::vector<ChartPoint> slopes, locations;
   auto add = [&](std::vector<ChartPoint>& to, int j, const char* what, double oldValue,
                  double newValue) {
@@ -314,29 +324,38 @@ std::string parameterSection(const ReportData& data, int& chartNumber) {
     to.push_back(ChartPoint{oldValue, newValue, title,
                             data.flagged[static_cast<std::size_t>(j)] ? label : ""});
   };
-  for (int j = 0; j < data.problem.itemCount; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * stride;
-    const int categories = data.problem.categoryCount[static_cast<std::size_t>(j)];
-    if (!facts.readsCategoryCounts) {
-      add(slopes, j, "a", oldForm.a[j], newForm.a[j] / A);
-      add(locations, j, "b", oldForm.b[j], A * newForm.b[j] + B);
-    } else if (!facts.slopesPerCategory) {
-      add(slopes, j, "a", oldForm.a[j], newForm.a[j] / A);
-      for (int k = 1; k < categories; ++k) {
-        const std::string what = "b" + std::to_string(k);
-        add(locations, j, what.c_str(), oldForm.b[row + k], A * newForm.b[row + k] + B);
-      }
-    } else {
-      const int columns = categories + facts.leadingColumns;
-      for (int k = 0; k < columns; ++k) {
-        const std::string a = "a" + std::to_string(k), c = "c" + std::to_string(k);
-        const double newSlope = newForm.a[row + k];
-        add(slopes, j, a.c_str(), oldForm.a[row + k], newSlope / A);
-        add(locations, j, c.c_str(), oldForm.b[row + k], newForm.b[row + k] - B * (newSlope / A));
+  // Each item's entries where its block lays them out, by its block's model.
+  bool intercepts = false;
+  for (const ItemBlock& block : blocksOf(data.problem)) {
+    const ModelFacts& facts = modelFacts(block.model);
+    const ItemEntries entries = itemEntries(block);
+    intercepts = intercepts || facts.slopesPerCategory;
+    for (int i = 0; i < block.itemCount; ++i) {
+      const int j = block.firstItem + i;
+      const std::size_t a = block.aOffset + static_cast<std::size_t>(i) * entries.a;
+      const std::size_t b = block.bOffset + static_cast<std::size_t>(i) * entries.b;
+      const int categories = data.problem.categoryCount[static_cast<std::size_t>(j)];
+      if (!facts.readsCategoryCounts) {
+        add(slopes, j, "a", oldForm.a[a], newForm.a[a] / A);
+        add(locations, j, "b", oldForm.b[b], A * newForm.b[b] + B);
+      } else if (!facts.slopesPerCategory) {
+        add(slopes, j, "a", oldForm.a[a], newForm.a[a] / A);
+        for (int k = 1; k < categories; ++k) {
+          const std::string what = "b" + std::to_string(k);
+          add(locations, j, what.c_str(), oldForm.b[b + k], A * newForm.b[b + k] + B);
+        }
+      } else {
+        const int columns = categories + facts.leadingColumns;
+        for (int k = 0; k < columns; ++k) {
+          const std::string slope = "a" + std::to_string(k), intercept = "c" + std::to_string(k);
+          const double newSlope = newForm.a[a + k];
+          add(slopes, j, slope.c_str(), oldForm.a[a + k], newSlope / A);
+          add(locations, j, intercept.c_str(), oldForm.b[b + k],
+              newForm.b[b + k] - B * (newSlope / A));
+        }
       }
     }
   }
-  const bool intercepts = facts.slopesPerCategory;
   SvgChart slopeChart("Slopes", "Old Form", "New Form on the Old scale", 480, 400);
   slopeChart.addIdentityLine();
   slopeChart.addPoints("items", slopes, SeriesLook::Haebara);
@@ -375,7 +394,7 @@ std::string itemCurveSection(const ReportData& data, ThreadPool* threads, int& c
   const std::vector<double> newPoints = onNewScale(data.theta, *solution);
   for (int j : order) {
     const LinkingProblem alone = withItemAlone(data.problem, j);
-    const FormCurves curves = curvesAt(alone, data.theta, newPoints, threads);
+    const FormCurves curves = curvesAt(alone, data.theta, newPoints, true, threads);
     if (!curves.held) continue;
     char title[160];
     std::snprintf(title, sizeof title, "Item %s (difference %.4f)",
@@ -443,9 +462,21 @@ std::string landscapeSection(const RunRecordsView& run, const ReportData& data,
   const double aHalf = std::max(0.75 * (aHigh - aLow), 0.15 * std::max(0.2, std::fabs(aHigh)));
   const double bHalf = std::max(0.75 * (bHigh - bLow), 0.3);
   const double aCentre = (aLow + aHigh) / 2.0, bCentre = (bLow + bHigh) / 2.0;
-  std::vector<double> slopes(kLandscapePoints), intercepts(kLandscapePoints);
-  for (int i = 0; i < kLandscapePoints; ++i) {
-    const double t = -1.0 + 2.0 * i / (kLandscapePoints - 1);
+  // Terms of one criterion value: every item's curves at both grids' points.
+  double terms = 0.0;
+  for (int j = 0; j < run.problem.itemCount; ++j) {
+    terms += std::max(1, run.problem.categoryCount[static_cast<std::size_t>(j)]);
+  }
+  terms *= run.problem.oldGrid.count + run.problem.newGrid.count;
+  const int methods = data.stockingLord ? 2 : 1;
+  const int points = std::max(
+      kFewestLandscapePoints,
+      std::min(kLandscapePoints,
+               static_cast<int>(std::sqrt(kLandscapeTerms / (methods * std::max(terms, 1.0))))));
+  std::vector<double> slopes(static_cast<std::size_t>(points));
+  std::vector<double> intercepts(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) {
+    const double t = -1.0 + 2.0 * i / (points - 1);
     slopes[static_cast<std::size_t>(i)] = aCentre + t * aHalf;
     intercepts[static_cast<std::size_t>(i)] = bCentre + t * bHalf;
   }
@@ -546,14 +577,57 @@ std::string jackknifeSection(const ReportData& data, int& chartNumber) {
   return s + "</div>\n</section>\n";
 }
 
+// ---- equating ----
+
+std::string equatingSection(const EquatingResults& equating, int& chartNumber) {
+  std::string s = section("equating", "Score conversion",
+                          "How far each New Form raw score's Old Form equivalent lies from the raw "
+                          "score itself, by the true-score and the observed-score tables of each "
+                          "method: above 0 the New Form was the harder.");
+  SvgChart chart("Old Form equivalent minus New Form raw score", "New Form raw score",
+                 "equivalent - raw score", 620, 420);
+  chart.addCurve("no difference",
+                 {static_cast<double>(equating.newLowest), static_cast<double>(equating.newHighest)},
+                 {0.0, 0.0}, SeriesLook::Faint);
+  for (const MethodEquating& method : equating.methods) {
+    const int m = static_cast<int>(method.method);
+    if (!method.trueScores.empty()) {
+      std::vector<double> x, y;
+      for (const TrueScoreRow& row : method.trueScores) {
+        x.push_back(row.score);
+        y.push_back(row.equated - row.score);
+      }
+      chart.addCurve(std::string("true score, ") + kMethodNames[m], x, y, kMethodLooks[m]);
+    }
+    if (method.observed) {
+      std::vector<ChartPoint> points;
+      for (std::size_t k = 0; k < method.observed->equated.size(); ++k) {
+        const int score = method.observed->newForm.lowest + static_cast<int>(k);
+        char title[120];
+        std::snprintf(title, sizeof title, "%s observed score: %d to %.4f", kMethodNames[m],
+                      score, method.observed->equated[k]);
+        points.push_back(ChartPoint{static_cast<double>(score),
+                                    method.observed->equated[k] - score, title, ""});
+      }
+      chart.addPoints(std::string("observed score, ") + kMethodNames[m], points,
+                      kMethodLooks[m]);
+    }
+  }
+  if (chart.curveCount() == 1 && chart.pointCount() == 0) {
+    return s + "<p>No table was made.</p>\n</section>\n";
+  }
+  s += chart.svg("chart" + std::to_string(++chartNumber));
+  return s + "</section>\n";
+}
+
 }  // namespace
 
 std::string htmlReportText(const RunRecordsView& run, const IoContext& io) {
-  ReportData data{run.problem, run.results, {}, modelFacts(run.problem.model).hasStockingLord,
+  ReportData data{run.problem, run.results, {}, stockingLordDefined(run.problem),
                   drawnAbilities(run.problem.oldGrid), {}, {}};
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     data.solutions[static_cast<std::size_t>(m)] =
-        finalSolution(run.problem.model, run.results, static_cast<LinkingMethod>(m));
+        finalSolution(stockingLordDefined(run.problem), run.results, static_cast<LinkingMethod>(m));
   }
   data.differences = run.results.curveDifferences
                          ? *run.results.curveDifferences
@@ -593,6 +667,7 @@ std::string htmlReportText(const RunRecordsView& run, const IoContext& io) {
   page += itemCurveSection(data, threads, chartNumber);
   page += landscapeSection(run, data, chartNumber);
   if (run.results.jackknife) page += jackknifeSection(data, chartNumber);
+  if (run.equating != nullptr) page += equatingSection(*run.equating, chartNumber);
   page += "</body>\n</html>\n";
   return page;
 }

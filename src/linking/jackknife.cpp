@@ -12,7 +12,9 @@
 #include "core/model_facts.h"
 #include "core/warning_log.h"
 #include "criteria/criterion.h"
+#include "criteria/target_curves.h"
 #include "linking/moment_methods.h"
+#include "linking/replicate_start.h"
 #include "linking/transformed_parameters.h"
 #include "numerics/minimizer.h"
 #include "numerics/thread_pool.h"
@@ -59,18 +61,38 @@ Replicate countedReplicate(const MinimizerResult& first, const std::optional<Lin
 namespace {
 
 // The replicate of a characteristic-curve method: one minimization from the start
-// point, as the first solutions make it, and the second one countedReplicate may ask for.
+// point, as the first solutions make it, or with newton from the Newton point of the
+// items left out; then the second one countedReplicate may ask for.
 Replicate curveReplicate(const LinkingProblem& problem, const CriterionOptions& options,
                          Method method, const JackknifeInputs& inputs,
-                         const std::optional<LinkingSolution>& full) {
-  const CriterionObjective objective(problem, options, method);
-  auto minimizeFrom = [&](const Vector2& start) {
+                         const std::optional<LinkingSolution>& full, const NewtonStart* newton,
+                         const std::vector<int>& leftOut) {
+  // Stocking-Lord reads only the target scores: kept for the replicate (one double per
+  // point), they spare each of its calls the target curves, with the same bits.
+  std::optional<TargetCurves> scores;
+  if (method == Method::StockingLord) {
+    if (options.symmetry == Symmetry::Both) {
+      scores.emplace(problem, 0);
+    } else {
+      scores.emplace(problem, options.symmetry == Symmetry::NewToOld ? criteria::Direction::NewToOld
+                                                                     : criteria::Direction::OldToNew);
+    }
+  }
+  const CriterionResources resources{scores ? &*scores : nullptr, nullptr};
+  const CriterionObjective objective(problem, options, method, resources);
+  auto optionsFrom = [&](const Vector2& start) {
     MinimizerOptions minimizer;
     minimizer.maxIterations = inputs.maxIterations;
     minimizer.maxStepLength = maxStepLengthFor(start);
-    return minimizeCriterion(objective, start, minimizer);
+    return minimizer;
   };
-  return countedReplicate(minimizeFrom(inputs.start), full, minimizeFrom);
+  auto minimizeFrom = [&](const Vector2& start) {
+    return minimizeCriterion(objective, start, optionsFrom(start));
+  };
+  if (newton == nullptr) return countedReplicate(minimizeFrom(inputs.start), full, minimizeFrom);
+  const NewtonStart::Step step = newton->step(leftOut, problem, resources);
+  return countedReplicate(minimizeFromNewtonPoint(objective, step, optionsFrom(step.point)), full,
+                          minimizeFrom);
 }
 
 // A moment solution that is not finite counts as not applied.
@@ -288,8 +310,8 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
   const bool oldToNew = options.symmetry != Symmetry::NewToOld;
   const double newToOldFactor = options.standardize ? 1.0 / weightSum(problem.oldGrid) : 1.0;
   const double oldToNewFactor = options.standardize ? 1.0 / weightSum(problem.newGrid) : 1.0;
-  const CriterionOptions newToOldAlone{Symmetry::NewToOld, false};
-  const CriterionOptions oldToNewAlone{Symmetry::OldToNew, false};
+  const CriterionOptions newToOldAlone{Symmetry::NewToOld, false, options.lossPower};
+  const CriterionOptions oldToNewAlone{Symmetry::OldToNew, false, options.lossPower};
   std::vector<double> parts(static_cast<std::size_t>(problem.itemCount), 0.0);
   double total = 0.0;
   for (int j = 0; j < problem.itemCount; ++j) {
@@ -311,7 +333,7 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
 }
 
 JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
-                              ThreadPool& threads) {
+                              ThreadPool& threads, ProgressLine* progress) {
   const LinkingProblem& problem = inputs.problem;
   const bool stockingLord = stockingLordDefined(problem);
   JackknifeResults jackknife;
@@ -325,7 +347,7 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const LinkingMethod method = static_cast<LinkingMethod>(m);
     methods[m].defined = method != LinkingMethod::StockingLord || stockingLord;
-    methods[m].full = finalSolution(problem.model, results, method);
+    methods[m].full = finalSolution(stockingLordDefined(problem), results, method);
   }
   const LinkingSolution haebara =
       methods[static_cast<int>(LinkingMethod::Haebara)].full.value_or(LinkingSolution{});
@@ -347,30 +369,62 @@ JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& r
   for (MethodJackknife& method : methods) {
     if (method.defined) method.replicates.resize(static_cast<std::size_t>(n));
   }
+  // Large forms start each curve replicate from its method's full solution; the
+  // derivatives there are formed once, on all threads.
+  // An L_p loss below 2 bends sharply where differences vanish, which no Newton step
+  // from the full solution can follow: its replicates are made from scratch.
+  jackknife.newtonStarts = !inputs.fromScratch && problem.itemCount >= kNewtonStartItems &&
+                           inputs.criteria.haebara.lossPower == 2.0 &&
+                           inputs.criteria.stockingLord.lossPower == 2.0;
+  std::optional<NewtonStart> haebaraStart;
+  std::optional<NewtonStart> stockingLordStart;
+  const auto newtonStart = [&](std::optional<NewtonStart>& start, LinkingMethod method,
+                               const CriterionOptions& options, Method criterion) {
+    const std::optional<LinkingSolution>& full = methods[static_cast<std::size_t>(method)].full;
+    if (!jackknife.newtonStarts || !methods[static_cast<std::size_t>(method)].defined || !full ||
+        !std::isfinite(full->slope) || !std::isfinite(full->intercept)) {
+      return;
+    }
+    start.emplace(problem, options, criterion, Vector2{full->slope, full->intercept},
+                  CriterionResources{inputs.resources.targets, &threads});
+  };
+  newtonStart(haebaraStart, LinkingMethod::Haebara, inputs.criteria.haebara, Method::Haebara);
+  newtonStart(stockingLordStart, LinkingMethod::StockingLord, inputs.criteria.stockingLord,
+              Method::StockingLord);
   // Task j < n: item j's moment and Haebara replicates; task n + j: its Stocking-Lord
   // replicate. The dearer Haebara tasks are handed out first.
   const int tasks = stockingLord ? 2 * n : n;
-  threads.parallelFor(tasks, [&](int task) {
+  const auto replicateTask = [&](int task) {
     const int item = task % n;
     const std::size_t slot = static_cast<std::size_t>(item);
     auto replicateOf = [&](LinkingMethod method) -> Replicate& {
       return methods[static_cast<std::size_t>(method)].replicates[slot];
     };
-    const LinkingProblem replicateProblem = jackknife.groups.empty()
-                                                ? withoutItem(problem, item)
-                                                : withoutItems(problem, jackknife.groups[slot].items);
+    const std::vector<int> leftOut =
+        jackknife.groups.empty() ? std::vector<int>{item} : jackknife.groups[slot].items;
+    const LinkingProblem replicateProblem = withoutItems(problem, leftOut);
     if (task < n) {
       momentReplicates(replicateProblem, inputs.momentCategorySelection,
                        replicateOf(LinkingMethod::MeanMean), replicateOf(LinkingMethod::MeanSigma));
       replicateOf(LinkingMethod::Haebara) =
           curveReplicate(replicateProblem, inputs.criteria.haebara, Method::Haebara, inputs,
-                         methods[static_cast<std::size_t>(LinkingMethod::Haebara)].full);
+                         methods[static_cast<std::size_t>(LinkingMethod::Haebara)].full,
+                         haebaraStart ? &*haebaraStart : nullptr, leftOut);
     } else {
       replicateOf(LinkingMethod::StockingLord) =
           curveReplicate(replicateProblem, inputs.criteria.stockingLord, Method::StockingLord, inputs,
-                         methods[static_cast<std::size_t>(LinkingMethod::StockingLord)].full);
+                         methods[static_cast<std::size_t>(LinkingMethod::StockingLord)].full,
+                         stockingLordStart ? &*stockingLordStart : nullptr, leftOut);
     }
-  });
+  };
+  // The progress line counts tasks as they finish in order; without one the loop has no
+  // finishing step at all.
+  if (progress != nullptr) progress->update(0);
+  threads.parallelFor(tasks, replicateTask,
+                      progress != nullptr ? std::function<void(int)>([progress](int task) {
+                        progress->update(task + 1);
+                      })
+                                          : std::function<void(int)>());
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     if (methods[m].defined) summarize(methods[m], kMedianFlagFactors[m], problem.oldGrid);
   }

@@ -13,9 +13,11 @@
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "criteria/criterion.h"
 #include "numerics/minimizer.h"
 #include "numerics/vector2.h"
 #include "platform/platform.h"
+#include "platform/progress_line.h"
 
 namespace varnik {
 
@@ -30,6 +32,10 @@ struct JackknifeInputs {
   int maxIterations;  // IT
   // With option IG: replicate r leaves out group r (jackknifeGroups); empty: one item each.
   std::vector<ItemGroup> groups = {};
+  // The full problem's kept target curves (threads are runJackknife's own).
+  CriterionResources resources = {};
+  // Every replicate from the start point, however many items the forms have.
+  bool fromScratch = false;
 };
 
 // The replicates' groups from option IG and the linked items' identifiers: each group
@@ -88,8 +94,9 @@ std::vector<double> haebaraShares(const LinkingProblem& problem, const Criterion
 // Every replicate of every method (tasks side by side on threads, each writing only its
 // own slot; identical bits for any number of threads), then the statistics against the
 // final summary's solutions in results.
+// With progress (a terminal), each finished task counts on its line.
 JackknifeResults runJackknife(const JackknifeInputs& inputs, const RunResults& results,
-                              ThreadPool& threads);
+                              ThreadPool& threads, ProgressLine* progress = nullptr);
 
 // The listing's section after the final summary. searchGiven says the replicates did
 // not search although the run did (option LM).

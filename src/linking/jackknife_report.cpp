@@ -101,7 +101,14 @@ void listJackknife(const JackknifeResults& jackknife, bool searchGiven, TextOutp
     out.print("\nReplicate j links the forms without common item j (of %d) by every method,",
               jackknife.itemCount);
   }
-  out.put("\nfrom the start point of the first solutions with the same options.");
+  if (jackknife.newtonStarts) {
+    // Said only where it applies, so that smaller forms keep their listing.
+    out.put("\nwith the same options; HA and SL from the method's solution above, moved by a");
+    out.put("\nNewton step for the part left out, and minimized on from there unless the");
+    out.put("\nminimizer's gradient test passes at once (forms of 100 common items or more).");
+  } else {
+    out.put("\nfrom the start point of the first solutions with the same options.");
+  }
   if (searchGiven) out.put("\nThe replicates do not search for other local minima (option LM).");
   out.print("\nA replicate is left out when its method cannot be applied without the %s,", unit);
   out.put("\nor when its minimization ends with a termcode other than 1 or 2.");

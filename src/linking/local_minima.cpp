@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <optional>
 
 #include "core/item_blocks.h"
 #include "core/model_facts.h"
@@ -10,6 +11,7 @@
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
 #include "numerics/thread_pool.h"
+#include "platform/progress_line.h"
 
 namespace varnik {
 
@@ -148,12 +150,11 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
   return starts;
 }
 
-SearchSolutions runSearch(ModelKind model, const RunOptions& options, const FirstSolutions& first,
+SearchSolutions runSearch(bool withStockingLord, const RunOptions& options, const FirstSolutions& first,
                           IoContext& io, ThreadPool& threads, const UniformDraw& draw,
                           const Minimization& minimize, SearchDetails* details) {
   const SearchOptions& search = options.search;
   const int searches = search.count;
-  const bool withStockingLord = modelFacts(model).hasStockingLord;
   const Vector2 firstStart{options.startSlope, options.startIntercept};
   MethodTrack haebara(SearchMethod::Haebara, searches, firstStart, first.haebara);
   MethodTrack stockingLord(SearchMethod::StockingLord, searches, firstStart, first.stockingLord);
@@ -192,15 +193,28 @@ SearchSolutions runSearch(ModelKind model, const RunOptions& options, const Firs
     const Vector2& x0 = starts[static_cast<std::size_t>(task / methods)];
     outcomes[static_cast<std::size_t>(task)] = minimize(methodOf(task), x0, maxStepLengthFor(x0));
   };
+  // On a terminal one line counts the finished starts; piped, a line names each start.
+  std::optional<ProgressLine> progress;
+  if (io.consoleIsTerminal) {
+    progress.emplace(*io.console, "Search", "starts", searches, io.steadySeconds);
+  }
   const auto recordTask = [&](int task) {
     const int k = task / methods + 1;
     MethodTrack& track = methodOf(task) == SearchMethod::Haebara ? haebara : stockingLord;
     recordOutcome(track, k, starts[static_cast<std::size_t>(k - 1)],
                   outcomes[static_cast<std::size_t>(task)], search.tolerance, history);
     const bool lastOfStart = task % methods == methods - 1;
-    if (lastOfStart && k < searches) io.console->print("\nIteration %d", k + 1);
+    if (progress) {
+      if (lastOfStart) progress->update(k);
+    } else if (lastOfStart && k < searches) {
+      io.console->print("\nIteration %d", k + 1);
+    }
   };
-  if (searches > 0) io.console->print("\nIteration %d", 1);
+  if (progress) {
+    progress->update(0);
+  } else if (searches > 0) {
+    io.console->print("\nIteration %d", 1);
+  }
   threads.parallelFor(tasks, minimizeTask, recordTask);
 
   out.put("\n\n   [Summary for History of Local Minima Search]\n");
@@ -281,7 +295,7 @@ SearchSolutions runLocalMinimaSearch(const LinkingProblem& problem, const Criter
   const CriterionResources resources{targetCurves, &threads};
   using local_minima_internal::SearchMethod;
   const SearchSolutions search = local_minima_internal::runSearch(
-      problem.model, options, results.first, io, threads, [&random] { return random.uniform(); },
+      stockingLordDefined(problem), options, results.first, io, threads, [&random] { return random.uniform(); },
       [&](SearchMethod method, const Vector2& x0, double maxStepLength) {
         return minimizeFromStart(
             problem, criteria,

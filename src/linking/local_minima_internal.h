@@ -38,7 +38,7 @@ std::vector<Vector2> drawStartPoints(int count, double centreSlope, double centr
 // The whole search for the model from the first solutions: start points, minimizations
 // on the threads, history, summary and console lines; returns the two search solutions,
 // and what else it found into details when given.
-SearchSolutions runSearch(ModelKind model, const RunOptions& options, const FirstSolutions& first,
+SearchSolutions runSearch(bool withStockingLord, const RunOptions& options, const FirstSolutions& first,
                           IoContext& io, ThreadPool& threads, const UniformDraw& draw,
                           const Minimization& minimize, SearchDetails* details = nullptr);
 

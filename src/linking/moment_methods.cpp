@@ -1,5 +1,6 @@
 #include "linking/moment_methods.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -373,6 +374,76 @@ MomentSolutions computeNRMC(const LinkingProblem& problem, const std::vector<int
                     "\n[Warning] Standard Deviation of r_jk parameters on New Form is a zero!");
 }
 
+// A mixed form pools, over every item, what its model's own rule takes: slopes (DR, GR
+// and PC a_j; NR and MC a_jk of the selected categories) and locations (DR b_j; GR and
+// PC b_jk, k = 1 ... K_j - 1; NR and MC r_jk of the selected categories whose slopes are
+// not 0 on either form).
+MomentSolutions computeMixed(const LinkingProblem& problem, const std::vector<int>& selection,
+                             Report& report) {
+  TextOutput& out = report.out;
+  Quantity slope{{}, {}, "slopes", "no items"};
+  Quantity location{{}, {}, "locations", "no item has a location"};
+  int excludedPairs = 0;
+  // The selection numbers NR categories from 1 and MC categories from 0, from the lowest
+  // of the run's models.
+  int lowest = 1;
+  for (const ItemBlock& block : blocksOf(problem)) {
+    lowest = std::min(lowest, firstSelectableCategory(block.model));
+  }
+  const Form& newForm = problem.newForm;
+  const Form& oldForm = problem.oldForm;
+  for (const ItemBlock& block : blocksOf(problem)) {
+    const ModelFacts& facts = modelFacts(block.model);
+    const std::size_t stride = blockStride(block);
+    for (int i = 0; i < block.itemCount; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      const int categories = problem.categoryCount[static_cast<std::size_t>(block.firstItem + i)];
+      if (!facts.readsCategoryCounts) {
+        slope.newForm.add(newForm.a[block.aOffset + at]);
+        slope.oldForm.add(oldForm.a[block.aOffset + at]);
+        location.newForm.add(newForm.b[block.bOffset + at]);
+        location.oldForm.add(oldForm.b[block.bOffset + at]);
+      } else if (!facts.slopesPerCategory) {
+        slope.newForm.add(newForm.a[block.aOffset + at]);
+        slope.oldForm.add(oldForm.a[block.aOffset + at]);
+        const std::size_t row = block.bOffset + at * stride;
+        for (int k = 1; k < categories; ++k) {
+          location.newForm.add(newForm.b[row + static_cast<std::size_t>(k)]);
+          location.oldForm.add(oldForm.b[row + static_cast<std::size_t>(k)]);
+        }
+      } else {
+        const int first = firstSelectableCategory(block.model);
+        const int columns = categories + facts.leadingColumns;
+        for (int k = 0; k < columns; ++k) {
+          if (selection[static_cast<std::size_t>(k + first - lowest)] == 0) continue;
+          const std::size_t a = block.aOffset + at * stride + static_cast<std::size_t>(k);
+          const std::size_t b = block.bOffset + at * stride + static_cast<std::size_t>(k);
+          slope.newForm.add(newForm.a[a]);
+          slope.oldForm.add(oldForm.a[a]);
+          if (newForm.a[a] == 0.0f || oldForm.a[a] == 0.0f) {
+            ++excludedPairs;
+            continue;
+          }
+          location.newForm.add(-(static_cast<double>(newForm.b[b]) / static_cast<double>(newForm.a[a])));
+          location.oldForm.add(-(static_cast<double>(oldForm.b[b]) / static_cast<double>(oldForm.a[a])));
+        }
+      }
+    }
+  }
+  putTables(out, "              slopes  locations", {&slope.newForm, &location.newForm},
+            {&slope.oldForm, &location.oldForm});
+  out.print("\nPooled over the items: %d slopes, %d locations.", slope.newForm.count,
+            location.newForm.count);
+  out.put("\n** Slopes: a_j of DR, GR and PC items, a_jk of the selected NR and MC categories;");
+  out.put("\n** locations: b_j of DR items, b_jk of GR and PC items, r_jk = -( b_jk / a_jk ) of");
+  out.put("\n** the selected NR and MC categories.");
+  if (!selection.empty()) {
+    out.print("\n** Number of excluded pairs of r_jk (a_jk = 0.0 on either form): %d", excludedPairs);
+  }
+  return decideBoth(report, slope, location, "\n[Warning] Mean of slopes on Old Form is a zero!",
+                    "\n[Warning] Standard Deviation of locations on New Form is a zero!");
+}
+
 }  // namespace
 
 MomentSolutions computeMomentSolutions(const LinkingProblem& problem,
@@ -380,6 +451,7 @@ MomentSolutions computeMomentSolutions(const LinkingProblem& problem,
                                        TextOutput& listing, WarningLog& warnings) {
   if (problem.model == ModelKind::None) return MomentSolutions{};
   Report report{listing, warnings};
+  if (problem.model == ModelKind::MX) return computeMixed(problem, momentCategorySelection, report);
   // Per item (no categories), per boundary with the optional LC locations, or per
   // selected category with the r values.
   const ModelFacts& facts = modelFacts(problem.model);

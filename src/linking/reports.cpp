@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/item_blocks.h"
 #include "core/model_facts.h"
 
 namespace varnik {
@@ -29,10 +30,14 @@ void putGrid(TextOutput& out, const char* heading, bool given, const char* title
 }
 
 // Ten weights per line: a break after the 10th, 20th, ... value of an item.
+// A mixed run lists its GR and PC items only.
 void putCategoryWeights(TextOutput& out, const LinkingProblem& problem) {
+  const bool mixed = problem.model == ModelKind::MX;
   for (int j = 1; j <= problem.itemCount; ++j) {
+    if (mixed && !modelFacts(blockOfItem(problem, j - 1).model).hasCategoryWeights) continue;
     out.print("\n   #%04d: ", j);
-    const std::size_t row = static_cast<std::size_t>(j - 1) * problem.maxCategories;
+    const std::size_t row = mixed ? bRowStart(problem, j - 1)
+                                  : static_cast<std::size_t>(j - 1) * problem.maxCategories;
     for (int c = 0; c < problem.categoryCount[j - 1]; ++c) {
       out.print("%7.2f", static_cast<double>(problem.categoryWeights[row + c]));
       if (c > 0 && (c + 1) % 10 == 0) out.put("\n          ");
@@ -40,9 +45,8 @@ void putCategoryWeights(TextOutput& out, const LinkingProblem& problem) {
   }
 }
 
-void putCategorySelection(TextOutput& out, ModelKind model, const std::vector<int>& selection) {
+void putCategorySelection(TextOutput& out, int first, const std::vector<int>& selection) {
   // NR entries stand for categories 1..M, MC entries for categories 0..M.
-  const int first = firstSelectableCategory(model);
   for (std::size_t i = 0; i < selection.size(); ++i) {
     out.print("  C%d: %d", static_cast<int>(i) + first, selection[i]);
   }
@@ -92,9 +96,8 @@ void putLine(std::string& text, const char* label, double slope, double intercep
 
 void listOptions(const LinkingProblem& problem, const RunOptions& options,
                  const CriteriaOptions& criteria, TextOutput& out) {
-  const ModelKind model = problem.model;
   const GivenOptions& given = options.given;
-  const ModelFacts& facts = modelFacts(model);
+  const ModelFacts facts = problemFacts(problem);
   const bool weighted = facts.hasCategoryWeights;
   const bool selecting = facts.hasMomentSelection;
   const bool stockingLord = facts.hasStockingLord;
@@ -127,7 +130,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   out.put("\n7. MM: ");
   if (selecting) {
     if (!given.momentSelection) out.put(kDefault);
-    putCategorySelection(out, model, options.momentCategorySelection);
+    putCategorySelection(out, 1 - facts.leadingColumns, options.momentCategorySelection);
   } else {
     out.put("** This option is only used for NR and MC models. **");
   }
@@ -171,6 +174,22 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
     } else {
       out.put("common items left out:");
       for (const std::string& identifier : options.excludedItems) out.print(" %s", identifier.c_str());
+    }
+  }
+  if (!options.forms.formNames.empty()) {
+    const FormsOptions& forms = options.forms;
+    out.print("\n%d. BA: ", number++);
+    if (!given.baseForm) out.put(kDefault);
+    out.print("base form = %s", forms.baseName.empty() ? forms.formNames.front().c_str()
+                                                     : forms.baseName.c_str());
+    out.print("\n%d. LK: ", number++);
+    if (!given.linkMode) out.put(kDefault);
+    out.put("chain linking: each form's links composed along its path to the base");
+    out.print("\n%d. CH: ", number++);
+    if (forms.chainPaths.empty()) out.put("[DEFAULT] the path whose weakest link has the most common items");
+    for (const std::vector<std::string>& path : forms.chainPaths) {
+      out.put("\n        path:");
+      for (const std::string& name : path) out.print(" %s", name.c_str());
     }
   }
   if (given.randomSeed) out.print("\n%d. RS: random seed = %d", number++, options.randomSeed);
@@ -225,11 +244,19 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   }
   if (given.medianScreen) {
     out.print("\n%d. JS: ** The jackknife also flags moves against the median of the others **",
-              number);
+              number++);
+  }
+  if (given.lossPower) {
+    out.print("\n%d. LP: ** L_p loss: Haebara p = %g", number++, criteria.haebara.lossPower);
+    if (stockingLord) out.print(", Stocking-Lord p = %g", criteria.stockingLord.lossPower);
+    out.put(" **");
+  }
+  if (given.jackknifeFromScratch) {
+    out.print("\n%d. JF: ** The jackknife links every replicate from the start point **", number);
   }
 }
 
-void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,
+void listFinalSummary(bool stockingLord, const RunResults& results, TextOutput& listing,
                       TextOutput* finalFile) {
   // With the search run, its lowest solutions replace the first solutions.
   const FirstSolutions& first = results.first;
@@ -245,7 +272,7 @@ void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& li
   putLine(block, "Mean/Mean      ", meanMean.slope, meanMean.intercept);
   putLine(block, "Mean/Sigma     ", meanSigma.slope, meanSigma.intercept);
   putLine(block, "Haebara        ", solutions.haebara.slope, solutions.haebara.intercept);
-  if (modelFacts(model).hasStockingLord) {
+  if (stockingLord) {
     putLine(block, "Stocking-Lord  ", solutions.stockingLord.slope, solutions.stockingLord.intercept);
   }
 

@@ -13,7 +13,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
                  const CriteriaOptions& criteria, TextOutput& listing);
 // The four (DR, GR, PC) or three solutions, the search's where it ran; the same block,
 // without a line end, into finalFile when there is one (option FO).
-void listFinalSummary(ModelKind model, const RunResults& results, TextOutput& listing,
+void listFinalSummary(bool stockingLord, const RunResults& results, TextOutput& listing,
                       TextOutput* finalFile);
 void listTermCodeGuide(TextOutput& listing);
 // The guide's sentence for a termination code 1 ... 5; empty for any other code.

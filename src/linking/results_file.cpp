@@ -10,6 +10,7 @@
 #include "core/program_info.h"
 #include "core/run_error.h"
 #include "criteria/criterion.h"
+#include "linking/jackknife.h"
 #include "linking/reports.h"
 #include "linking/transformed_parameters.h"
 
@@ -78,7 +79,10 @@ Json gridJson(const AbilityGrid& grid, const char* option, const std::string& ki
 }
 
 Json criterionJson(const CriterionOptions& options) {
-  return Json{{"symmetry", symmetryCode(options.symmetry)}, {"standardize", options.standardize}};
+  Json criterion{{"symmetry", symmetryCode(options.symmetry)}, {"standardize", options.standardize}};
+  // Only an L_p loss (option LP) adds its p, so that a file without LP stays as it was.
+  if (options.lossPower != 2.0) criterion["lossPower"] = options.lossPower;
+  return criterion;
 }
 
 // The criterion of the method at x, or null where it is not defined.
@@ -104,7 +108,7 @@ Json minimizationJson(const SolutionRecord& record) {
 
 Json methodJson(const RunRecordsView& run, LinkingMethod method) {
   const std::optional<LinkingSolution> solution =
-      finalSolution(run.problem.model, run.results, method);
+      finalSolution(stockingLordDefined(run.problem), run.results, method);
   if (!solution) {
     return Json{{"applied", false}, {"A", nullptr}, {"B", nullptr}, {"haebara", nullptr},
                 {"stockingLord", nullptr}};
@@ -168,9 +172,9 @@ Json searchJson(const RunRecordsView& run) {
 }
 
 Json momentCategoriesJson(const RunRecordsView& run) {
-  if (!modelFacts(run.problem.model).hasMomentSelection) return nullptr;
+  if (!problemFacts(run.problem).hasMomentSelection) return nullptr;
   Json categories = Json::array();
-  const int first = firstSelectableCategory(run.problem.model);
+  const int first = 1 - problemFacts(run.problem).leadingColumns;
   const std::vector<int>& selection = run.options.momentCategorySelection;
   for (std::size_t i = 0; i < selection.size(); ++i) {
     if (selection[i] != 0) categories.push_back(static_cast<int>(i) + first);
@@ -183,9 +187,25 @@ Json transformedJson(const RunRecordsView& run) {
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const std::string& name = run.options.transformedFileNames[static_cast<std::size_t>(m)];
     if (name.empty()) continue;
-    files.push_back(Json{{"method", kMethodKeywords[m]},
-                         {"file", name},
-                         {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}});
+    Json record{{"method", kMethodKeywords[m]},
+                {"file", name},
+                {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}};
+    const RunOptions::TransformedWords& words = run.options.transformedWords[static_cast<std::size_t>(m)];
+    if (words.exact || words.csv) {
+      // With RT or CS: the transformed items themselves.
+      record["exact"] = words.exact;
+      record["csv"] = words.csv;
+      Json items = Json::array();
+      for (const TransformedItem& item : run.results.transformedItems[static_cast<std::size_t>(m)]) {
+        Json values = Json::array();
+        for (double value : item.values) values.push_back(number(value));
+        items.push_back(Json{{"identifier", item.identifier.empty() ? Json(nullptr) : Json(item.identifier)},
+                             {"model", modelFacts(item.model).keyword},
+                             {"values", values}});
+      }
+      record["items"] = items;
+    }
+    files.push_back(record);
   }
   return files;
 }
@@ -370,7 +390,7 @@ Json equatingJson(const RunRecordsView& run) {
 // item order; then the notes of the rules of thumb.
 Json curveDifferencesJson(const RunRecordsView& run) {
   const CurveDifferences& differences = *run.results.curveDifferences;
-  const bool stockingLord = modelFacts(run.problem.model).hasStockingLord;
+  const bool stockingLord = problemFacts(run.problem).hasStockingLord;
   Json methods = Json::object();
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const std::size_t method = static_cast<std::size_t>(m);
@@ -390,7 +410,7 @@ Json curveDifferencesJson(const RunRecordsView& run) {
 
 std::string resultsText(const RunRecordsView& run, const IoContext& io) {
   const LinkingProblem& problem = run.problem;
-  const ModelFacts& facts = modelFacts(problem.model);
+  const ModelFacts facts = problemFacts(problem);
   Json categoryCounts = nullptr;
   if (facts.readsCategoryCounts) categoryCounts = problem.categoryCount;
   Json methods = Json::object();
@@ -428,8 +448,42 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"search", searchJson(run)},
       {"transformedParameters", transformedJson(run)},
   };
+  if (problem.model == ModelKind::MX) {
+    // A mixed run: each linked item's model (and its categories, DR items none), and how
+    // many items of each model are linked.
+    Json models = Json::array();
+    Json counts = Json::array();
+    Json perModel = Json::object();
+    for (const ItemBlock& block : blocksOf(problem)) {
+      const ModelFacts& own = modelFacts(block.model);
+      for (int i = 0; i < block.itemCount; ++i) {
+        models.push_back(own.keyword);
+        const int categories = problem.categoryCount[static_cast<std::size_t>(block.firstItem + i)];
+        counts.push_back(own.readsCategoryCounts ? Json(categories) : Json(nullptr));
+      }
+      const int before = perModel.contains(own.keyword) ? perModel[own.keyword].get<int>() : 0;
+      perModel[own.keyword] = before + block.itemCount;
+    }
+    results["itemModels"] = models;
+    results["categoryCounts"] = counts;
+    results["models"] = perModel;
+  }
   // Only with JK, so that a file without it stays as it was; before the warnings, which
   // close every file.
+  if (!run.options.sourceFiles.empty()) {
+    // Forms read from calibration programs' files: how each was read and converted.
+    Json files = Json::array();
+    for (const SourceFileReading& file : run.options.sourceFiles) {
+      files.push_back(Json{{"form", file.form},
+                           {"file", file.fileName},
+                           {"format", file.format},
+                           {"description", file.description},
+                           {"metric", number(file.metric)},
+                           {"metricSource", file.metricSource},
+                           {"slopeFactor", number(file.slopeFactor)}});
+    }
+    results["sourceFiles"] = files;
+  }
   if (run.results.curveDifferences) results["curveDifferences"] = curveDifferencesJson(run);
   if (run.results.jackknife) results["jackknife"] = jackknifeJson(run);
   if (run.equating != nullptr) results["equating"] = equatingJson(run);
@@ -449,6 +503,89 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
                {"listingFile", io.listingFileName},
                {"error", message},
                {"warnings", io.warnings.lines()}};
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string formsResultsText(const FormsRecordsView& run, const IoContext& io) {
+  const std::vector<std::string>& names = run.options.forms.formNames;
+  const auto namesOf = [&names](const std::vector<int>& forms) {
+    Json list = Json::array();
+    for (int form : forms) list.push_back(names[static_cast<std::size_t>(form)]);
+    return list;
+  };
+  Json forms = Json::array();
+  for (int f = 0; f < run.plan.formCount; ++f) {
+    const ComposedForm& form = run.forms[static_cast<std::size_t>(f)];
+    Json methods = Json::object();
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      const std::optional<LinkingSolution>& constants = form.constants[static_cast<std::size_t>(m)];
+      if (!constants) {
+        methods[kMethodFields[m]] = nullptr;
+        continue;
+      }
+      Json method{{"A", number(constants->slope)}, {"B", number(constants->intercept)}};
+      if (run.options.given.jackknife) {
+        const ComposedErrors& errors = form.errors[static_cast<std::size_t>(m)];
+        method["jackknife"] = Json{{"used", errors.used},
+                                   {"seA", number(errors.errorSlope)},
+                                   {"seB", number(errors.errorIntercept)},
+                                   {"covAB", number(errors.covariance)},
+                                   {"seScale", number(errors.errorScale)}};
+      }
+      methods[kMethodFields[m]] = method;
+    }
+    forms.push_back(Json{{"name", names[static_cast<std::size_t>(f)]},
+                         {"path", namesOf(run.plan.paths[static_cast<std::size_t>(f)])},
+                         {"methods", methods}});
+  }
+  // Each link as a pair run's file records it, without what the run's file says once.
+  Json links = Json::array();
+  for (std::size_t k = 0; k < run.links.size(); ++k) {
+    const CriterionResources resources{nullptr, run.threads};
+    const RunRecordsView pair{run.linkProblems[k], run.options, run.criteria, run.links[k].results,
+                              run.startSeed, resources};
+    Json link = Json::parse(resultsText(pair, io));
+    for (const char* shared : {"program", "completed", "controlFile", "listingFile", "randomSeed",
+                               "transformedParameters", "excludedItems", "warnings"}) {
+      link.erase(shared);
+    }
+    const PlanLink& planLink = run.plan.links[k];
+    Json entry{{"oldForm", names[static_cast<std::size_t>(planLink.oldForm)]},
+               {"newForm", names[static_cast<std::size_t>(planLink.newForm)]}};
+    entry.update(link);
+    links.push_back(entry);
+  }
+  Json cycles = Json::array();
+  for (const std::vector<int>& cycle : run.plan.cycles) {
+    Json methods = Json::object();
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      std::vector<std::optional<LinkingSolution>> constants;
+      for (const LinkOutcome& link : run.links) constants.push_back(link.finals[static_cast<std::size_t>(m)]);
+      const std::optional<LinkingSolution> around = composedAlong(run.plan, cycle, constants);
+      methods[kMethodFields[m]] =
+          around ? Json{{"A", number(around->slope)},
+                        {"B", number(around->intercept)},
+                        {"distance", number(scaleDistance(run.baseGrid, around->slope - 1.0,
+                                                          around->intercept))}}
+                 : Json(nullptr);
+    }
+    cycles.push_back(Json{{"forms", namesOf(cycle)}, {"methods", methods}});
+  }
+  Json results{
+      {"program", identity()},
+      {"completed", true},
+      {"controlFile", io.controlFileName},
+      {"listingFile", io.listingFileName},
+      {"baseForm", names[static_cast<std::size_t>(run.plan.base)]},
+      {"linking", "chain"},
+      {"excludedItems", run.options.excludedItems},
+      {"randomSeed",
+       Json{{"seed", run.startSeed}, {"source", run.options.given.randomSeed ? "RS" : "clock"}}},
+      {"forms", forms},
+      {"links", links},
+      {"cycles", cycles},
+      {"warnings", io.warnings.lines()},
+  };
   return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

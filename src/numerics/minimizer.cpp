@@ -35,6 +35,8 @@ double larger(double current, double term) {
   return term > current ? term : current;
 }
 
+}  // namespace
+
 // Largest over i of |g_i| x max(|x_i|, 1/Sx_i) / max(|f|, typical value).
 double relativeGradient(const Vector2& g, const Vector2& x, double f) {
   double result = 0.0;
@@ -45,6 +47,8 @@ double relativeGradient(const Vector2& g, const Vector2& x, double f) {
   }
   return result;
 }
+
+namespace {
 
 // Hessian by forward differences of the analytic gradient (A5.6.1); the upper
 // triangle is symmetrized, the lower entry keeps its raw value.

@@ -29,6 +29,10 @@ public:
 double standardGradientTolerance();
 double standardStepTolerance();
 
+// What the stopping tests compare with the gradient tolerance: the largest over i of
+// |g_i| x max(|x_i|, 1) / max(|f|, 1); not a number when a term is not.
+double relativeGradient(const Vector2& g, const Vector2& x, double f);
+
 // The larger of the length of x0 and sqrt(2) (scale factors 1): the longest
 // step a minimization from x0 takes.
 double maxStepLengthFor(const Vector2& x0);

@@ -150,6 +150,10 @@ struct Platform {
   const char* curveMemorySetting = nullptr;
   // Physical memory in bytes, 0 when unknown (the kept curves' budget follows it).
   std::size_t physicalMemory = 0;
+  // The console is a terminal: long stages show a progress line in place of their lines.
+  bool consoleIsTerminal = false;
+  // A steady clock in seconds for the progress line's rate; null: none shown.
+  double (*steadySeconds)() = nullptr;
 };
 
 // ---- Implementations over the C library's streams ----

@@ -218,7 +218,8 @@ std::string criterionName(const Criterion& criterion) {
     case ModelKind::PC: model = "Pc"; break;
     case ModelKind::NR: model = "Nr"; break;
     case ModelKind::MC: model = "Mc"; break;
-    case ModelKind::None: model = "None"; break;
+    case ModelKind::None:
+    case ModelKind::MX: model = "None"; break;
   }
   return std::string(model) + (criterion.method == Method::Haebara ? "Haebara" : "StockingLord");
 }

@@ -92,6 +92,30 @@ TEST_P(EveryCriterionWithTargets, KeepsTheScoresAndAsManyPointsAsTheBudgetHolds)
   }
 }
 
+// One direction's scores alone: nothing kept for the other, and every symmetry still gives
+// the bits of curves computed per call.
+TEST_P(EveryCriterionWithTargets, OneDirectionsScoresAloneGiveTheSameBits) {
+  const Method method = GetParam().method;
+  CriterionSetup setup = sampleSetup(GetParam().model);
+  for (criteria::Direction only : {criteria::Direction::NewToOld, criteria::Direction::OldToNew}) {
+    const TargetCurves targets(setup.problem, only);
+    const criteria::Direction other = only == criteria::Direction::NewToOld
+                                          ? criteria::Direction::OldToNew
+                                          : criteria::Direction::NewToOld;
+    ASSERT_NE(targets.held(only), nullptr);
+    EXPECT_EQ(targets.held(only)->keptPoints, 0);
+    EXPECT_EQ(targets.held(only)->scores.size(), 25u);
+    EXPECT_EQ(targets.held(other), nullptr);
+    EXPECT_EQ(targets.bytes(), 25 * sizeof(double));
+    for (Symmetry symmetry : {Symmetry::Both, Symmetry::NewToOld, Symmetry::OldToNew}) {
+      setup.options(method).symmetry = symmetry;
+      expectSameResults(setup, method, CriterionResources{&targets, nullptr}, Vector2{1.2, 0.3},
+                        "only " + std::to_string(static_cast<int>(only)) + ", symmetry " +
+                            std::to_string(static_cast<int>(symmetry)));
+    }
+  }
+}
+
 // Curves kept for one problem must not serve another, even one of the same shape.
 TEST(TargetCurves, CurvesOfAnotherProblemAreNotUsed) {
   const CriterionSetup first = sampleSetup(ModelKind::GR, 3);

@@ -215,7 +215,7 @@ TEST(EquatingRun, TheTextbookExampleGivesItsPrintedEquivalents) {
   EXPECT_NE(listing.find("At raw score 0 the formula gives -0.342808"), std::string::npos);
 }
 
-TEST(EquatingRun, JackknifeErrorsOfBothTablesAgreeWithThePeerReplicates) {
+TEST(EquatingRun, JackknifeErrorsAgreeWithThePeerAndAreTheSameOnOneAndThreeThreads) {
   REQUIRE_FIXTURES(fixtures);
   const auto reference = referenceLines(fixtures + "/kb04_ms.jk.txt");
   std::map<int, std::vector<std::string>> errors;
@@ -289,6 +289,44 @@ TEST(EquatingRun, AFormEquatedToItselfOnAnotherScaleGivesEveryScoreBack) {
   }
 }
 
+// A mixed form equated to itself placed at A = 2, B = -1: every score comes back, each item
+// scored by its own model; a New item without a partner on the Old Form, and an MC item
+// among the others, are refused or kept as the forms say.
+TEST(EquatingRun, AMixedFormEquatedToItselfOnAnotherScaleGivesEveryScoreBack) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.par",
+            "D1 DR 1.0 -0.5 0.2\nG1 GR 1.0 -1.0 0.5\nP1 PC 1.5 -0.5 1.0\n"
+            "D2 DR 1.5 0.25 0.1\nN1 NR -1.0 0.0 1.0 0.0 0.5 -0.5\n");
+  // In another order: DR and GR a / 2 and 2 b - 1, PC steps 2 b - 1, NR a / 2 and c + a / 2.
+  writeFile(folder + "/old.par",
+            "N1 NR -0.5 0.0 0.5 -0.5 0.5 0.0\nD2 DR 0.75 -0.5 0.1\nG1 GR 0.5 -3.0 0.0\n"
+            "D1 DR 0.5 -2.0 0.2\nP1 PC 0.75 -2.0 1.0\n");
+  const std::string control = "MO MX\nNI 5\nNE IS ID new.par\nOL IS ID old.par\nEQ BO HA FI table.tsv\nBY\n";
+  std::string listing;
+  const ProgramRun run = runControlText(folder, control, &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::vector<TableRow> rows = tableRows(readFile(folder + "/table.tsv"));
+  ASSERT_EQ(rows.size(), 9u);  // 0 ... 1 + 2 + 2 + 1 + 2
+  EXPECT_NEAR(value(rows[0].at("A")), 2.0, 1e-5);
+  EXPECT_NEAR(value(rows[0].at("B")), -1.0, 1e-5);
+  for (const TableRow& row : rows) {
+    const double score = std::stod(row.at("score"));
+    SCOPED_TRACE(score);
+    EXPECT_NEAR(value(row.at("true")), score, 1e-5);
+    EXPECT_NEAR(value(row.at("observed")), score, 1e-5);
+  }
+  // Scores below the two DR asymptotes (0.3) follow the line; the note on NR is there.
+  EXPECT_EQ(rows[0].at("rule"), "low");
+  EXPECT_NE(listing.find("NR categories are scored 0 ... K-1"), std::string::npos);
+
+  // An MC item in a mixed form has no scores to equate.
+  writeFile(folder + "/new.par", readFile(folder + "/new.par") + "M1 MC 0.1 0.2 0.3 -0.1 0.2 -0.1 0.5 0.5\n");
+  writeFile(folder + "/old.par", readFile(folder + "/old.par") + "M1 MC 0.1 0.2 0.3 -0.1 0.2 -0.1 0.5 0.5\n");
+  const ProgramRun refused = runControlText(folder, "MO MX\nNI 6\nNE IS ID new.par\nOL IS ID old.par\nEQ TS HA\nBY\n");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.console.find("EQ cannot equate MC items"), std::string::npos) << refused.console;
+}
+
 // Two DR items on each form; option text added before BY.
 const std::string kTwoItems =
     "MO DR NI 3\nNE DI\n1.0 -0.5 0.2\n1.2 0.0 0.1\n0.8 0.6 0.2\n"
@@ -307,6 +345,11 @@ TEST(EquatingRun, RefusalsNameWhatIsWrong) {
       {"synthetic weight above 1", kTwoItems + "EQ OS SW 1.5\nBY\n",
        "so it must be from 0 to 1, but it is 1.5."},
       {"no table word", kTwoItems + "EQ MS\nBY\n", "Check the keyword under the EQ (TS, OS or BO)"},
+      {"a table of more than 100000 rows",
+       withOptions(graded, "CW AL ( 0 1 2 20000 )\nEQ TS"),
+       "EQ gives a row for each raw score, but the New Form's raw scores run from 0 to 120000,"},
+      {"a table file in a folder that does not exist", kTwoItems + "EQ TS FI nodir/table.tsv\nBY\n",
+       "Can't open file < nodir/table.tsv >"},
       {"observed scores with fractional weights", withOptions(graded, "CW AL ( 0 0.5 2 3 )\nEQ OS"),
        "EQ OS counts raw scores, so the category weights must be whole numbers"},
   };

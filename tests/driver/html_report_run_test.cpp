@@ -47,7 +47,10 @@ TEST(HtmlReportRun, ThePageHoldsEverySectionOfTheRun) {
        {"id=\"jackknife\""}, 11},
       // Four replicate clouds besides.
       {"DR with JK", kSixItems + "HR page.html JK BY",
-       {"summary", "tcc", "landscape", "jackknife"}, {}, 15},
+       {"summary", "tcc", "landscape", "jackknife"}, {"id=\"equating\""}, 15},
+      // The conversion chart besides.
+      {"DR with EQ", kSixItems + "HR page.html EQ BO HA SL BY", {"tcc", "equating"},
+       {"id=\"jackknife\""}, 12},
       // No test characteristic curve, one landscape, five item charts.
       {"NR", nominal, {"summary", "parameters", "items", "landscape"},
        {"Test characteristic curves</title>", "id=\"jackknife\""}, 8},

@@ -41,6 +41,25 @@ TEST_F(ProgramTest, OneArgumentAppendsOutToTheListingName) {
   EXPECT_TRUE(fileExists(path("test.inp.out")));
 }
 
+// --help lists every keyword of the control file on a line of its own; --version names
+// the program. Neither reads a control file nor writes a listing.
+TEST_F(ProgramTest, HelpAndVersionAnswerWithoutARun) {
+  ProgramRun help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.console.find("Usage: varnik control_file [listing_file]\n"), std::string::npos) << help.console;
+  for (const char* keyword : {"MO", "NI", "NC", "NE", "OL", "IS", "LC", "DI", "FI", "ID", "FX", "BG", "PS", "CS",
+                              "MT", "GP", "SC", "ST", "IT", "ND", "OD", "CW", "MM", "FS", "SY", "LM", "OP", "FO",
+                              "RS", "RF", "TP", "EX", "JK", "CD", "IG", "EQ", "HR", "JS", "JF", "BY"}) {
+    EXPECT_NE(help.console.find(std::string("\n  ") + keyword + " "), std::string::npos) << keyword;
+  }
+  EXPECT_NE(help.console.find("users_guide.md"), std::string::npos);
+  ProgramRun version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.console, "VARNIK 1.0\n");
+  EXPECT_FALSE(fileExists(path("--help.out")));
+  EXPECT_FALSE(fileExists(path("--version.out")));
+}
+
 TEST_F(ProgramTest, TwoArgumentsNameBothFiles) {
   ProgramRun result = run({"test.inp", "listing.txt"});
   EXPECT_EQ(result.status, 0);

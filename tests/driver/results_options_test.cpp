@@ -461,6 +461,12 @@ TEST(LaterOptionsRun, RefusalsSayWhatIsWrongAndAFailedRunRecordsItAfterRf) {
       {"RF r.json FO r.json", kSameOutputs, true, dr},
       // A grid file named after RF is read, then RF is refused and the file left alone.
       {"RF g.txt OD 2 SE FI g.txt", kSameInputOutput, false, dr},
+      {"LP 0 1", kDataError + "The p of option LP for Haebara must be above 0 and at most 2 (2 is "
+                              "the squared difference), but it is 0.", false, dr},
+      {"LP 1 2.5", kDataError + "The p of option LP for Stocking-Lord must be above 0 and at most 2 "
+                                "(2 is the squared difference), but it is 2.5.", false, dr},
+      {"LP one", kDataError + "Expected a number for the p of option LP for Haebara, but read \"one\"",
+       false, dr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);

@@ -546,7 +546,7 @@ TEST(RunOutcomes, EachInputGetsItsWordStatusAndListingEnd) {
       {"a warning, then an error", "MO DR NI 1 NE FI new.par OL DI 1 0 0 XX BY\n",
        {{"new.par", lines(dr, 2)}}, 1,
        "\n\nData Reading Error!!\n\n\nCheck the option keywords :"
-       "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, or FO, and\nthe relevant input data."
+       "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, FO, RS, RF, TP,\nEX, JK, CD, IG, EQ, HR, JS, LP, or JF, and\nthe relevant input data."
        "\nOr, Check the finish keyword BY",
        "Reading stopped at line 1 of the control file.", {},
        "#0001:   1.000   0.000   0.000\n" + kOneItemLeft, kOneItemLeft + "\n"},

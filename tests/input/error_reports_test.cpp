@@ -17,7 +17,8 @@ namespace {
 
 const std::string kOptionError = kKeywordError +
                                  "\nCheck the option keywords :"
-                                 "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, or FO, and"
+                                 "\nSC, ST, IT, ND, OD, CW, MM, FS, SY, LM, OP, FO, RS, RF, TP,"
+                                 "\nEX, JK, CD, IG, EQ, HR, JS, LP, or JF, and"
                                  "\nthe relevant input data."
                                  "\nOr, Check the finish keyword BY";
 const std::string kSyntax = "\nSyntax Error! Use TO option correctly!\n";

@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, IdentifiedRuns, ::testing::ValuesIn(kCases)
 // A control file and its ID files, and the message the run stops with.
 struct RefusedCase {
   const char* name;
-  const char* control;
+  std::string control;
   const char* newFile;
   const char* oldFile;
   std::string message;
@@ -362,6 +362,8 @@ struct RefusedCase {
 
 const char* const kDrNew = "C1 1 0 0.2\nC2 1.2 0.5 0.1\nN1 0.9 0 0.2\n";
 const char* const kDrOld = "C2 1.1 0.6 0.1\nO1 1 1 0.1\nC1 0.9 0.2 0.2\n";
+// An identifier one character longer than the longest.
+const std::string kOverlongOld = "C2 1.1 0.6 0.1\n" + std::string(256, 'Q') + " 1 1 0.1\n";
 
 TEST(IdentifiedRefusals, EachGetsItsMessage) {
   const std::vector<RefusedCase> cases = {
@@ -390,9 +392,9 @@ TEST(IdentifiedRefusals, EachGetsItsMessage) {
        "Expected a number for value 2 of item C2 on line 2 of the item-parameter file new.par, but "
        "read \"0,5\""},
       {"word that is no identifier", "MO DR NI 2 NE ID new.par OL ID old.par BY", kDrNew,
-       "C2 1.1 0.6 0.1\nitem#1 1 1 0.1\n",
-       "Line 2 of the item-parameter file old.par begins with \"item#1\", which is no item "
-       "identifier:\nan identifier is 1 to 32 letters, digits, '_', '-' or '.'."},
+       kOverlongOld.c_str(),
+       "Line 2 of the item-parameter file old.par begins with \"" + std::string(60, 'Q') + "...\", which is no item "
+       "identifier:\nan identifier is 1 to 255 printable ASCII characters other than white space."},
       // Bytes that show as nothing, or act on the terminal, are named by place and value.
       {"byte-order mark inside the file", "MO DR NI 2 NE ID new.par OL ID old.par BY", kDrNew,
        "C2 1.1 0.6 0.1\n\xEF\xBB\xBFO1 1 1 0.1\n",
@@ -446,10 +448,10 @@ TEST(IdentifiedRefusals, EachGetsItsMessage) {
        "Item C1 of group Q after IG is in group P already: an item belongs to one group at most."},
       {"IG without items", "MO DR NI 2 NE ID new.par OL ID old.par IG P / BY", kDrNew, kDrOld,
        "IG P has no items: give IG a group name, then its items' identifiers, then '/'."},
-      {"IG word that is no identifier", "MO DR NI 2 NE ID new.par OL ID old.par IG P C#1 / BY",
+      {"IG word that is no identifier", "MO DR NI 2 NE ID new.par OL ID old.par IG P " + std::string(256, 'C') + " / BY",
        kDrNew, kDrOld,
-       "The word \"C#1\" after IG is no item identifier:\nan identifier is 1 to 32 letters, digits, "
-       "'_', '-' or '.', and the list ends with '/'."},
+       "The word \"" + std::string(60, 'C') + "...\" after IG is no item identifier:\nan identifier is 1 to 255 "
+       "printable ASCII characters other than white space, and the list ends with '/'."},
       {"IG without its delimiter", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1", kDrNew, kDrOld,
        "Expected an identifier or the delimiter '/' after IG, but the control file ended"},
   };
@@ -552,6 +554,34 @@ TEST(IdentifiedFiles, KeepEachValueAsWritten) {
   const SourceItem& is = fixture.reader.identified().oldFile.items.at(0);
   EXPECT_FALSE(is.layoutLC);
   EXPECT_EQ(is.texts, (std::vector<std::string>{"+1.5", "-.45", "0.0500"}));
+}
+
+// Identifiers as users name items: any printable ASCII word up to 255 characters, matched
+// exactly, named by EX, and written back by TP.
+TEST(IdentifiedFiles, TakeNamesAsUsersWriteThem) {
+  const std::string longest = "ELA_G05_2024_SPRING_FORM_A_ITEM_C01_" + std::string(255 - 36, 'x');
+  ASSERT_EQ(longest.size(), 255u);
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.par", "C:01 1 0 0.2\nQ#3 1.2 0.5 0.1\n" + longest + " 0.9 0 0.2\nq#3 1 1 0.1\n");
+  writeFile(folder + "/old.par", longest + " 0.8 0.1 0.2\nQ#3 1.1 0.6 0.1\nC:01 0.9 0.2 0.2\n");
+  std::string listing;
+  ProgramRun run = runControlText(folder, "MO DR NI 2 NE ID new.par OL ID old.par EX C:01 / TP HA new.tp BY",
+                                  &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  // q#3 differs from Q#3 in case: only in the New file.
+  EXPECT_NE(listing.find("\nIn both files (common)                3"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\n#0001: " + longest + "   0.900   0.000   0.200"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\n#0002: Q#3"), std::string::npos) << listing;
+  const std::string transformed = readFile(folder + "/new.tp");
+  for (const std::string& name : {std::string("C:01 "), std::string("Q#3 "), longest + " ", std::string("q#3 ")}) {
+    EXPECT_NE(transformed.find(name), std::string::npos) << name << "\n" << transformed;
+  }
+  // One character more is refused.
+  writeFile(folder + "/old.par", longest + "y 0.8 0.1 0.2\n");
+  run = runControlText(folder, "MO DR NI 1 NE ID new.par OL ID old.par BY");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.console.find("which is no item identifier:\nan identifier is 1 to 255 printable"), std::string::npos)
+      << run.console;
 }
 
 }  // namespace

@@ -25,6 +25,15 @@ TEST(OptionEchoTest, EachOptionEchoesOnItsOwnLineAndTheRunGoesOn) {
   const std::vector<Case> cases = {
       {kDrItems, kDrLastItem, "BY", "\n\nBY", ""},
       {kDrItems, kDrLastItem, "SC 1.0 BY", "\n\nSC 1\nBY", ""},
+      // A comment runs to its line's end (BY there is part of it) and counts as no option.
+      {kDrItems, kDrLastItem, "// D as calibrated, not BY\nSC 1.0 //logistic\n//\nBY",
+       "\n\n// D as calibrated, not BY\nSC 1\n//logistic\n//\nBY", ""},
+      {kDrItems, kDrLastItem,
+       "SC 1 SC 1 SC 1 SC 1 SC 1 SC 1\n// twelve options around a comment\nSC 1 SC 1 SC 1 SC 1 SC 1 SC 2\r\nBY",
+       // The section ends after the twelfth option: BY is not read, so not echoed.
+       "\n\nSC 1\nSC 1\nSC 1\nSC 1\nSC 1\nSC 1\n// twelve options around a comment\nSC 1\nSC 1\nSC 1\nSC 1\nSC "
+       "1\nSC 2\n\n===",
+       ""},
       {kDrItems, kDrLastItem, "ST 1.1 -0.2 it 30 BY", "\n\nST 1.1 -0.2\nIT 30\nBY", ""},
       {kDrItems, kDrLastItem, "FS DO NO SY BI ON OP BY", "\n\nFS DO NO\nSY BI ON\nOP\nBY", ""},
       {kDrItems, kDrLastItem, "LM 1 0 / 2000 0.5 0.001 NO BY",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/item_blocks.h"
+#include "core/model_facts.h"
 #include "linking/local_minima_internal.h"
 #include "numerics/minimizer.h"
 #include "support/run_harness.h"
@@ -113,7 +114,7 @@ struct SearchSetup {
 
   // With scripted draws and minimizations.
   void run(ScriptedDraws& draws, ScriptedMinimizer& minimizer) {
-    results.search = runSearch(problem.model, options, results.first, io, threads,
+    results.search = runSearch(modelFacts(problem.model).hasStockingLord, options, results.first, io, threads,
                                [&draws] { return draws(); },
                                [&minimizer](SearchMethod method, const Vector2& x0, double step) {
                                  return minimizer(method, x0, step);

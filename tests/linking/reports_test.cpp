@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/model_facts.h"
 #include "support/listing_parser.h"
 
 namespace varnik {
@@ -21,7 +22,7 @@ struct ReportRun {
     varnik::listOptions(problem, options, criteria, listing);
   }
   void listFinalSummary(TextOutput* finalFile = nullptr) {
-    varnik::listFinalSummary(problem.model, results, listing, finalFile);
+    varnik::listFinalSummary(modelFacts(problem.model).hasStockingLord, results, listing, finalFile);
   }
   const std::string& text() const { return listing.text(); }
 };

@@ -72,7 +72,8 @@ std::vector<double> expectedValues(const LinkingProblem& p, double A, double B) 
         }
         break;
       }
-      case ModelKind::None: break;
+      case ModelKind::None:
+      case ModelKind::MX: break;
     }
   }
   return v;
