@@ -186,9 +186,25 @@ Json transformedJson(const RunRecordsView& run) {
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const std::string& name = run.options.transformedFileNames[static_cast<std::size_t>(m)];
     if (name.empty()) continue;
-    files.push_back(Json{{"method", kMethodKeywords[m]},
-                         {"file", name},
-                         {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}});
+    Json record{{"method", kMethodKeywords[m]},
+                {"file", name},
+                {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}};
+    const RunOptions::TransformedWords& words = run.options.transformedWords[static_cast<std::size_t>(m)];
+    if (words.exact || words.csv) {
+      // With RT or CS: the transformed items themselves.
+      record["exact"] = words.exact;
+      record["csv"] = words.csv;
+      Json items = Json::array();
+      for (const TransformedItem& item : run.results.transformedItems[static_cast<std::size_t>(m)]) {
+        Json values = Json::array();
+        for (double value : item.values) values.push_back(number(value));
+        items.push_back(Json{{"identifier", item.identifier.empty() ? Json(nullptr) : Json(item.identifier)},
+                             {"model", modelFacts(item.model).keyword},
+                             {"values", values}});
+      }
+      record["items"] = items;
+    }
+    files.push_back(record);
   }
   return files;
 }
