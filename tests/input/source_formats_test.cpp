@@ -97,6 +97,10 @@ const char* const kPcOld = "P1 0.9 -0.2 0.9\nP2 0.45 0.3 1.3\n";
 const char* const kNrId = "N1 0 1.5 2 0 1 0\nN2 0 1.25 2 0 0.5 -0.5\n";
 const char* const kNrOld = "N1 0 1.25 2.25 0 1 0.5\nN2 0 1 1.5 0 0.75 -0.5\n";
 
+// MX: the DR and GR items above, each line naming its model.
+const char* const kMxId = "Q1 DR 1 0.5 0.2\nQ2 DR 0.75 -1 0.25\nG1 GR 1 -1 0 1.5\nG2 GR 0.5 -0.5 0.5 1\n";
+const char* const kMxOld = "Q1 DR 0.9 0.8 0.2\nQ2 DR 0.7 -0.75 0.25\nG1 GR 0.9 -0.7 0.3 1.8\nG2 GR 0.45 -0.2 0.9 1.3\n";
+
 std::vector<EquivalentCase> equivalentCases() {
   return {
       // flexMIRT 3PL: logit(0.2) = ln 0.25, logit(0.25) = ln(1/3); Q3 a 2PL (graded, 2 categories).
@@ -165,6 +169,17 @@ std::vector<EquivalentCase> equivalentCases() {
       {"FX NR", "MO NR NI 2 NC AL 3", "", "FX",
        "1\tN1\t1\t1\t3\t3\t0\t1\t0.5\t1\t0\t0\t1\n1\tN2\t1\t1\t3\t3\t0\t1\t0.25\t1\t0\t-0.25\t0.75\n", kNrId,
        kNrOld},
+      // MO MX: a flexMIRT file and a mirt CSV (quoted names, NA cells) of the same 3PL and
+      // graded items, each in D = 1, against MX ID lines in D = 2.
+      {"FX MX", "MO MX NI 4", "SC 2", "FX",
+       "1\tQ1\t1\t1\t1\t2\t-1.3862943611198906\t-1\t2\n1\tQ2\t1\t1\t1\t2\t-1.0986122886681098\t1.5\t1.5\n"
+       "1\tG1\t1\t1\t2\t4\t2\t0\t-3\t2\n1\tG2\t1\t1\t2\t4\t0.5\t-0.5\t-1\t1\n",
+       kMxId, kMxOld},
+      {"CS MX", "MO MX NI 4", "SC 2", "CS",
+       "\"\",\"a\",\"b\",\"g\",\"u\",\"b1\",\"b2\",\"b3\",\"model\"\n\"Q1\",2,0.5,0.2,1,NA,NA,NA,\"3PL\"\n"
+       "\"Q2\",1.5,-1,0.25,1,NA,NA,NA,\"3PL\"\n\"G1\",2,NA,NA,NA,-1,0,1.5,\"graded\"\n"
+       "\"G2\",1,NA,NA,NA,-0.5,0.5,1,\"graded\"\n",
+       kMxId, kMxOld},
       {"CS NR", "MO NR NI 2 NC AL 3", "", "CS", "\"\",a1,a2,a3,c1,c2,c3\nN1,0,1.5,2,0,1,0\nN2,0,1.25,2,0,0.5,-0.5\n",
        kNrId, kNrOld},
   };
@@ -177,9 +192,9 @@ TEST(SourceFormats, GiveTheSolutionsOfTheSameItemsAsIdLines) {
     writeFile(folder + "/source.txt", c.source);
     writeFile(folder + "/new.id", c.asId);
     writeFile(folder + "/old.id", c.oldId);
-    // GR and PC blocks name their layout; FX and CS give IS values.
+    // GR, PC and MX blocks name their layout; FX and CS give IS values.
     const std::string model(c.control, 5);
-    const std::string layout = model == "MO GR" || model == "MO PC" ? "IS " : "";
+    const std::string layout = model == "MO GR" || model == "MO PC" || model == "MO MX" ? "IS " : "";
     const std::string tail = "\nOL " + layout + "ID old.id\n" + std::string(c.options) + " RF run.json BY\n";
     std::string listing;
     ProgramRun source = runControlText(folder, std::string(c.control) + "\nNE " + layout +
@@ -200,6 +215,17 @@ TEST(SourceFormats, GiveTheSolutionsOfTheSameItemsAsIdLines) {
     if (c.metricSource != nullptr) {
       EXPECT_EQ(file["metricSource"], c.metricSource);
       EXPECT_EQ(file["slopeFactor"].get<double>(), c.slopeFactor);
+      // The listing says the same, one line each.
+      const std::string source = c.metricSource;
+      const std::string metric = source == "format" ? "\n  Metric: slopes in D = 1, as the format writes them"
+                                 : source == "MT"   ? "\n  Metric: slopes in D = 1, as MT states"
+                                                    : "\n  Metric: slopes in D = 1.7, the program's default, assumed";
+      EXPECT_NE(listing.find(metric), std::string::npos) << listing;
+      const std::string conversion = c.slopeFactor == 1.0 ? "\n  Conversion: none, the run's D (SC) is 1.7 as well"
+                                     : c.slopeFactor == 0.5
+                                         ? "\n  Conversion: DR, GR and PC slopes times 1 / 2 = 0.500000 for the run's D (SC)"
+                                         : "\n  Conversion: DR, GR and PC slopes times 1 / 0.5 = 2.000000 for the run's D (SC)";
+      EXPECT_NE(listing.find(conversion), std::string::npos) << listing;
     }
     EXPECT_NE(listing.find("\n  Format: " + std::string(c.word, 2) + " "), std::string::npos) << listing;
   }
