@@ -138,9 +138,54 @@ LinkingProblem makeProblem(ModelKind model, bool exact = false) {
   return p;
 }
 
+// The mixed problem: the DR problem's 60 items, then the first kMixedGraded items of the
+// GR problem, a block each.
+constexpr int kMixedGraded = 20;
+
+LinkingProblem gradedPart() {
+  LinkingProblem p = makeProblem(ModelKind::GR);
+  p.itemCount = kMixedGraded;
+  return p;
+}
+
+LinkingProblem makeMixedProblem() {
+  const LinkingProblem dr = makeProblem(ModelKind::DR);
+  const LinkingProblem gr = gradedPart();
+  LinkingProblem p = dr;
+  p.model = ModelKind::MX;
+  p.itemCount = dr.itemCount + gr.itemCount;
+  p.maxCategories = gr.maxCategories;
+  p.categoryCount.insert(p.categoryCount.end(), gr.categoryCount.begin(),
+                         gr.categoryCount.begin() + gr.itemCount);
+  const std::size_t rows = static_cast<std::size_t>(gr.itemCount) * static_cast<std::size_t>(gr.maxCategories);
+  for (Form* form : {&p.newForm, &p.oldForm}) {
+    const Form& from = form == &p.newForm ? gr.newForm : gr.oldForm;
+    form->a.insert(form->a.end(), from.a.begin(), from.a.begin() + gr.itemCount);
+    form->b.insert(form->b.end(), from.b.begin(), from.b.begin() + static_cast<std::ptrdiff_t>(rows));
+  }
+  // The DR items' rows in b carry no weights.
+  p.categoryWeights.assign(dr.newForm.b.size(), 0.0f);
+  p.categoryWeights.insert(p.categoryWeights.end(), gr.categoryWeights.begin(),
+                           gr.categoryWeights.begin() + static_cast<std::ptrdiff_t>(rows));
+  std::vector<ItemBlock> blocks = {dr.newForm.blocks.at(0), gr.newForm.blocks.at(0)};
+  blocks[1].firstItem = dr.itemCount;
+  blocks[1].itemCount = gr.itemCount;
+  packBlocks(blocks);
+  p.newForm.blocks = blocks;
+  p.oldForm.blocks = blocks;
+  return p;
+}
+
 // The arguments of the exponentials a call of the method makes at x: the placed curves
 // of each direction in use, per grid point, in the order the criteria take them.
 std::vector<double> exponentArguments(const LinkingProblem& p, Method method, const Vector2& x) {
+  if (p.model == ModelKind::MX) {
+    // The mixed problem's parts, one after the other: the same exponentials.
+    std::vector<double> z = exponentArguments(makeProblem(ModelKind::DR), method, x);
+    const std::vector<double> graded = exponentArguments(gradedPart(), method, x);
+    z.insert(z.end(), graded.begin(), graded.end());
+    return z;
+  }
   const double A = x[0];
   const double B = x[1];
   const double D = p.scaleConstant;
@@ -204,14 +249,14 @@ const char* modelName(ModelKind model) {
     case ModelKind::PC: return "PC";
     case ModelKind::NR: return "NR";
     case ModelKind::MC: return "MC";
-    case ModelKind::None:
-    case ModelKind::MX: break;
+    case ModelKind::MX: return "MX";
+    case ModelKind::None: break;
   }
   return "none";
 }
 
 void criterionCall(benchmark::State& state, ModelKind model, Method method, Call call) {
-  const LinkingProblem problem = makeProblem(model);
+  const LinkingProblem problem = model == ModelKind::MX ? makeMixedProblem() : makeProblem(model);
   const TargetCurves targets(problem);
   // The run's default options of the method.
   const CriterionOptions options = CriteriaOptions{}.of(method);
@@ -272,7 +317,8 @@ void registerCriterionBenchmarks() {
   } criteria[] = {{ModelKind::DR, Method::Haebara}, {ModelKind::DR, Method::StockingLord},
                   {ModelKind::GR, Method::Haebara}, {ModelKind::GR, Method::StockingLord},
                   {ModelKind::PC, Method::Haebara}, {ModelKind::PC, Method::StockingLord},
-                  {ModelKind::NR, Method::Haebara}, {ModelKind::MC, Method::Haebara}};
+                  {ModelKind::NR, Method::Haebara}, {ModelKind::MC, Method::Haebara},
+                  {ModelKind::MX, Method::Haebara}, {ModelKind::MX, Method::StockingLord}};
   for (const auto& c : criteria) {
     for (Call call : {Call::Exponentials, Call::Value, Call::Gradient, Call::Both,
                       Call::ValueComputedTargets}) {
@@ -630,6 +676,29 @@ public:
       };
       std::printf("%-26s %10.2f %10.2f %10.2f %16.2f\n", stem.substr(10).c_str(), ratio("value"),
                   ratio("gradient"), ratio("value+gradient"), ratio("value, targets per call"));
+    }
+    printMixedExpectation();
+  }
+
+  // The mixed problem's ratio expected from its parts: the DR and GR ratios weighted by
+  // the exponentials each part makes (60 DR items, 20 GR items of 4 boundaries).
+  void printMixedExpectation() const {
+    const double drShare = 60.0 / (60.0 + 20.0 * (kCategories - 1));
+    for (const char* method : {"Haebara", "StockingLord"}) {
+      const auto ratioOf = [&](const char* model, const char* call) {
+        const std::string stem = std::string("criterion/") + model + "/" + method;
+        const auto bare = times_.find(stem + "/bare exp loop");
+        const auto found = times_.find(stem + "/" + call);
+        if (bare == times_.end() || found == times_.end() || bare->second <= 0.0) return 0.0;
+        return found->second / bare->second;
+      };
+      if (ratioOf("MX", "value") == 0.0) continue;
+      std::printf("%-26s", ("MX/" + std::string(method) + " from DR, GR").c_str());
+      for (const char* call : {"value", "gradient", "value+gradient", "value, targets per call"}) {
+        const double expected = drShare * ratioOf("DR", call) + (1.0 - drShare) * ratioOf("GR", call);
+        std::printf(std::string(call).size() > 15 ? " %16.2f" : " %10.2f", expected);
+      }
+      std::printf("\n");
     }
   }
 

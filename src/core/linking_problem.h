@@ -39,6 +39,10 @@ struct Form {
   std::vector<float> a;
   std::vector<float> b;
   std::vector<float> c;
+  // The whole New Form of a run with identifiers (what TP writes): per item, beside each
+  // value in the order an ID line gives them, the text the stored float was read from, or
+  // "" when the reader computed or converted it. Empty otherwise.
+  std::vector<std::vector<std::string>> valueTexts;
 };
 
 struct AbilityGrid {

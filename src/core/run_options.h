@@ -122,6 +122,14 @@ struct RunOptions {
   std::string resultsFileName;  // RF name
   // TP method name: by LinkingMethod, empty for a method without TP.
   std::array<std::string, kLinkingMethodCount> transformedFileNames;
+  // The words after a TP file name: RT writes each value the transformation leaves as it
+  // was read and every other value in the shortest form that reads back to its double;
+  // CS writes a CSV table with a header row (exactly so, too).
+  struct TransformedWords {
+    bool exact = false;  // RT
+    bool csv = false;    // CS
+  };
+  std::array<TransformedWords, kLinkingMethodCount> transformedWords{};
   std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file
   // IG name id id ... /: common items the jackknife leaves out together, one group per
   // IG in the order given; an item in no group is left out alone.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/linking_problem.h"
+
 namespace varnik {
 
 struct LinkingSolution {
@@ -148,6 +150,14 @@ struct CurveDifferences {
   std::vector<std::string> notes;
 };
 
+// One item of a transformed New Form as TP wrote it: identifier ("" without ID blocks),
+// model and its values in the order the file gives them.
+struct TransformedItem {
+  std::string identifier;
+  ModelKind model = ModelKind::None;
+  std::vector<double> values;
+};
+
 struct RunResults {
   MomentSolutions moments;
   FirstSolutions first;
@@ -155,6 +165,8 @@ struct RunResults {
   SearchDetails searchDetails;            // set with search
   // Option TP: the methods whose file was written, in the order MM, MS, HA, SL.
   std::array<bool, 4> transformedWritten{};
+  // The items of each file written with RT or CS, for the results file; empty otherwise.
+  std::array<std::vector<TransformedItem>, 4> transformedItems;
   std::optional<JackknifeResults> jackknife;  // set with JK
   std::optional<CurveDifferences> curveDifferences;  // set with CD
 };

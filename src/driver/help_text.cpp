@@ -47,10 +47,10 @@ std::string helpText() {
       part = entry.part;
       first = false;
     }
-    std::snprintf(line, sizeof line, "  %-2s %-20s %s\n", entry.keyword, entry.data, entry.meaning);
+    std::snprintf(line, sizeof line, "  %-2s %-22s %s\n", entry.keyword, entry.data, entry.meaning);
     text += line;
   }
-  text += "\nIn the option section a word beginning with // starts a comment to the end of its line.\n"
+  text += "\nIn the option section a word beginning with // starts a comment to the end of\nits line.\n"
           "The user's guide: docs/users_guide.md in the source, installed as\n"
           "  " VARNIK_GUIDE_PATH "\n";
   return text;

@@ -100,7 +100,8 @@ void curves(const ScoredItem& item, double D, double theta, double* p, double* d
     case ModelKind::PC:
     case ModelKind::NR: softmax(item, D, theta, p, dp); return;
     case ModelKind::MC:
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
 }
 
@@ -146,7 +147,8 @@ double itemLimit(const ScoredItem& item, double D, int sign) {
     case ModelKind::PC:
     case ModelKind::NR: return softmaxLimit(item, D, sign);
     case ModelKind::MC:
-    case ModelKind::None: break;
+    case ModelKind::None:
+    case ModelKind::MX: break;
   }
   return 0.0;
 }

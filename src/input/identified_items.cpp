@@ -568,6 +568,13 @@ std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, 
   return stored;
 }
 
+std::vector<std::string> storedTexts(const SourceItem& item, const SourceFile& file, float runScale) {
+  const bool scaledSlope = modelFacts(item.model).usesScaleConstant && slopeFactor(file, runScale) != 1.0;
+  std::vector<std::string> texts = item.texts;
+  if (scaledSlope && !texts.empty()) texts[0].clear();
+  return texts;
+}
+
 void readExcludedItems(InputReader& reader, RunOptions& options) {
   const IdentifiedItems& identified = reader.identified();
   if (!identified.used) {

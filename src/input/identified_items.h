@@ -34,6 +34,8 @@ double slopeFactor(const SourceFile& file, float runScale);
 // number rounded once to a float, as an ID line's value; a slope the run's D converts,
 // and every computed value, is formed in double and rounded once.
 std::vector<float> storedValues(const SourceItem& item, const SourceFile& file, float runScale);
+// Beside each stored value: the text it was read from, or "" where storedValues computed it.
+std::vector<std::string> storedTexts(const SourceItem& item, const SourceFile& file, float runScale);
 
 // The models of the items common to both files (before EX), in the Old file's order.
 std::vector<ModelKind> commonModels(const IdentifiedItems& identified);

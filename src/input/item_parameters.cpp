@@ -697,6 +697,7 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
     ItemReader values(reader, block, j + 1, kRowBreak, &stored);
     values.setPlace(identifiedItemPlace(item, file.name));
     readItem(whole, unseen, form, values, j, block.layoutLC);
+    form.valueTexts.push_back(storedTexts(item, file, problem.scaleConstant));
   }
 }
 

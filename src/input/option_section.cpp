@@ -439,6 +439,26 @@ private:
     listing_.print(" %s", name.c_str());
     options_.given.transformed = true;
     checkLaterOutputName(name);
+    // RT and CS after the name, in either order; any other word begins the next option.
+    RunOptions::TransformedWords& words = options_.transformedWords[static_cast<std::size_t>(index)];
+    words = RunOptions::TransformedWords{};
+    for (;;) {
+      std::string word = nextWord();
+      const std::string keyword = word.size() == 2 ? keywordOf(word) : "";
+      if (keyword == "RT" && !words.exact) {
+        words.exact = true;
+      } else if (keyword == "CS" && !words.csv) {
+        if (problem_.model == ModelKind::MC) {
+          failDataReading("TP " + method + " " + name + " CS writes the columns the CSV reader (CS) takes, "
+                          "and it has no MC items: leave CS out for MC.");
+        }
+        words.csv = true;
+      } else {
+        pushBack(std::move(word));
+        break;
+      }
+      listing_.print(" %s", keyword.c_str());
+    }
   }
 
   // False for a keyword that names no option.

@@ -186,9 +186,25 @@ Json transformedJson(const RunRecordsView& run) {
   for (int m = 0; m < kLinkingMethodCount; ++m) {
     const std::string& name = run.options.transformedFileNames[static_cast<std::size_t>(m)];
     if (name.empty()) continue;
-    files.push_back(Json{{"method", kMethodKeywords[m]},
-                         {"file", name},
-                         {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}});
+    Json record{{"method", kMethodKeywords[m]},
+                {"file", name},
+                {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}};
+    const RunOptions::TransformedWords& words = run.options.transformedWords[static_cast<std::size_t>(m)];
+    if (words.exact || words.csv) {
+      // With RT or CS: the transformed items themselves.
+      record["exact"] = words.exact;
+      record["csv"] = words.csv;
+      Json items = Json::array();
+      for (const TransformedItem& item : run.results.transformedItems[static_cast<std::size_t>(m)]) {
+        Json values = Json::array();
+        for (double value : item.values) values.push_back(number(value));
+        items.push_back(Json{{"identifier", item.identifier.empty() ? Json(nullptr) : Json(item.identifier)},
+                             {"model", modelFacts(item.model).keyword},
+                             {"values", values}});
+      }
+      record["items"] = items;
+    }
+    files.push_back(record);
   }
   return files;
 }
@@ -431,6 +447,26 @@ std::string resultsText(const RunRecordsView& run, const IoContext& io) {
       {"search", searchJson(run)},
       {"transformedParameters", transformedJson(run)},
   };
+  if (problem.model == ModelKind::MX) {
+    // A mixed run: each linked item's model (and its categories, DR items none), and how
+    // many items of each model are linked.
+    Json models = Json::array();
+    Json counts = Json::array();
+    Json perModel = Json::object();
+    for (const ItemBlock& block : blocksOf(problem)) {
+      const ModelFacts& own = modelFacts(block.model);
+      for (int i = 0; i < block.itemCount; ++i) {
+        models.push_back(own.keyword);
+        const int categories = problem.categoryCount[static_cast<std::size_t>(block.firstItem + i)];
+        counts.push_back(own.readsCategoryCounts ? Json(categories) : Json(nullptr));
+      }
+      const int before = perModel.contains(own.keyword) ? perModel[own.keyword].get<int>() : 0;
+      perModel[own.keyword] = before + block.itemCount;
+    }
+    results["itemModels"] = models;
+    results["categoryCounts"] = counts;
+    results["models"] = perModel;
+  }
   // Only with JK, so that a file without it stays as it was; before the warnings, which
   // close every file.
   if (!run.options.sourceFiles.empty()) {

@@ -25,8 +25,16 @@ std::optional<LinkingSolution> finalSolution(bool stockingLord, const RunResults
 // the forms by: slopes a / A; DR, GR and PC locations A b + B (LC: the location
 // A b + B and the category values A c); NR and MC intercepts b - B a / A; the DR
 // asymptote and the MC values d stay.
-std::string transformedParameterText(const LinkingProblem& problem,
-                                     const LinkingSolution& solution);
+// The words after the file name change how values are written: RT writes each value the
+// transformation leaves unchanged as its text was read (when known) and every other value
+// in the shortest form that reads back to the computed double; CS writes a CSV table
+// (identifier, model, then the CSV reader's columns in the IS form, NA where an item has
+// no value) exactly so, in the run's metric.
+std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution,
+                                     const RunOptions::TransformedWords& words = {});
+
+// The transformed items, values as the file (without CS) gives them, in double.
+std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, const LinkingSolution& solution);
 
 // Writes each file asked for with TP (into the I/O context's result files, published
 // when the run completes) and says in the listing which were written; a method that

@@ -42,7 +42,7 @@ TEST(Examples, EachRunsAndRecoversTheTransformation) {
   const Case cases[] = {{"dr_example.inp", true},  {"gr_example.inp", true},
                         {"pc_example.inp", true},  {"nr_example.inp", false},
                         {"mc_example.inp", false}, {"options_example.inp", true},
-                        {"id_example.inp", true}};
+                        {"id_example.inp", true},  {"mixed_example.inp", true}};
   const std::string folder = copyExamples();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

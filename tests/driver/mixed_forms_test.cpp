@@ -89,6 +89,9 @@ TEST(MixedFixtures, SolutionsAgreeWithTheReferences) {
     EXPECT_NEAR(method["A"].get<double>(), reference.slope, tolerance);
     EXPECT_NEAR(method["B"].get<double>(), reference.intercept, tolerance);
   }
+  // The counts of each model, as the fixtures' notes give them.
+  EXPECT_EQ(results.at("mixed_3pl_pc_nr")["models"], Json::parse(R"({"DR": 12, "NR": 4, "PC": 3})"));
+  EXPECT_EQ(results.at("mixed_3pl_gr_pc")["models"], Json::parse(R"({"DR": 14, "GR": 4, "PC": 4})"));
   // Nominal items in the linking: no Stocking-Lord, and the listing says why.
   EXPECT_FALSE(results.at("mixed_3pl_pc_nr")["methods"]["stockingLord"]["applied"].get<bool>());
   EXPECT_TRUE(contains(readFile(folder + "/mixed_3pl_pc_nr.inp.out"),
@@ -154,6 +157,29 @@ TEST(MixedRuns, OneModelGivesTheSingleModelRunBitForBit) {
       EXPECT_EQ(results[key], expected[key]) << key;
     }
   }
+}
+
+// TP writes every item of the New file as "identifier MODEL values", each by its own
+// model's rule; NE ID reads it back, and linked to the Old Form it needs no transformation.
+TEST(MixedRuns, TransformedNewFormReadsBackOnTheOldScale) {
+  const std::string folder = makeTempFolder();
+  for (const char* file : {"mixed_new.par", "mixed_old.par"}) {
+    writeFile(folder + "/" + file, exampleFile(file));
+  }
+  const std::string control = "MO MX\nNI 14\nNE ID mixed_new.par\nOL ID mixed_old.par\n";
+  ASSERT_EQ(runControlText(folder, control + "TP HA tp.par\nBY\n", nullptr, "tp.inp").status, 0);
+  const std::string transformed = readFile(folder + "/tp.par");
+  EXPECT_TRUE(contains(transformed, "\nM09 DR ")) << transformed;  // in the New file only
+  EXPECT_TRUE(contains(transformed, "G03 GR ")) << transformed;
+  EXPECT_TRUE(contains(transformed, "P02 PC ")) << transformed;
+  const ProgramRun run = runControlText(
+      folder, "MO MX\nNI 14\nNE ID tp.par\nOL ID mixed_old.par\nRF again.json\nBY\n", nullptr,
+      "again.inp");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const Json haebara = Json::parse(readFile(folder + "/again.json"))["methods"]["haebara"];
+  // The identity, within where the minimizer's termination tests let it stop.
+  EXPECT_NEAR(haebara["A"].get<double>(), 1.0, kCurveAgreement);
+  EXPECT_NEAR(haebara["B"].get<double>(), 0.0, kCurveAgreement);
 }
 
 // Bad mixed input: a clear message, exit 1, and the listing kept with the message.

@@ -10,11 +10,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "input/identified_items.h"
+#include "linking/transformed_parameters.h"
 #include "input/reader_fixture.h"
 #include "support/run_harness.h"
 
@@ -94,6 +97,10 @@ const char* const kPcOld = "P1 0.9 -0.2 0.9\nP2 0.45 0.3 1.3\n";
 const char* const kNrId = "N1 0 1.5 2 0 1 0\nN2 0 1.25 2 0 0.5 -0.5\n";
 const char* const kNrOld = "N1 0 1.25 2.25 0 1 0.5\nN2 0 1 1.5 0 0.75 -0.5\n";
 
+// MX: the DR and GR items above, each line naming its model.
+const char* const kMxId = "Q1 DR 1 0.5 0.2\nQ2 DR 0.75 -1 0.25\nG1 GR 1 -1 0 1.5\nG2 GR 0.5 -0.5 0.5 1\n";
+const char* const kMxOld = "Q1 DR 0.9 0.8 0.2\nQ2 DR 0.7 -0.75 0.25\nG1 GR 0.9 -0.7 0.3 1.8\nG2 GR 0.45 -0.2 0.9 1.3\n";
+
 std::vector<EquivalentCase> equivalentCases() {
   return {
       // flexMIRT 3PL: logit(0.2) = ln 0.25, logit(0.25) = ln(1/3); Q3 a 2PL (graded, 2 categories).
@@ -162,6 +169,17 @@ std::vector<EquivalentCase> equivalentCases() {
       {"FX NR", "MO NR NI 2 NC AL 3", "", "FX",
        "1\tN1\t1\t1\t3\t3\t0\t1\t0.5\t1\t0\t0\t1\n1\tN2\t1\t1\t3\t3\t0\t1\t0.25\t1\t0\t-0.25\t0.75\n", kNrId,
        kNrOld},
+      // MO MX: a flexMIRT file and a mirt CSV (quoted names, NA cells) of the same 3PL and
+      // graded items, each in D = 1, against MX ID lines in D = 2.
+      {"FX MX", "MO MX NI 4", "SC 2", "FX",
+       "1\tQ1\t1\t1\t1\t2\t-1.3862943611198906\t-1\t2\n1\tQ2\t1\t1\t1\t2\t-1.0986122886681098\t1.5\t1.5\n"
+       "1\tG1\t1\t1\t2\t4\t2\t0\t-3\t2\n1\tG2\t1\t1\t2\t4\t0.5\t-0.5\t-1\t1\n",
+       kMxId, kMxOld},
+      {"CS MX", "MO MX NI 4", "SC 2", "CS",
+       "\"\",\"a\",\"b\",\"g\",\"u\",\"b1\",\"b2\",\"b3\",\"model\"\n\"Q1\",2,0.5,0.2,1,NA,NA,NA,\"3PL\"\n"
+       "\"Q2\",1.5,-1,0.25,1,NA,NA,NA,\"3PL\"\n\"G1\",2,NA,NA,NA,-1,0,1.5,\"graded\"\n"
+       "\"G2\",1,NA,NA,NA,-0.5,0.5,1,\"graded\"\n",
+       kMxId, kMxOld},
       {"CS NR", "MO NR NI 2 NC AL 3", "", "CS", "\"\",a1,a2,a3,c1,c2,c3\nN1,0,1.5,2,0,1,0\nN2,0,1.25,2,0,0.5,-0.5\n",
        kNrId, kNrOld},
   };
@@ -174,9 +192,9 @@ TEST(SourceFormats, GiveTheSolutionsOfTheSameItemsAsIdLines) {
     writeFile(folder + "/source.txt", c.source);
     writeFile(folder + "/new.id", c.asId);
     writeFile(folder + "/old.id", c.oldId);
-    // GR and PC blocks name their layout; FX and CS give IS values.
+    // GR, PC and MX blocks name their layout; FX and CS give IS values.
     const std::string model(c.control, 5);
-    const std::string layout = model == "MO GR" || model == "MO PC" ? "IS " : "";
+    const std::string layout = model == "MO GR" || model == "MO PC" || model == "MO MX" ? "IS " : "";
     const std::string tail = "\nOL " + layout + "ID old.id\n" + std::string(c.options) + " RF run.json BY\n";
     std::string listing;
     ProgramRun source = runControlText(folder, std::string(c.control) + "\nNE " + layout +
@@ -278,6 +296,230 @@ TEST(SourceFormats, ParscaleBlocksWrapAndBoundariesIncrease) {
   for (const SourceItem& item : items) {
     // b - c_1 = 0.5 - 0.75, b - c_2 = 0.5 + 0.75.
     EXPECT_EQ(item.values, (std::vector<double>{1.0, -0.25, 1.25}));
+  }
+}
+
+// An item's curve as its file defines it, in slope-intercept terms worked out by hand from
+// the file's own parameterization and metric: DR g + (1 - g) / (1 + exp(-(s_0 theta + t_0)));
+// GR the boundary curves 1 / (1 + exp(-(s_0 theta + t_k))); PC and NR the categories
+// exp(s_k theta + t_k) / sum.
+struct FileCurve {
+  ModelKind model;
+  double g;
+  std::vector<double> s;
+  std::vector<double> t;
+};
+
+double logistic(double z) { return 1.0 / (1.0 + std::exp(-z)); }
+
+std::vector<double> fileCurve(const FileCurve& curve, double theta) {
+  std::vector<double> p;
+  if (curve.model == ModelKind::DR) {
+    p.push_back(curve.g + (1.0 - curve.g) * logistic(curve.s[0] * theta + curve.t[0]));
+  } else if (curve.model == ModelKind::GR) {
+    for (double t : curve.t) p.push_back(logistic(curve.s[0] * theta + t));
+  } else {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < curve.t.size(); ++k) {
+      p.push_back(std::exp(curve.s[k] * theta + curve.t[k]));
+      sum += p.back();
+    }
+    for (double& value : p) value /= sum;
+  }
+  return p;
+}
+
+// The same curve from the stored values in VARNIK's parameterization (IS layout) and D.
+std::vector<double> storedCurve(ModelKind model, const std::vector<float>& v, double d, double theta) {
+  std::vector<double> p;
+  if (model == ModelKind::DR) {
+    p.push_back(v[2] + (1.0 - v[2]) * logistic(d * v[0] * (theta - v[1])));
+  } else if (model == ModelKind::GR) {
+    for (std::size_t k = 1; k < v.size(); ++k) p.push_back(logistic(d * v[0] * (theta - v[k])));
+  } else if (model == ModelKind::PC) {
+    std::vector<double> exponent{0.0};
+    for (std::size_t k = 1; k < v.size(); ++k) exponent.push_back(exponent.back() + d * v[0] * (theta - v[k]));
+    double sum = 0.0;
+    for (double e : exponent) sum += std::exp(e);
+    for (double e : exponent) p.push_back(std::exp(e) / sum);
+  } else {
+    const std::size_t k = v.size() / 2;
+    double sum = 0.0;
+    for (std::size_t c = 0; c < k; ++c) sum += std::exp(v[c] * theta + v[k + c]);
+    for (std::size_t c = 0; c < k; ++c) p.push_back(std::exp(v[c] * theta + v[k + c]) / sum);
+  }
+  return p;
+}
+
+struct CurveCase {
+  const char* name;
+  const char* control;  // with "NE ... new.src" and "OL ID old.id"; the Old file links item X
+  std::string source;
+  std::map<std::string, FileCurve> curves;  // every item of the file, by identifier
+  double runScale;
+  const char* oldId;  // one item of the run's model
+};
+
+// Every item read, of the run's model or left out for another, has the file's curves to
+// within the rounding of its stored floats, over theta -4 ... 4.
+TEST(SourceFormats, ItemsAsReadHaveTheFilesCurves) {
+  const double d17 = 1.7;
+  const std::vector<CurveCase> cases = {
+      // flexMIRT, D = 1, run D 1.7: 3PL (logit g, c, a), graded (c_k, a), 2PL, GPC and
+      // nominal. GPC A4: scores 0 1 2, d_k = 0.3456 k - 0.789 sin(pi k / 2); nominal A5:
+      // scores 0.8 k + 0.3 sin(pi k / 2) times 1.2345, d_k = -0.25 k + 0.6 sin(pi k / 2).
+      {"FX", "MO GR NI 1 NC AL 4 NE IS FX new.src OL IS ID old.id BY",
+       "1\tA1\t1\t1\t1\t2\t-1.0986\t0.4321\t1.3579\n"
+       "1\tA2\t1\t1\t2\t4\t2.345\t0.1234\t-1.987\t0.8765\n"
+       "1\tA3\t1\t1\t2\t2\t-0.5432\t1.1111\n"
+       "1\tA4\t1\t1\t3\t3\t0\t1\t0\t0.9876\t0\t0.3456\t-0.789\n"
+       "1\tA5\t1\t1\t3\t3\t0\t0.8\t0.3\t1.2345\t0\t-0.25\t0.6\n"
+       "0\tG\t1\t1\t0\t0\t1\n",
+       {{"A1", {ModelKind::DR, 1.0 / (1.0 + std::exp(1.0986)), {1.3579}, {0.4321}}},
+        {"A2", {ModelKind::GR, 0.0, {0.8765}, {2.345, 0.1234, -1.987}}},
+        // flexMIRT's 2PL, a graded item of two categories, has the run's model GR.
+        {"A3", {ModelKind::GR, 0.0, {1.1111}, {-0.5432}}},
+        {"A4", {ModelKind::PC, 0.0, {0.0, 0.9876, 2 * 0.9876}, {0.0, 0.3456 - 0.789, 2 * 0.3456}}},
+        {"A5", {ModelKind::NR, 0.0, {0.0, 1.2345 * 1.1, 1.2345 * 1.6}, {0.0, 0.35, -0.5}}}},
+       1.7, "A2 1 -1 0 1\n"},
+      // mirt's IRT form, D = 1: z = a (theta - b); gpcm exponents sum_v a (theta - b_v).
+      {"CS IRT", "MO PC NI 1 NC AL 3 NE IS CS new.src OL IS ID old.id BY",
+       "\"\",\"a\",\"b\",\"g\",\"u\",\"b1\",\"b2\",\"b3\",\"model\"\n"
+       "\"C1\",1.3579,-0.3182,0.25,1,NA,NA,NA,\"3PL\"\n"
+       "\"C2\",0.8765,NA,NA,NA,-2.6754,-0.1408,2.267,\"graded\"\n"
+       "\"C3\",0.9876,NA,NA,NA,-0.3499,0.7989,NA,\"gpcm\"\n",
+       {{"C1", {ModelKind::DR, 0.25, {1.3579}, {1.3579 * 0.3182}}},
+        {"C2", {ModelKind::GR, 0.0, {0.8765}, {0.8765 * 2.6754, 0.8765 * 0.1408, -0.8765 * 2.267}}},
+        {"C3", {ModelKind::PC, 0.0, {0.0, 0.9876, 2 * 0.9876}, {0.0, 0.9876 * 0.3499, 0.9876 * (0.3499 - 0.7989)}}}},
+       1.7, "C3 1 -0.5 0.5\n"},
+      // Slope-intercept form, D = 1: z_k = a1 theta + d_k.
+      {"CS slope-intercept", "MO GR NI 1 NC AL 4 NE IS CS new.src OL IS ID old.id BY",
+       "\"\",a1,d1,d2,d3\nS1,1.2345,2.1,0.3,-1.7\n",
+       {{"S1", {ModelKind::GR, 0.0, {1.2345}, {2.1, 0.3, -1.7}}}}, 1.7, "S1 1 -1 0 1\n"},
+      // BILOG-MG run in the logistic metric (MT 1): z = a (theta - b).
+      {"BG MT 1", "MO DR NI 1 NE BG new.src MT 1 OL ID old.id BY",
+       kBilogHeader + bilogRecord("B1", "1.2345", "-0.4321", "0.1875"),
+       {{"B1", {ModelKind::DR, 0.1875, {1.2345}, {1.2345 * 0.4321}}}}, 1.7, "B1 1 0 0.2\n"},
+      // PARSCALE graded in D = 1.7, run D 1 (SC 1): z_k = 1.7 a (theta - b + c_k).
+      {"PS SC 1", "MO GR NI 1 NC AL 4 NE IS PS new.src OL IS ID old.id SC 1 BY",
+       parscaleHead(1, 2, 1) + "    2\n\nGROUP 01\n" + parscaleItem("BLK", 4, "P1", "0.9", "0.3") +
+           parscaleItem("BLK", 4, "P2", "1.1", "-0.2") + parscaleValues({"1.2", "0.1", "-0.9", "0.0"}) +
+           parscaleValues({"0.0", "0.0", "0.0", "0.0"}),
+       {{"P1", {ModelKind::GR, 0.0, {d17 * 0.9}, {-d17 * 0.9 * (0.3 - 1.2), -d17 * 0.9 * (0.3 - 0.1), -d17 * 0.9 * (0.3 + 0.9)}}},
+        {"P2", {ModelKind::GR, 0.0, {d17 * 1.1}, {-d17 * 1.1 * (-0.2 - 1.2), -d17 * 1.1 * (-0.2 - 0.1), -d17 * 1.1 * (-0.2 + 0.9)}}}},
+       1.0, "P2 1 -1 0 1\n"},
+  };
+  for (const CurveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderFixture fixture(c.control);
+    fixture.addFile("new.src", c.source);
+    fixture.addFile("old.id", c.oldId);
+    ASSERT_EQ(fixture.readControl(), "");
+    const SourceFile& file = fixture.reader.identified().newFile;
+    std::vector<const SourceItem*> items;
+    for (const SourceItem& item : file.items) items.push_back(&item);
+    for (const SourceItem& item : file.otherModels) items.push_back(&item);
+    ASSERT_EQ(items.size(), c.curves.size());
+    for (const SourceItem* item : items) {
+      SCOPED_TRACE(item->identifier);
+      const FileCurve& expected = c.curves.at(item->identifier);
+      ASSERT_EQ(item->model, expected.model);
+      const std::vector<float> stored = storedValues(*item, file, static_cast<float>(c.runScale));
+      for (double theta = -4.0; theta <= 4.0; theta += 0.25) {
+        const std::vector<double> want = fileCurve(expected, theta);
+        const std::vector<double> got =
+            storedCurve(item->model, stored, static_cast<double>(static_cast<float>(c.runScale)), theta);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+          EXPECT_NEAR(got[k], want[k], 1e-6 * want[k]) << "theta " << theta << ", value " << k;
+        }
+      }
+    }
+  }
+}
+
+// TP with RT writes a value the transformation keeps as it was read, and every other
+// value in its shortest exact form; with CS a CSV table the CSV reader takes (GR and PC
+// as boundaries or steps whatever the layout). Classic TP keeps nine digits.
+TEST(TransformedParameters, RtKeepsTheTextsAndCsWritesTheCsvReadersColumns) {
+  struct Case {
+    const char* name;
+    const char* control;
+    const char* newFile;
+    double A, B;
+    bool exact, csv;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      // a / A = 0.75, A b + B = 1.25, c kept.
+      {"DR RT", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, true, false, "C1 0.75 1.25 2E-1\n"},
+      {"DR classic", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, false, false, "C1 0.75 1.25 0.200000003\n"},
+      // The identity keeps every text.
+      {"DR RT identity", "MO DR", "C1 1.50 +.5 2E-1\n", 1.0, 0.0, true, false, "C1 1.50 +.5 2E-1\n"},
+      // 1 / 3 needs 16 digits to read back; 3 * 0.5 = 1.5.
+      {"DR RT thirds", "MO DR", "C1 1 0.5 0\n", 3.0, 0.0, true, false, "C1 0.3333333333333333 1.5 0\n"},
+      // NR, B = 0.5: slopes kept at A = 1, the intercept of a slope-0 category kept,
+      // the others 0.25 - 0.5 * 1 and 1 - 0.5 * 2.
+      {"NR RT", "MO NR NC AL 3", "N1 0 1.0 2.00 0.50 0.25 1\n", 1.0, 0.5, true, false,
+       "N1 0 1.0 2.00 0.50 -0.25 0\n"},
+      {"DR CS", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, false, true,
+       "\"item\",\"model\",\"a\",\"b\",\"g\"\n\"C1\",\"DR\",0.75,1.25,2E-1\n"},
+      // LC: location 0.5, category values 1 and -1, so boundaries -0.5 and 1.5; A 2, B 0:
+      // -1 and 3; the slope 1 / 2.
+      {"GR LC CS", "MO GR NC AL 3 NE LC", "G1 1 0.5 1 -1\n", 2.0, 0.0, false, true,
+       "\"item\",\"model\",\"a\",\"b1\",\"b2\"\n\"G1\",\"GR\",0.5,-1,3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string control = c.control;
+    const bool layoutGiven = control.find(" NE ") != std::string::npos;
+    if (!layoutGiven) control += std::string(control.find("GR") != std::string::npos ? " NE IS" : " NE");
+    ReaderFixture fixture(control.insert(5, " NI 1") + " ID new.par OL " +
+                          (control.find(" NE LC") != std::string::npos ? "LC " : "") + "ID new.par TP HA tp.txt BY");
+    fixture.addFile("new.par", c.newFile);
+    ASSERT_EQ(fixture.readControl(), "");
+    const LinkingProblem& whole = fixture.reader.identified().wholeNewForm;
+    RunOptions::TransformedWords words;
+    words.exact = c.exact;
+    words.csv = c.csv;
+    EXPECT_EQ(transformedParameterText(whole, LinkingSolution{c.A, c.B}, words), c.expected);
+  }
+}
+
+// A run's TP CS file reads back with CS (MT the run's D) to the floats of the values the
+// results file records, and the results file says how each file was written.
+TEST(TransformedParameters, CsvOfARunReadsBackToItsValues) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.prm", equivalentCases()[0].source);
+  writeFile(folder + "/old.id", kDrOld);
+  ASSERT_EQ(runControlText(folder, "MO DR NI 3\nNE FX new.prm\nOL ID old.id\nTP HA ha.csv CS\nTP MM mm.txt RT\n"
+                                   "TP MS ms.txt\nRF run.json\nBY\n")
+                .status,
+            0);
+  const Json results = Json::parse(readFile(folder + "/run.json"));
+  const Json& files = results["transformedParameters"];
+  ASSERT_EQ(files.size(), 3u);
+  for (const Json& file : files) {
+    SCOPED_TRACE(file["method"].get<std::string>());
+    EXPECT_EQ(file.contains("items"), file["method"] != "MS");
+  }
+  // In the order MM, MS, HA.
+  const Json& haebara = files[2];
+  ASSERT_EQ(haebara["method"], "HA");
+  ASSERT_EQ(haebara["items"].size(), 3u);
+  ReaderFixture fixture("MO DR NI 3 NE CS ha.csv MT 1.7 OL ID old.id BY");
+  fixture.addFile("ha.csv", readFile(folder + "/ha.csv"));
+  fixture.addFile("old.id", kDrOld);
+  ASSERT_EQ(fixture.readControl(), "");
+  const SourceFile& file = fixture.reader.identified().newFile;
+  ASSERT_EQ(file.items.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Json& item = haebara["items"][i];
+    EXPECT_EQ(file.items[i].identifier, item["identifier"]);
+    const std::vector<float> stored = storedValues(file.items[i], file, 1.7f);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(stored[k], static_cast<float>(item["values"][k].get<double>())) << i << " " << k;
+    }
   }
 }
 
