@@ -341,6 +341,12 @@ void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t cu
   listFormsSummary(settings.plan, names, forms, settings.links, stockingLord,
                    settings.options.given.jackknife, settings.problem.oldGrid, listing);
   listTermCodeGuide(listing);
+  if (settings.options.given.resultsFile) {
+    const FormsRecordsView records{settings.plan,     settings.linkProblems, settings.links,
+                                   forms,             settings.problem.oldGrid, settings.options,
+                                   settings.criteria, settings.random.startSeed, &threads};
+    settings.io.putResultFile(settings.options.resultsFileName, formsResultsText(records, settings.io));
+  }
 }
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,

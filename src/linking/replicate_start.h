@@ -1,7 +1,8 @@
 // Where a characteristic-curve replicate of the jackknife begins. Linked from scratch,
 // a replicate starts at the first solutions' start point and costs a whole
 // minimization (15 to 25 passes over its items). Started from the full run's solution
-// with a Newton step for the items it leaves out, it costs about one pass, and the
+// with a Newton step for the items it leaves out, it costs one pass (Haebara) to four
+// (Stocking-Lord), and the
 // minimizer's own stopping test at the new point decides whether it is done there or
 // goes on from it: either way it ends at a minimum of its own criterion.
 #pragma once
@@ -16,9 +17,11 @@
 namespace varnik {
 
 // Forms with at least this many common items have their replicates started from the
-// full run's solution, unless the run asks for replicates from scratch: below it a
-// whole jackknife takes a fraction of a second either way, and its results stay those
-// of replicates from scratch to the last digit.
+// full run's solution, unless the run asks for replicates from scratch (option JF):
+// below it a whole jackknife takes a fraction of a second from scratch, and its
+// outputs keep every digit they had. (From scratch, the flat criteria of small forms
+// let a replicate stop up to a few 1e-4 from its minimum, so the two ways can differ
+// in the listing's digits there.)
 constexpr int kNewtonStartItems = 100;
 
 // The upper triangle of a symmetric 2 x 2 matrix.

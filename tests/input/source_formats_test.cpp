@@ -215,6 +215,17 @@ TEST(SourceFormats, GiveTheSolutionsOfTheSameItemsAsIdLines) {
     if (c.metricSource != nullptr) {
       EXPECT_EQ(file["metricSource"], c.metricSource);
       EXPECT_EQ(file["slopeFactor"].get<double>(), c.slopeFactor);
+      // The listing says the same, one line each.
+      const std::string source = c.metricSource;
+      const std::string metric = source == "format" ? "\n  Metric: slopes in D = 1, as the format writes them"
+                                 : source == "MT"   ? "\n  Metric: slopes in D = 1, as MT states"
+                                                    : "\n  Metric: slopes in D = 1.7, the program's default, assumed";
+      EXPECT_NE(listing.find(metric), std::string::npos) << listing;
+      const std::string conversion = c.slopeFactor == 1.0 ? "\n  Conversion: none, the run's D (SC) is 1.7 as well"
+                                     : c.slopeFactor == 0.5
+                                         ? "\n  Conversion: DR, GR and PC slopes times 1 / 2 = 0.500000 for the run's D (SC)"
+                                         : "\n  Conversion: DR, GR and PC slopes times 1 / 0.5 = 2.000000 for the run's D (SC)";
+      EXPECT_NE(listing.find(conversion), std::string::npos) << listing;
     }
     EXPECT_NE(listing.find("\n  Format: " + std::string(c.word, 2) + " "), std::string::npos) << listing;
   }

@@ -52,12 +52,11 @@ CriterionSetup twelveItems(ModelKind model) {
 struct Variant {
   Symmetry symmetry;
   bool standardize;
-  double lossPower;
 };
-constexpr Variant kVariants[] = {{Symmetry::Both, true, 2.0},
-                                 {Symmetry::NewToOld, true, 2.0},
-                                 {Symmetry::OldToNew, false, 2.0},
-                                 {Symmetry::Both, false, 2.0}};
+constexpr Variant kVariants[] = {{Symmetry::Both, true},
+                                 {Symmetry::NewToOld, true},
+                                 {Symmetry::OldToNew, false},
+                                 {Symmetry::Both, false}};
 
 class NewtonStartedReplicates : public ::testing::TestWithParam<Criterion> {};
 
@@ -69,7 +68,7 @@ TEST_P(NewtonStartedReplicates, TheStepIsTheReplicatesOwnNewtonStep) {
   const Method method = GetParam().method;
   for (const Variant& variant : kVariants) {
     CriterionSetup setup = twelveItems(GetParam().model);
-    setup.options(method) = CriterionOptions{variant.symmetry, variant.standardize, variant.lossPower};
+    setup.options(method) = CriterionOptions{variant.symmetry, variant.standardize};
     const CriterionObjective full(setup.problem, setup.options(method), method);
     const MinimizerResult solution = minimizeFrom(full, Vector2{1.0, 0.0});
     const NewtonStart start(setup.problem, setup.options(method), method, solution.x);
@@ -84,8 +83,7 @@ TEST_P(NewtonStartedReplicates, TheStepIsTheReplicatesOwnNewtonStep) {
       const NewtonStart::Step step = start.step(items, replicate);
       const std::string what = testing::criterionName(GetParam()) + " symmetry " +
                                std::to_string(static_cast<int>(variant.symmetry)) +
-                               (variant.standardize ? " standardized" : "") + " p " +
-                               std::to_string(variant.lossPower) + ", " +
+                               (variant.standardize ? " standardized" : "") + ", " +
                                std::to_string(items.size()) + " left out from " +
                                std::to_string(items[0]);
       // Stocking-Lord's full Hessian is within one item's part of a replicate of one item.
