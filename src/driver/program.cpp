@@ -327,6 +327,8 @@ void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t cu
     LinkOutcome& link = settings.links.back();
     // Nothing after the link reads its curves again.
     link.targetCurves.reset();
+    // FO: the links' blocks one after another, a blank line between two.
+    if (k > 0 && settings.io.finalFile) settings.io.finalFile->put("\n\n");
     listFinalSummary(stockingLordDefined(problem), link.results, listing, settings.io.finalFile.get());
     if (link.results.jackknife) {
       listJackknife(*link.results.jackknife, settings.options.given.search, listing);
@@ -341,6 +343,12 @@ void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t cu
   listFormsSummary(settings.plan, names, forms, settings.links, stockingLord,
                    settings.options.given.jackknife, settings.problem.oldGrid, listing);
   listTermCodeGuide(listing);
+  if (settings.options.given.resultsFile) {
+    const FormsRecordsView records{settings.plan,     settings.linkProblems, settings.links,
+                                   forms,             settings.problem.oldGrid, settings.options,
+                                   settings.criteria, settings.random.startSeed, &threads};
+    settings.io.putResultFile(settings.options.resultsFileName, formsResultsText(records, settings.io));
+  }
 }
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,

@@ -118,7 +118,10 @@ SourceItem readItemLine(const std::string& line, int lineNumber, const std::stri
   }
   item.identifier = words[0];
   std::size_t first = 1;
-  if (model == ModelKind::MX) {
+  // A run of one model reads lines with a model word too (its other models are left out).
+  const bool modelWord = model == ModelKind::MX ||
+                         (words.size() >= 2 && modelFromKeyword(words[1]) != ModelKind::None);
+  if (modelWord) {
     model = readModelWord(words, lineNumber, fileName);
     // The layout word concerns the GR and PC lines.
     layoutLC = layoutLC && modelFacts(model).hasParameterLayout;
@@ -418,6 +421,10 @@ bool takeRunModel(SourceItem& item, ModelKind model, bool layoutLC) {
   return false;
 }
 
+// The one warning for the items of other models than the run's that a file holds, naming
+// them; a file with none of the run's model is refused.
+void warnOtherModels(InputReader& reader, const SourceFile& file, ModelKind model);
+
 // A calibration program's items: identifiers as an ID file takes them, none twice, and
 // those of another model than the run's left out with a warning.
 void checkSourceItems(InputReader& reader, SourceFile& file, ModelKind model, bool layoutLC) {
@@ -442,6 +449,10 @@ void checkSourceItems(InputReader& reader, SourceFile& file, ModelKind model, bo
     }
   }
   file.items = std::move(kept);
+  warnOtherModels(reader, file, model);
+}
+
+void warnOtherModels(InputReader& reader, const SourceFile& file, ModelKind model) {
   if (file.otherModels.empty()) return;
   std::vector<std::string> named;
   for (const SourceItem& item : file.otherModels) {
@@ -520,6 +531,15 @@ void readIdentifiedSource(InputReader& reader, ModelKind model, const std::strin
              "Can't open input file " + name + "\nCheck the file name or its path");
   if (format == nullptr) {
     readItemLines(reader.source(), file, model, layoutLC);
+    if (model != ModelKind::MX) {
+      std::vector<SourceItem> kept;
+      for (SourceItem& item : file.items) {
+        (item.model == model ? kept : file.otherModels).push_back(std::move(item));
+      }
+      file.items = std::move(kept);
+      scope.close();
+      warnOtherModels(reader, file, model);
+    }
   } else {
     readSourceFile(reader.source(), file, reading);
   }

@@ -647,13 +647,23 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   whole.model = model;
   whole.newForm.layoutLC = problem.newForm.layoutLC;
   whole.oldForm.layoutLC = problem.oldForm.layoutLC;
-  if (model == ModelKind::MX) {
+  // An ID file of a one-model run that holds lines of other models: the whole form keeps
+  // every item, each in its own model, as a mixed form does (TP then names each line's model).
+  const bool otherModels = model != ModelKind::MX && file.format == "ID" && !file.otherModels.empty();
+  if (model == ModelKind::MX || otherModels) {
     std::vector<const SourceItem*> items;
-    whole.itemCount = static_cast<int>(file.items.size());
+    for (const SourceItem& item : file.items) items.push_back(&item);
+    if (otherModels) {
+      for (const SourceItem& item : file.otherModels) items.push_back(&item);
+      std::stable_sort(items.begin(), items.end(),
+                       [](const SourceItem* x, const SourceItem* y) { return x->line < y->line; });
+      whole.model = ModelKind::MX;
+    }
+    whole.itemCount = static_cast<int>(items.size());
     whole.maxCategories = 1;
     std::vector<std::string> identifiers;
-    for (const SourceItem& item : file.items) {
-      items.push_back(&item);
+    for (const SourceItem* entry : items) {
+      const SourceItem& item = *entry;
       whole.categoryCount.push_back(modelFacts(item.model).readsCategoryCounts ? item.categories : 0);
       whole.maxCategories = std::max(whole.maxCategories, item.categories);
       identifiers.push_back(item.identifier);
@@ -664,6 +674,7 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
                     newForm ? FormBlock{true, "NE", "New Form", form, whole.newForm.layoutLC}
                             : FormBlock{false, "OL", "Old Form", form, whole.oldForm.layoutLC},
                     unseen, 0);
+    for (const SourceItem* item : items) form.valueTexts.push_back(storedTexts(*item, file, problem.scaleConstant));
     (newForm ? whole.oldForm : whole.newForm).blocks = form.blocks;
     whole.newForm.identifiers = identifiers;
     whole.oldForm.identifiers = identifiers;

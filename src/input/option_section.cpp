@@ -255,7 +255,7 @@ private:
     const std::pair<bool, const char*> twoFormOptions[] = {
         {given.categoryWeights, "CW"}, {given.momentSelection, "MM"}, {given.transformed, "TP"},
         {given.equating, "EQ"},        {given.curveDifferences, "CD"}, {given.htmlReport, "HR"},
-        {given.itemGroups, "IG"},      {given.resultsFile, "RF"},
+        {given.itemGroups, "IG"},
         {given.jackknife && !options_.jackknifeFileName.empty(), "JK with a file name"},
     };
     for (const auto& option : twoFormOptions) {

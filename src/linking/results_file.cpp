@@ -10,6 +10,7 @@
 #include "core/program_info.h"
 #include "core/run_error.h"
 #include "criteria/criterion.h"
+#include "linking/jackknife.h"
 #include "linking/reports.h"
 #include "linking/transformed_parameters.h"
 
@@ -502,6 +503,89 @@ std::string failedResultsText(const IoContext& io, const std::string& error) {
                {"listingFile", io.listingFileName},
                {"error", message},
                {"warnings", io.warnings.lines()}};
+  return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string formsResultsText(const FormsRecordsView& run, const IoContext& io) {
+  const std::vector<std::string>& names = run.options.forms.formNames;
+  const auto namesOf = [&names](const std::vector<int>& forms) {
+    Json list = Json::array();
+    for (int form : forms) list.push_back(names[static_cast<std::size_t>(form)]);
+    return list;
+  };
+  Json forms = Json::array();
+  for (int f = 0; f < run.plan.formCount; ++f) {
+    const ComposedForm& form = run.forms[static_cast<std::size_t>(f)];
+    Json methods = Json::object();
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      const std::optional<LinkingSolution>& constants = form.constants[static_cast<std::size_t>(m)];
+      if (!constants) {
+        methods[kMethodFields[m]] = nullptr;
+        continue;
+      }
+      Json method{{"A", number(constants->slope)}, {"B", number(constants->intercept)}};
+      if (run.options.given.jackknife) {
+        const ComposedErrors& errors = form.errors[static_cast<std::size_t>(m)];
+        method["jackknife"] = Json{{"used", errors.used},
+                                   {"seA", number(errors.errorSlope)},
+                                   {"seB", number(errors.errorIntercept)},
+                                   {"covAB", number(errors.covariance)},
+                                   {"seScale", number(errors.errorScale)}};
+      }
+      methods[kMethodFields[m]] = method;
+    }
+    forms.push_back(Json{{"name", names[static_cast<std::size_t>(f)]},
+                         {"path", namesOf(run.plan.paths[static_cast<std::size_t>(f)])},
+                         {"methods", methods}});
+  }
+  // Each link as a pair run's file records it, without what the run's file says once.
+  Json links = Json::array();
+  for (std::size_t k = 0; k < run.links.size(); ++k) {
+    const CriterionResources resources{nullptr, run.threads};
+    const RunRecordsView pair{run.linkProblems[k], run.options, run.criteria, run.links[k].results,
+                              run.startSeed, resources};
+    Json link = Json::parse(resultsText(pair, io));
+    for (const char* shared : {"program", "completed", "controlFile", "listingFile", "randomSeed",
+                               "transformedParameters", "excludedItems", "warnings"}) {
+      link.erase(shared);
+    }
+    const PlanLink& planLink = run.plan.links[k];
+    Json entry{{"oldForm", names[static_cast<std::size_t>(planLink.oldForm)]},
+               {"newForm", names[static_cast<std::size_t>(planLink.newForm)]}};
+    entry.update(link);
+    links.push_back(entry);
+  }
+  Json cycles = Json::array();
+  for (const std::vector<int>& cycle : run.plan.cycles) {
+    Json methods = Json::object();
+    for (int m = 0; m < kLinkingMethodCount; ++m) {
+      std::vector<std::optional<LinkingSolution>> constants;
+      for (const LinkOutcome& link : run.links) constants.push_back(link.finals[static_cast<std::size_t>(m)]);
+      const std::optional<LinkingSolution> around = composedAlong(run.plan, cycle, constants);
+      methods[kMethodFields[m]] =
+          around ? Json{{"A", number(around->slope)},
+                        {"B", number(around->intercept)},
+                        {"distance", number(scaleDistance(run.baseGrid, around->slope - 1.0,
+                                                          around->intercept))}}
+                 : Json(nullptr);
+    }
+    cycles.push_back(Json{{"forms", namesOf(cycle)}, {"methods", methods}});
+  }
+  Json results{
+      {"program", identity()},
+      {"completed", true},
+      {"controlFile", io.controlFileName},
+      {"listingFile", io.listingFileName},
+      {"baseForm", names[static_cast<std::size_t>(run.plan.base)]},
+      {"linking", "chain"},
+      {"excludedItems", run.options.excludedItems},
+      {"randomSeed",
+       Json{{"seed", run.startSeed}, {"source", run.options.given.randomSeed ? "RS" : "clock"}}},
+      {"forms", forms},
+      {"links", links},
+      {"cycles", cycles},
+      {"warnings", io.warnings.lines()},
+  };
   return results.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

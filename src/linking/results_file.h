@@ -10,7 +10,10 @@
 #include "core/linking_problem.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "core/link_plan.h"
 #include "criteria/criterion.h"
+#include "linking/forms_report.h"
+#include "linking/link_forms.h"
 
 namespace varnik {
 
@@ -27,6 +30,25 @@ struct RunRecordsView {
   // Option EQ's tables; null without EQ.
   const EquatingResults* equating = nullptr;
 };
+
+// A run of several forms: its plan, each link's problem and outcome, and every form's
+// constants composed to the base.
+struct FormsRecordsView {
+  const LinkPlan& plan;
+  const std::vector<LinkingProblem>& linkProblems;
+  const std::vector<LinkOutcome>& links;
+  const std::vector<ComposedForm>& forms;
+  const AbilityGrid& baseGrid;
+  const RunOptions& options;
+  const CriteriaOptions& criteria;
+  int startSeed;
+  ThreadPool* threads;
+};
+
+// The file of a completed run of several forms: "forms" (per form its path and, per
+// method, the composed constants with their jackknife errors), "links" (per link its
+// forms and what a pair run's file records of it) and "cycles".
+std::string formsResultsText(const FormsRecordsView& run, const IoContext& io);
 
 // The text of the file of a completed run ("completed": true).
 std::string resultsText(const RunRecordsView& run, const IoContext& io);

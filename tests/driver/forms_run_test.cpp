@@ -2,6 +2,8 @@
 // against the NE and OL run of the same forms, and the designs a run refuses.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ namespace {
     GTEST_SKIP() << "the shared fixtures folder is missing; skipped because CI is not set";  \
   }                                                                                           \
   const std::string folder = fixtures + "/forms"
+
+struct LinkingPair {
+  double slope;
+  double intercept;
+};
 
 // The line of a form's summary table for a method, from the forms section on.
 std::string summaryLine(const std::string& listing, const std::string& form, const std::string& method) {
@@ -135,6 +142,41 @@ TEST(FormsRun, AChainIsTheCompositionOfItsLinksWhateverTheBlocksOrder) {
   EXPECT_EQ(summaryLine(listing, "Z", "Mean/Mean"), "Mean/Mean          0.25000    -1.00000");
   EXPECT_EQ(summaryLine(listing, "Z", "Mean/Sigma"), "Mean/Sigma         0.25000    -1.00000");
   EXPECT_EQ(summaryLine(listing, "Y", "Mean/Mean"), "Mean/Mean          0.50000    -0.50000");
+}
+
+TEST(FormsRun, ResultsFileChainIsTheBitExactCompositionOfThePairRuns) {
+  const std::string folder = makeTempFolder();
+  // Three DR forms, X-Y sharing p1-p4 and Y-Z sharing q1-q3, with some misfit on each link.
+  writeFile(folder + "/x.txt", "p1 1.0 -1.0 0.1\np2 1.2 0.0 0.2\np3 0.8 1.0 0.15\np4 1.4 0.4 0.1\n");
+  writeFile(folder + "/y.txt",
+            "p1 0.52 -1.02 0.1\np2 0.58 1.04 0.2\np3 0.41 2.95 0.15\np4 0.69 1.83 0.1\n"
+            "q1 1.0 -1.0 0.2\nq2 1.4 0.5 0.1\nq3 0.9 0.1 0.15\n");
+  writeFile(folder + "/z.txt", "q1 0.51 0.02 0.2\nq2 0.69 2.97 0.1\nq3 0.46 2.25 0.15\n");
+  const auto constants = [](const nlohmann::json& method) {
+    return LinkingPair{method["A"].get<double>(), method["B"].get<double>()};
+  };
+  ASSERT_EQ(runControlText(folder, "MO DR\nNI 4\nNE ID y.txt\nOL ID x.txt\nRF yx.json\nBY\n").status, 0);
+  ASSERT_EQ(runControlText(folder, "MO DR\nNI 3\nNE ID z.txt\nOL ID y.txt\nRF zy.json\nBY\n").status, 0);
+  ASSERT_EQ(runControlText(folder, "MO DR\nFM X ID x.txt\nFM Y ID y.txt\nFM Z ID z.txt\nRF f.json\nBY\n").status, 0);
+  const nlohmann::json yx = nlohmann::json::parse(readFile(folder + "/yx.json"));
+  const nlohmann::json zy = nlohmann::json::parse(readFile(folder + "/zy.json"));
+  const nlohmann::json forms = nlohmann::json::parse(readFile(folder + "/f.json"));
+  ASSERT_EQ(forms["forms"][2]["name"], "Z");
+  for (const char* method : {"meanMean", "meanSigma", "haebara", "stockingLord"}) {
+    SCOPED_TRACE(method);
+    const LinkingPair outer = constants(yx["methods"][method]);
+    const LinkingPair inner = constants(zy["methods"][method]);
+    // theta_X = A2 (A1 theta_Z + B1) + B2.
+    const LinkingPair z = constants(forms["forms"][2]["methods"][method]);
+    EXPECT_EQ(z.slope, outer.slope * inner.slope);
+    EXPECT_EQ(z.intercept, outer.slope * inner.intercept + outer.intercept);
+    const LinkingPair y = constants(forms["forms"][1]["methods"][method]);
+    EXPECT_EQ(y.slope, outer.slope);
+    EXPECT_EQ(y.intercept, outer.intercept);
+  }
+  EXPECT_EQ(forms["links"].size(), 2u);
+  EXPECT_EQ(forms["links"][0]["oldForm"], "X");
+  EXPECT_TRUE(forms["cycles"].empty());
 }
 
 TEST(FormsRun, TheExampleRecoversEachFormsTransformationAndItsCycleCloses) {

@@ -182,6 +182,54 @@ TEST(MixedRuns, TransformedNewFormReadsBackOnTheOldScale) {
   EXPECT_NEAR(haebara["B"].get<double>(), 0.0, kCurveAgreement);
 }
 
+// A run of one model reads ID lines with model words: the lines of other models are left
+// out of the linking with a warning per file, and TP still transforms them by their models.
+TEST(MixedRuns, OneModelRunLeavesOtherModelsOutAndTransformsThem) {
+  const std::string folder = makeTempFolder();
+  std::string gradedOnly[2];
+  const char* files[2] = {"mixed_new.par", "mixed_old.par"};
+  for (int f = 0; f < 2; ++f) {
+    const std::string text = exampleFile(files[f]);
+    writeFile(folder + "/" + files[f], text);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      // The GR lines without their model word.
+      const std::size_t word = line.find(" GR ");
+      if (word != std::string::npos) gradedOnly[f] += line.substr(0, word) + line.substr(word + 3) + "\n";
+    }
+  }
+  writeFile(folder + "/gr_new.par", gradedOnly[0]);
+  writeFile(folder + "/gr_old.par", gradedOnly[1]);
+  // The three common GR items in the Old file's order: G03 (5 categories), G01 (3), G02 (4).
+  const std::string head = "MO GR\nNI 3\nNC BL 3\n / ( 5 1 ) 1\n / ( 3 1 ) 2\n / ( 4 1 ) 3\n";
+  const ProgramRun run = runControlText(
+      folder, head + "NE IS ID mixed_new.par\nOL IS ID mixed_old.par\nTP HA tp.par\nRF words.json\nBY\n",
+      nullptr, "words.inp");
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_TRUE(contains(run.console, "12 items of the item-parameter file mixed_new.par are not of the"
+                                    " run's model GR"))
+      << run.console;
+  EXPECT_TRUE(contains(run.console, "11 items of the item-parameter file mixed_old.par")) << run.console;
+  ASSERT_EQ(runControlText(folder, head + "NE IS ID gr_new.par\nOL IS ID gr_old.par\nRF plain.json\nBY\n",
+                           nullptr, "plain.inp")
+                .status,
+            0);
+  EXPECT_EQ(Json::parse(readFile(folder + "/words.json"))["methods"],
+            Json::parse(readFile(folder + "/plain.json"))["methods"]);
+  // Every line of the New file, in its order, with its model.
+  const std::string transformed = readFile(folder + "/tp.par");
+  std::istringstream lines(transformed);
+  std::vector<std::string> models;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string identifier, model;
+    words >> identifier >> model;
+    models.push_back(model);
+  }
+  EXPECT_EQ(models, (std::vector<std::string>{"PC", "GR", "DR", "DR", "DR", "DR", "DR", "DR", "PC",
+                                               "PC", "DR", "GR", "DR", "GR", "DR"}));
+}
+
 // Bad mixed input: a clear message, exit 1, and the listing kept with the message.
 struct Refusal {
   const char* name;
