@@ -327,6 +327,8 @@ void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t cu
     LinkOutcome& link = settings.links.back();
     // Nothing after the link reads its curves again.
     link.targetCurves.reset();
+    // FO: the links' blocks one after another, a blank line between two.
+    if (k > 0 && settings.io.finalFile) settings.io.finalFile->put("\n\n");
     listFinalSummary(stockingLordDefined(problem), link.results, listing, settings.io.finalFile.get());
     if (link.results.jackknife) {
       listJackknife(*link.results.jackknife, settings.options.given.search, listing);

@@ -674,6 +674,7 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
                     newForm ? FormBlock{true, "NE", "New Form", form, whole.newForm.layoutLC}
                             : FormBlock{false, "OL", "Old Form", form, whole.oldForm.layoutLC},
                     unseen, 0);
+    for (const SourceItem* item : items) form.valueTexts.push_back(storedTexts(*item, file, problem.scaleConstant));
     (newForm ? whole.oldForm : whole.newForm).blocks = form.blocks;
     whole.newForm.identifiers = identifiers;
     whole.oldForm.identifiers = identifiers;

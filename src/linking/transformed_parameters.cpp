@@ -280,6 +280,15 @@ void writeTransformedParameters(const LinkingProblem& problem, bool stockingLord
       io.warnings.write(out, warningParagraph(opening + writesNoFile));
       continue;
     }
+    const RunOptions::TransformedWords& chosen = options.transformedWords[static_cast<std::size_t>(m)];
+    const bool multipleChoice = std::any_of(problem.newForm.blocks.begin(), problem.newForm.blocks.end(),
+                                            [](const ItemBlock& block) { return block.model == ModelKind::MC; });
+    if (chosen.csv && multipleChoice) {
+      // A mixed form's MC items have no columns the CSV reader takes.
+      io.warnings.write(out, warningParagraph("The New Form holds MC items, which have no CSV columns, so " +
+                                              writesNoFile));
+      continue;
+    }
     io.putResultFile(name, transformedParameterText(problem, *solution,
                                                     options.transformedWords[static_cast<std::size_t>(m)]));
     results.transformedWritten[static_cast<std::size_t>(m)] = true;

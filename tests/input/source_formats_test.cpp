@@ -464,6 +464,8 @@ TEST(TransformedParameters, RtKeepsTheTextsAndCsWritesTheCsvReadersColumns) {
   const std::vector<Case> cases = {
       // a / A = 0.75, A b + B = 1.25, c kept.
       {"DR RT", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, true, false, "C1 0.75 1.25 2E-1\n"},
+      // A mixed form's line names the model; its kept texts are written as well.
+      {"MX RT", "MO MX NE IS", "C1 DR 1.50 0.5 2E-1\n", 2.0, 0.25, true, false, "C1 DR 0.75 1.25 2E-1\n"},
       {"DR classic", "MO DR", "C1 1.50 0.5 2E-1\n", 2.0, 0.25, false, false, "C1 0.75 1.25 0.200000003\n"},
       // The identity keeps every text.
       {"DR RT identity", "MO DR", "C1 1.50 +.5 2E-1\n", 1.0, 0.0, true, false, "C1 1.50 +.5 2E-1\n"},
