@@ -650,9 +650,9 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   whole.model = model;
   whole.newForm.layoutLC = problem.newForm.layoutLC;
   whole.oldForm.layoutLC = problem.oldForm.layoutLC;
-  // An ID file of a one-model run that holds lines of other models: the whole form keeps
+  // A file of a one-model run that holds items of other models: the whole form keeps
   // every item, each in its own model, as a mixed form does (TP then names each line's model).
-  const bool otherModels = model != ModelKind::MX && file.format == "ID" && !file.otherModels.empty();
+  const bool otherModels = model != ModelKind::MX && !file.otherModels.empty();
   if (model == ModelKind::MX || otherModels) {
     std::vector<const SourceItem*> items;
     for (const SourceItem& item : file.items) items.push_back(&item);
