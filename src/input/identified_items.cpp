@@ -44,9 +44,21 @@ bool isIdentifier(const std::string& word) {
   return std::all_of(word.begin(), word.end(), isIdentifierCharacter);
 }
 
+// Bytes outside printable ASCII are shown as \xHH, so that none reaches the terminal raw.
 std::string quoted(const std::string& word) {
-  if (word.size() <= kQuotedWordLength) return "\"" + word + "\"";
-  return "\"" + word.substr(0, kQuotedWordLength) + "...\"";
+  const bool cut = word.size() > kQuotedWordLength;
+  std::string shown;
+  for (char c : cut ? word.substr(0, kQuotedWordLength) : word) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return "\"" + shown + (cut ? "...\"" : "\"");
 }
 
 std::string identifierRule() {

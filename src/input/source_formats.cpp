@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,23 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+// Bytes outside printable ASCII are shown as \xHH: raw, a no-break space would look like a
+// blank and an escape sequence would act on the terminal.
 std::string quotedText(const std::string& text) {
   constexpr std::size_t kShown = 60;
-  if (text.size() <= kShown) return "\"" + text + "\"";
-  return "\"" + text.substr(0, kShown) + "...\"";
+  const bool cut = text.size() > kShown;
+  std::string shown;
+  for (char c : cut ? text.substr(0, kShown) : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return "\"" + shown + (cut ? "...\"" : "\"");
 }
 
 // The lines of the open file, numbered from 1, without their CR before LF.

@@ -452,6 +452,10 @@ TEST(IdentifiedRefusals, EachGetsItsMessage) {
        kDrNew, kDrOld,
        "The word \"" + std::string(60, 'C') + "...\" after IG is no item identifier:\nan identifier is 1 to 255 "
        "printable ASCII characters other than white space, and the list ends with '/'."},
+      {"EX word holding an escape byte", "MO DR NI 2 NE ID new.par OL ID old.par EX \x1B[2J / BY",
+       kDrNew, kDrOld,
+       "The word \"\\x1B[2J\" after EX is no item identifier:\nan identifier is 1 to 255 printable "
+       "ASCII characters other than white space, and the list ends with '/'."},
       {"IG without its delimiter", "MO DR NI 2 NE ID new.par OL ID old.par IG P C1", kDrNew, kDrOld,
        "Expected an identifier or the delimiter '/' after IG, but the control file ended"},
   };

@@ -247,6 +247,13 @@ TEST(SourceFormats, RefuseBadFilesNamingTheLineAndField) {
        "65, but this field takes columns 57 to 66."},
       {"non-number", "FX", "1\tQ1\t1\t1\t1\t2\t0\tx\t1\n",
        "Line 1, field 8 (intercept) of the item-parameter file src.txt: expected a number, but read \"x\"."},
+      // Bytes that show as nothing, or act on the terminal, are quoted by their values.
+      {"escape sequence for a number", "FX", "1\tQ1\t1\t1\t1\t2\t0\t\x1B[2J\t1\n",
+       "Line 1, field 8 (intercept) of the item-parameter file src.txt: expected a number, but read "
+       "\"\\x1B[2J\"."},
+      {"no-break space inside a number", "FX", "1\tQ1\t1\t1\t1\t2\t0\t0\xC2\xA0" "5\t1\n",
+       "Line 1, field 8 (intercept) of the item-parameter file src.txt: expected a number, but read "
+       "\"0\\xC2\\xA05\"."},
       {"multidimensional item", "FX", "1\tQ1\t1\t2\t1\t2\t0\t0\t1\t1\n",
        "Item Q1 on line 1 of the item-parameter file src.txt has 2 factors: VARNIK links unidimensional items only"},
       {"unknown model code", "FX", "1\tQ1\t1\t1\t7\t2\t0\t0\t1\n",
