@@ -550,6 +550,44 @@ void jackknife(benchmark::State& state) {
   }
 }
 
+// Reading ID files of range(0) common items with EX leaving out all but one of them and
+// IG grouping range(1) of them one by one: the reader's lookups, not the linking of the
+// one item left, make the time. Each EX and IG word costs one lookup.
+void identifiedReading(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  const int groups = static_cast<int>(state.range(1));
+  std::string parameters;
+  for (int j = 0; j < items; ++j) {
+    parameters += "I" + std::to_string(j) + " 1 " + std::to_string((j % 7) * 0.1) + " 0.2\n";
+  }
+  std::string control = "MO DR NI 1 NE ID new.par OL ID old.par\n";
+  for (int g = 0; g < groups; ++g) {
+    control += "IG G" + std::to_string(g) + " I" + std::to_string(g + 1) + " /\n";
+  }
+  control += "EX";
+  for (int j = 1; j < items; ++j) control += " I" + std::to_string(j);
+  control += " /\nBY\n";
+  for (auto _ : state) {
+    MemoryFileSystem files;
+    files.add("run.inp", control);
+    files.add("new.par", parameters);
+    files.add("old.par", parameters);
+    StringOutput console;
+    StringInput noInput("");
+    Platform platform{console, noInput, files, &fixedClock};
+    platform.threadSetting = "1";
+    if (runProgram({"run.inp", "run.out"}, platform) != 0) state.SkipWithError("run failed");
+  }
+}
+
+BENCHMARK(identifiedReading)
+    ->ArgNames({"items", "groups"})
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 20000})
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(fullRun)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(jackknife)
     ->Apply(searchThreadCounts)

@@ -50,6 +50,7 @@
 #include "criteria/criterion.h"
 #include "criteria/grid_split.h"
 #include "criteria/target_curves.h"
+#include "numerics/thread_pool.h"
 #include "numerics/vector2.h"
 
 namespace varnik::criteria {
@@ -568,7 +569,7 @@ struct Workspace {
 };
 
 inline Workspace& threadWorkspace(std::size_t doubles, std::size_t lanes) {
-  thread_local Workspace workspace;
+  Workspace& workspace = threadOwn<Workspace>();
   if (workspace.doubles.size() < doubles) workspace.doubles.resize(doubles);
   if (workspace.lanes.size() < lanes) workspace.lanes.resize(lanes);
   return workspace;

@@ -1,5 +1,6 @@
 #include "driver/program.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -353,7 +354,18 @@ void linkSeveralForms(RunSettings& settings, ThreadPool& threads, std::size_t cu
 
 void runSequence(RunSettings& settings, const std::vector<std::string>& arguments,
                  Platform& platform) {
-  ThreadPool threads(threadCountFor(platform));
+  const int threadsAsked = threadCountFor(platform);
+  ThreadPool threads(threadsAsked);
+  if (threads.threadCount() < std::min(threadsAsked, ThreadPool::kMaxThreads)) {
+    settings.io.console->print("\nOnly %d of %d threads could be started: the run goes on with %d.",
+                               threads.threadCount(), threadsAsked, threads.threadCount());
+  }
+  // Threads whose memory cannot be had are given up, down to one; the results stay the
+  // same, and the console says so once.
+  threads.onFewerThreads([&settings](int before, int after) {
+    settings.io.console->print("\nNot enough memory for %d threads: the run goes on with %d.",
+                               before, after);
+  });
   const std::size_t curveBudget = curveBudgetFor(platform);
   long long now = platform.clock != nullptr ? platform.clock() : systemClock();
   settings.random.seedFromClock(now);

@@ -469,11 +469,10 @@ void warnOtherModels(InputReader& reader, const SourceFile& file, ModelKind mode
   }
 }
 
-const RunOptions::ItemGroup* groupNamed(const RunOptions& options, const std::string& name) {
-  for (const RunOptions::ItemGroup& group : options.itemGroups) {
-    if (group.name == name) return &group;
-  }
-  return nullptr;
+const RunOptions::ItemGroup* groupNamed(const IdentifiedItems& identified,
+                                        const RunOptions& options, const std::string& name) {
+  const auto found = identified.groupByName.find(name);
+  return found == identified.groupByName.end() ? nullptr : &options.itemGroups[found->second];
 }
 
 // "a GR item of 4 categories", "a DR item".
@@ -556,7 +555,9 @@ void readIdentifiedFile(InputReader& reader, ModelKind model, bool newForm, bool
   // Common items in the Old file's order: the order NC, CW and MM number them in.
   const std::unordered_set<std::string> newIdentifiers = identifiersOf(identified.newFile);
   for (const SourceItem& item : identified.oldFile.items) {
-    if (newIdentifiers.count(item.identifier) != 0) identified.common.push_back(item.identifier);
+    if (newIdentifiers.count(item.identifier) != 0) {
+      identified.addCommon(item.identifier);
+    }
   }
 }
 
@@ -601,7 +602,7 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
     failDataReading(
         "EX leaves items out by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
-  const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
+  const std::unordered_set<std::string>& common = identified.commonSet;
   // Each identifier once, in the order first given (a second EX adds to the first); a set
   // keeps each lookup constant, so 100,000 identifiers cost no more than their reading.
   std::unordered_set<std::string> seen(options.excludedItems.begin(), options.excludedItems.end());
@@ -618,7 +619,7 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
       failDataReading("The word " + quoted(word) + " after EX is no item identifier:\n" +
                       identifierRule() + ", and the list ends with '/'.");
     }
-    const RunOptions::ItemGroup* group = groupNamed(options, word);
+    const RunOptions::ItemGroup* group = groupNamed(identified, options, word);
     if (group != nullptr) {
       // A group named by IG above: all its items.
       for (const std::string& member : group->members) {
@@ -645,17 +646,13 @@ void readExcludedItems(InputReader& reader, RunOptions& options) {
 }
 
 void readItemGroup(InputReader& reader, RunOptions& options) {
-  const IdentifiedItems& identified = reader.identified();
+  IdentifiedItems& identified = reader.identified();
   if (!identified.used) {
     failDataReading(
         "IG groups items by their identifiers: it needs ID blocks (NE ID and OL ID).");
   }
-  const std::unordered_set<std::string> common(identified.common.begin(), identified.common.end());
-  // The group of every item grouped above, and this group's items: each lookup constant.
-  std::unordered_map<std::string, const std::string*> owner;
-  for (const RunOptions::ItemGroup& other : options.itemGroups) {
-    for (const std::string& member : other.members) owner.emplace(member, &other.name);
-  }
+  const std::unordered_set<std::string>& common = identified.commonSet;
+  // This group's items; those of the groups above are in identified.groupOfItem.
   std::unordered_set<std::string> members;
   TextOutput& listing = reader.echo();
   RunOptions::ItemGroup group;
@@ -677,7 +674,7 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
         failDataReading("The group name " + word + " after IG is the identifier of a common item;" +
                         " give the group a name of its own, then its items.");
       }
-      if (groupNamed(options, word) != nullptr) {
+      if (groupNamed(identified, options, word) != nullptr) {
         failDataReading("The group name " + word + " after IG names an earlier group too.");
       }
       group.name = word;
@@ -687,10 +684,11 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
       failDataReading("Item " + word + " of group " + group.name +
                       " after IG is not common to the two forms.\nIG groups common items only.");
     }
-    const auto grouped = owner.find(word);
-    if (grouped != owner.end()) {
+    const auto grouped = identified.groupOfItem.find(word);
+    if (grouped != identified.groupOfItem.end()) {
       failDataReading("Item " + word + " of group " + group.name + " after IG is in group " +
-                      *grouped->second + " already: an item belongs to one group at most.");
+                      options.itemGroups[grouped->second].name +
+                      " already: an item belongs to one group at most.");
     }
     if (members.insert(word).second) group.members.push_back(word);
   }
@@ -699,6 +697,9 @@ void readItemGroup(InputReader& reader, RunOptions& options) {
     failDataReading("IG " + (group.name.empty() ? std::string("without a group name") : group.name) +
                     " has no items: give IG a group name, then its items' identifiers, then '/'.");
   }
+  const std::size_t index = options.itemGroups.size();
+  identified.groupByName.emplace(group.name, index);
+  for (const std::string& member : group.members) identified.groupOfItem.emplace(member, index);
   options.itemGroups.push_back(std::move(group));
 }
 

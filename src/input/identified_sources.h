@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/link_plan.h"
@@ -19,6 +21,7 @@ struct IdentifiedItems {
   // Common identifiers in the Old file's order (before EX), and, for each linked item
   // (store index j, the items NI counts), its index in newFile.items and oldFile.items.
   std::vector<std::string> common;
+  std::unordered_set<std::string> commonSet;  // the same, for lookups
   std::vector<std::size_t> newIndex;
   std::vector<std::size_t> oldIndex;
   // Every item of the New file, in its order, stored as the item store holds items, with
@@ -26,6 +29,11 @@ struct IdentifiedItems {
   LinkingProblem wholeNewForm;
   // Every item of the Old file likewise, in whole.oldForm; only with option EQ.
   LinkingProblem wholeOldForm;
+
+  // The groups of IG by name and the group of every grouped item, as indices into the
+  // run's item groups: each word of IG and EX costs one lookup, however many groups.
+  std::unordered_map<std::string, std::size_t> groupByName;
+  std::unordered_map<std::string, std::size_t> groupOfItem;
 
   // FM blocks: the forms of a run of several forms in the order given, each with its name
   // and layout; then, once the options are read, the plan of their links and one problem
@@ -39,6 +47,11 @@ struct IdentifiedItems {
   std::vector<NamedForm> forms;
   LinkPlan plan;
   std::vector<LinkingProblem> linkProblems;
+
+  // Adds an identifier to common (and commonSet) unless it is there already.
+  void addCommon(const std::string& identifier) {
+    if (commonSet.insert(identifier).second) common.push_back(identifier);
+  }
 
   // The identifier of linked item j (0-based, as the store holds it).
   const std::string& identifierOf(std::size_t j) const { return oldFile.items[oldIndex[j]].identifier; }

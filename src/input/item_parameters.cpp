@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "core/checked_allocation.h"
 #include "core/item_blocks.h"
@@ -471,10 +472,7 @@ void readFormBlocks(InputReader& reader, const LinkingProblem& problem) {
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = i + 1; j < count; ++j) {
       for (const std::string& identifier : commonIdentifiers(identifiers[i], identifiers[j])) {
-        if (std::find(identified.common.begin(), identified.common.end(), identifier) ==
-            identified.common.end()) {
-          identified.common.push_back(identifier);
-        }
+        identified.addCommon(identifier);
       }
     }
   }
@@ -539,12 +537,17 @@ LinkingProblem storeLinkForms(InputReader& reader, const LinkingProblem& shared,
   link.categoryCount.clear();
   std::vector<const SourceItem*> newItems;
   std::vector<const SourceItem*> oldItems;
+  // Each common identifier found by one lookup in each file.
+  const auto byIdentifier = [](const SourceFile& file) {
+    std::unordered_map<std::string, const SourceItem*> items;
+    for (const SourceItem& item : file.items) items.emplace(item.identifier, &item);
+    return items;
+  };
+  const std::unordered_map<std::string, const SourceItem*> newByIdentifier = byIdentifier(newForm.file);
+  const std::unordered_map<std::string, const SourceItem*> oldByIdentifier = byIdentifier(oldForm.file);
   for (const std::string& identifier : common) {
-    const auto named = [&identifier](const SourceItem& item) { return item.identifier == identifier; };
-    const SourceFile& newFile = newForm.file;
-    const SourceFile& oldFile = oldForm.file;
-    newItems.push_back(&*std::find_if(newFile.items.begin(), newFile.items.end(), named));
-    oldItems.push_back(&*std::find_if(oldFile.items.begin(), oldFile.items.end(), named));
+    newItems.push_back(newByIdentifier.at(identifier));
+    oldItems.push_back(oldByIdentifier.at(identifier));
     const SourceItem& oldItem = *oldItems.back();
     const SourceItem& newItem = *newItems.back();
     const bool counted = model == ModelKind::MX ? modelFacts(oldItem.model).readsCategoryCounts
@@ -647,9 +650,9 @@ void storeWholeForm(InputReader& reader, const LinkingProblem& problem, bool new
   whole.model = model;
   whole.newForm.layoutLC = problem.newForm.layoutLC;
   whole.oldForm.layoutLC = problem.oldForm.layoutLC;
-  // An ID file of a one-model run that holds lines of other models: the whole form keeps
+  // A file of a one-model run that holds items of other models: the whole form keeps
   // every item, each in its own model, as a mixed form does (TP then names each line's model).
-  const bool otherModels = model != ModelKind::MX && file.format == "ID" && !file.otherModels.empty();
+  const bool otherModels = model != ModelKind::MX && !file.otherModels.empty();
   if (model == ModelKind::MX || otherModels) {
     std::vector<const SourceItem*> items;
     for (const SourceItem& item : file.items) items.push_back(&item);

@@ -167,7 +167,7 @@ void listOptions(const LinkingProblem& problem, const RunOptions& options,
   // The lines after the twelve come only where they apply, numbered on from 13, so that
   // a listing without them stays as it was. EX exists only where items have identifiers.
   int number = 13;
-  if (!problem.newForm.identifiers.empty()) {
+  if (!problem.newForm.identifiers.empty() || !options.forms.formNames.empty()) {
     out.print("\n%d. EX: ", number++);
     if (options.excludedItems.empty()) {
       out.put("[DEFAULT] NONE ");

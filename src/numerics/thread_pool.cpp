@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace varnik {
 
@@ -28,22 +31,25 @@ private:
 
 // One call of parallelFor as the threads see it.
 struct ThreadPool::Loop {
-  Loop(int indexCount, const std::function<void(int)>& loopTask,
+  // The indices from first to indexCount - 1; finished() has been called for those below.
+  Loop(int first, int indexCount, const std::function<void(int)>& loopTask,
        const std::function<void(int)>& loopFinished)
       : task(loopTask),
         finished(loopFinished),
+        next(first),
         limit(indexCount),
-        done(loopFinished ? static_cast<std::size_t>(indexCount) : 0, 0) {}
+        done(loopFinished ? static_cast<std::size_t>(indexCount) : 0, 0),
+        reported(first) {}
 
   const std::function<void(int)>& task;
   const std::function<void(int)>& finished;
-  std::atomic<int> next{0};
+  std::atomic<int> next;
   // No index at or above it is begun: the count, or the lowest index that threw.
   std::atomic<int> limit;
 
   std::mutex mutex;  // guards the members below
   std::vector<char> done;  // only when there is a finished()
-  int reported = 0;        // finished() has been called for 0..reported-1
+  int reported;            // finished() has been called for 0..reported-1
   bool reporting = false;  // a thread is calling finished()
   std::exception_ptr error;
 
@@ -82,24 +88,100 @@ struct ThreadPool::Loop {
   }
 };
 
-ThreadPool::ThreadPool(int threadCount)
-    : threadCount_(std::clamp(threadCount, 1, kMaxThreads)) {
-  workers_.reserve(static_cast<std::size_t>(threadCount_ - 1));
+namespace {
+
+// What threadOwn() made, by thread.
+struct OwnObject {
+  std::thread::id thread;
+  void* object;
+  void (*destroy)(void*);
+};
+
+struct OwnObjects {
+  std::mutex mutex;
+  std::vector<OwnObject> objects;
+  ~OwnObjects() {
+    for (const OwnObject& own : objects) own.destroy(own.object);
+  }
+};
+
+OwnObjects& ownObjects() {
+  static OwnObjects all;
+  return all;
+}
+
+// Destroys what the calling thread was given by threadOwn().
+void releaseOwnObjects() {
+  OwnObjects& all = ownObjects();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  const std::thread::id self = std::this_thread::get_id();
+  auto kept = all.objects.begin();
+  for (const OwnObject& own : all.objects) {
+    if (own.thread == self) {
+      own.destroy(own.object);
+    } else {
+      *kept++ = own;
+    }
+  }
+  all.objects.erase(kept, all.objects.end());
+}
+
+bool isMemoryFailure(const std::exception_ptr& error) {
   try {
-    for (int t = 1; t < threadCount_; ++t) workers_.emplace_back([this] { workerMain(); });
-  } catch (const std::system_error&) {
-    // The system grants fewer threads than asked for: work with those it gave.
-    threadCount_ = static_cast<int>(workers_.size()) + 1;
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 
-ThreadPool::~ThreadPool() {
+}  // namespace
+
+namespace detail {
+
+void keepForThread(void* object, void (*destroy)(void*)) {
+  OwnObjects& all = ownObjects();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  try {
+    all.objects.push_back(OwnObject{std::this_thread::get_id(), object, destroy});
+  } catch (...) {
+    destroy(object);
+    throw std::bad_alloc();
+  }
+}
+
+}  // namespace detail
+
+ThreadPool::ThreadPool(int threadCount)
+    : threadCount_(std::clamp(threadCount, 1, kMaxThreads)) {
+  startWorkers();
+}
+
+ThreadPool::~ThreadPool() { stopWorkers(); }
+
+void ThreadPool::startWorkers() {
+  try {
+    workers_.reserve(static_cast<std::size_t>(threadCount_ - 1));
+    for (int t = 1; t < threadCount_; ++t) workers_.emplace_back([this] { workerMain(); });
+  } catch (const std::system_error&) {
+    // The system grants fewer threads than asked for: work with those it gave.
+  } catch (const std::bad_alloc&) {
+    // Likewise when the memory of one more thread cannot be had.
+  }
+  threadCount_ = static_cast<int>(workers_.size()) + 1;
+}
+
+void ThreadPool::stopWorkers() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
   for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = false;
 }
 
 void ThreadPool::runIndices(Loop& loop) {
@@ -122,7 +204,11 @@ void ThreadPool::workerMain() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this, seen] { return stopping_ || generation_ != seen; });
-    if (stopping_) return;
+    if (stopping_) {
+      lock.unlock();
+      releaseOwnObjects();
+      return;
+    }
     seen = generation_;
     Loop* loop = loop_;
     if (loop == nullptr) continue;
@@ -145,25 +231,51 @@ void ThreadPool::parallelFor(int count, const std::function<void(int)>& task,
     return;
   }
   std::lock_guard<std::mutex> busy(busy_, std::adopt_lock);
-  Loop loop(count, task, finished);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    loop_ = &loop;
-    ++generation_;
+  const int threadsBefore = threadCount_;
+  int first = 0;
+  std::exception_ptr error;
+  while (first < count) {
+    if (threadCount_ == 1) {
+      // The rest serially: a failure here is the run's.
+      InsideLoop inside;
+      for (int i = first; i < count; ++i) {
+        task(i);
+        if (finished) finished(i);
+      }
+      break;
+    }
+    Loop loop(first, count, task, finished);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      loop_ = &loop;
+      ++generation_;
+    }
+    wake_.notify_all();
+    {
+      InsideLoop inside;
+      runIndices(loop);
+    }
+    {
+      // Every index has been handed out; threads still inside finish theirs, and
+      // none joins from now on.
+      std::unique_lock<std::mutex> lock(mutex_);
+      loop_ = nullptr;
+      left_.wait(lock, [this] { return inside_ == 0; });
+    }
+    if (!loop.error) break;
+    if (!isMemoryFailure(loop.error)) {
+      error = loop.error;
+      break;
+    }
+    // Half the threads give their memory back; the loop goes on where it failed.
+    first = loop.limit.load();
+    const int fewer = threadCount_ / 2;
+    stopWorkers();
+    threadCount_ = fewer;
+    startWorkers();
   }
-  wake_.notify_all();
-  {
-    InsideLoop inside;
-    runIndices(loop);
-  }
-  {
-    // Every index has been handed out; threads still inside finish theirs, and
-    // none joins from now on.
-    std::unique_lock<std::mutex> lock(mutex_);
-    loop_ = nullptr;
-    left_.wait(lock, [this] { return inside_ == 0; });
-  }
-  if (loop.error) std::rethrow_exception(loop.error);
+  if (threadCount_ != threadsBefore && fewerThreads_) fewerThreads_(threadsBefore, threadCount_);
+  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace varnik

@@ -13,6 +13,30 @@
 
 namespace varnik {
 
+// The object of type T that belongs to the calling thread, made on its first call and
+// kept until that thread of a ThreadPool ends (a thread of no pool: until the program
+// ends). Not a thread_local object: the system registers the destructor of one at its
+// first use by an allocation whose failure ends the process, where this one throws
+// std::bad_alloc, which a pool answers with fewer threads.
+template <class T>
+T& threadOwn();
+
+namespace detail {
+// Keeps object for the calling thread; destroys it and throws std::bad_alloc when that fails.
+void keepForThread(void* object, void (*destroy)(void*));
+}  // namespace detail
+
+template <class T>
+T& threadOwn() {
+  thread_local T* own = nullptr;  // trivially destroyed: nothing registered
+  if (own == nullptr) {
+    T* made = new T();
+    detail::keepForThread(made, [](void* object) { delete static_cast<T*>(object); });
+    own = made;
+  }
+  return *own;
+}
+
 class ThreadPool {
 public:
   // More threads than this are never started, whatever is asked for.
@@ -38,14 +62,31 @@ public:
   // that were not yet begun are skipped.
   // A call from inside a task, or while another thread's loop runs, or on a pool of
   // one thread, is the plain serial loop: task(0), finished(0), task(1), ...
+  //
+  // Memory: when the lowest failing index threw std::bad_alloc on more than one thread,
+  // the pool keeps half of its threads (their stacks and scratch are given back) and
+  // runs the loop on from that index, down to one thread, where a failure is rethrown.
+  // A task therefore only sets what belongs to its index, so that it may run again and
+  // give the same result; results stay those of any other thread count.
   void parallelFor(int count, const std::function<void(int)>& task,
                    const std::function<void(int)>& finished = nullptr);
+
+  // Called, on the thread of parallelFor, after a loop that had to give up threads
+  // for want of memory, with the thread counts before and after.
+  void onFewerThreads(std::function<void(int before, int after)> notice) {
+    fewerThreads_ = std::move(notice);
+  }
 
 private:
   struct Loop;
 
   void workerMain();
   static void runIndices(Loop& loop);
+  // Starts threads until threadCount_ computing threads (the caller one of them) or
+  // until the system refuses one.
+  void startWorkers();
+  // Ends every started thread.
+  void stopWorkers();
 
   int threadCount_;
   std::vector<std::thread> workers_;
@@ -57,6 +98,7 @@ private:
   int inside_ = 0;                // started threads inside loop_
   bool stopping_ = false;
   std::mutex busy_;  // held by the one thread whose loop uses the workers
+  std::function<void(int, int)> fewerThreads_;
 };
 
 }  // namespace varnik

@@ -637,5 +637,32 @@ TEST(FaultsTest, AnOutputFolderMovedDuringTheRunGetsNothingAndKeepsNoTemporary) 
   EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"moved", "run.inp", "run.inp.out"}));
 }
 
+// The results file cannot be replaced (append-only, `chattr +a`): the run stops before
+// any other file takes its name, so nothing but the listing changes, and the listing ends
+// with the report. Root only: only root may set the attribute.
+TEST(FaultsTest, AResultsFileThatCannotBeReplacedLeavesEveryOtherFileAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "setting an append-only file needs root";
+  const std::string folder = makeTempFolder();
+  writePreviousOutputs(folder);
+  writeFile(folder + "/run.json", "previous run.json\n");
+  if (std::system(("chattr +a '" + folder + "/run.json' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system keeps no append-only attribute";
+  }
+  std::string listing;
+  const ProgramRun run = runControlText(
+      folder, kForms + "LM 1 0 / 2 0.5 0.001 FI run.his FO run.fin RF run.json BY\n", &listing);
+  EXPECT_EQ(std::system(("chattr -a '" + folder + "/run.json'").c_str()), 0);
+  EXPECT_EQ(run.status, 1);
+  const std::string message = "\nCan't write output file \"run.json\": Operation not permitted\n";
+  EXPECT_TRUE(endsWith(run.console, message)) << run.console;
+  EXPECT_TRUE(endsWith(listing, message)) << listing;
+  EXPECT_EQ(readFile(folder + "/run.his"), "previous run.his\n");
+  EXPECT_EQ(readFile(folder + "/run.fin"), "previous run.fin\n");
+  EXPECT_EQ(readFile(folder + "/run.json"), "previous run.json\n");
+  std::vector<std::string> names = kRunFolderNames;
+  names.push_back("run.json");
+  EXPECT_EQ(folderNames(folder), names);
+}
+
 }  // namespace
 }  // namespace varnik::testing

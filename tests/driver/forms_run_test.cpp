@@ -91,6 +91,23 @@ TEST(FormsRun, TwoFormBlocksOfMixedItemsLinkExactlyAsTheNewAndOldBlocks) {
   EXPECT_EQ(readFile(formsFolder + "/final.txt"), readFile(pairFolder + "/final.txt"));
 }
 
+TEST(FormsRun, ExLeavesItsItemsOutOfEveryLinkAndOpListsTheFormsOptions) {
+  REQUIRE_FORMS_FIXTURES(folder);
+  // Forms 1 and 5 share I31-I40, forms 5 and 4 share I41-I50.
+  const std::string control = "MO DR\nFM F1 ID " + folder + "/est2pl_test1.txt\nFM F5 ID " + folder +
+                              "/est2pl_test5.txt\nFM F4 ID " + folder +
+                              "/est2pl_test4.txt\nSC 1.0\nEX I31 I45 /\nOP\nBY\n";
+  std::string listing;
+  ASSERT_EQ(runControlText(makeTempFolder(), control, &listing).status, 0);
+  EXPECT_NE(listing.find("\n   1  F1                    F5                               9"),
+            std::string::npos);
+  EXPECT_NE(listing.find("\n   2  F5                    F4                               9"),
+            std::string::npos);
+  EXPECT_NE(listing.find("EX: common items left out: I31 I45"), std::string::npos);
+  EXPECT_NE(listing.find("BA: [DEFAULT] base form = F1"), std::string::npos);
+  EXPECT_NE(listing.find("LK: [DEFAULT] chain linking"), std::string::npos);
+}
+
 TEST(FormsRun, BadDesignsAreRefusedWithAMessage) {
   const std::string folder = makeTempFolder();
   // X and Y share p1 p2 p3, Y and Z share q1 q2; W shares one item with X only.

@@ -536,5 +536,28 @@ TEST(TransformedParameters, CsvOfARunReadsBackToItsValues) {
   }
 }
 
+// Items of another model than the run's are left out of the linking but transformed by TP,
+// each line with its model word, and the file reads back in a run of the same model.
+TEST(TransformedParameters, ItemsLeftOutForTheirModelAreTransformedToo) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder + "/new.prm",
+            "1\tQ1\t1\t1\t1\t2\t-1.3862943611198906\t-1\t2\n1\tG1\t1\t1\t2\t4\t2\t0\t-3\t2\n"
+            "1\tG2\t1\t1\t2\t4\t0.5\t-0.5\t-1\t1\n");
+  writeFile(folder + "/old.id", "G1 0.9 -0.7 0.3 1.8\nG2 0.45 -0.2 0.9 1.3\n");
+  std::string listing;
+  ProgramRun run = runControlText(folder, "MO GR NI 2 NC AL 4 NE IS FX new.prm OL IS ID old.id SC 2 TP HA ha.txt BY",
+                                  &listing);
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("left out of the linking: Q1 (DR)."), std::string::npos) << run.console;
+  const std::string transformed = readFile(folder + "/ha.txt");
+  // In the file's order; Q1's asymptote 0.2 kept (nine digits of its float).
+  ASSERT_EQ(transformed.compare(0, 3, "Q1 "), 0) << transformed;
+  EXPECT_NE(transformed.find("Q1 DR "), std::string::npos) << transformed;
+  EXPECT_NE(transformed.find(" 0.200000003\nG1 GR "), std::string::npos) << transformed;
+  EXPECT_NE(transformed.find("\nG2 GR "), std::string::npos) << transformed;
+  run = runControlText(folder, "MO GR NI 2 NC AL 4 NE IS ID ha.txt OL IS ID old.id SC 2 BY");
+  EXPECT_EQ(run.status, 0) << run.console;
+}
+
 }  // namespace
 }  // namespace varnik::testing

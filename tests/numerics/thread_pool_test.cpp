@@ -6,9 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace varnik {
@@ -134,6 +136,83 @@ TEST(ThreadPoolParallel, NestedLoopRunsSeriallyInsideTheTask) {
     sums[static_cast<std::size_t>(i)] = sameThread ? sum : -1;
   });
   for (int i = 0; i < 20; ++i) EXPECT_EQ(sums[static_cast<std::size_t>(i)], i * 4950LL) << i;
+}
+
+// Memory that more threads cannot have: the pool halves its threads and goes on from the
+// lowest failing index, each index's result set again, finished() still once each in
+// order, and says so once; on one thread the failure is the caller's. Other failures
+// keep every thread.
+TEST(ThreadPoolParallel, GivesUpThreadsWhenTheirMemoryCannotBeHad) {
+  ThreadPool pool(8);
+  std::vector<std::pair<int, int>> notices;
+  pool.onFewerThreads([&](int before, int after) { notices.emplace_back(before, after); });
+  constexpr int kCount = 200;
+  std::vector<long long> squares(kCount, -1);
+  std::vector<int> order;
+  pool.parallelFor(
+      kCount,
+      [&](int i) {
+        // Too much for more than two threads, from index 50 on.
+        if (i >= 50 && pool.threadCount() > 2) throw std::bad_alloc();
+        squares[static_cast<std::size_t>(i)] = static_cast<long long>(i) * i;
+      },
+      [&](int i) { order.push_back(i); });
+  EXPECT_EQ(pool.threadCount(), 2);
+  EXPECT_EQ(notices, (std::vector<std::pair<int, int>>{{8, 2}}));
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(squares[static_cast<std::size_t>(i)], static_cast<long long>(i) * i) << i;
+    ASSERT_EQ(order.at(static_cast<std::size_t>(i)), i);
+  }
+  EXPECT_EQ(order.size(), static_cast<std::size_t>(kCount));
+
+  // Not even one thread: the failure reaches the caller, finished() ran for the prefix.
+  order.clear();
+  EXPECT_THROW(pool.parallelFor(
+                   kCount,
+                   [&](int i) {
+                     if (i == 30) throw std::bad_alloc();
+                   },
+                   [&](int i) { order.push_back(i); }),
+               std::bad_alloc);
+  EXPECT_EQ(pool.threadCount(), 1);
+  EXPECT_EQ(order.size(), 30u);
+
+  ThreadPool other(4);
+  EXPECT_THROW(other.parallelFor(kCount,
+                                 [&](int i) {
+                                   if (i == 30) throw std::runtime_error("not memory");
+                                 }),
+               std::runtime_error);
+  EXPECT_EQ(other.threadCount(), 4);
+}
+
+// What threadOwn() gives is the calling thread's own, and a pool's threads give theirs
+// back when the pool ends.
+struct Counted {
+  static std::atomic<int> alive;
+  Counted() { ++alive; }
+  ~Counted() { --alive; }
+};
+std::atomic<int> Counted::alive{0};
+
+TEST(ThreadPoolParallel, ThreadsOwnObjectsUntilTheyEnd) {
+  const int before = Counted::alive.load();
+  {
+    ThreadPool pool(4);
+    std::mutex mutex;
+    std::set<Counted*> seen;
+    pool.parallelFor(400, [&](int) {
+      Counted* own = &threadOwn<Counted>();
+      EXPECT_EQ(own, &threadOwn<Counted>());
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.insert(own);
+    });
+    EXPECT_GE(seen.size(), 2u);  // one for each thread that ran a task
+    EXPECT_LE(seen.size(), 4u);
+  }
+  // Only the calling thread's own stays, if it ran a task.
+  EXPECT_LE(Counted::alive.load() - before, 1);
 }
 
 }  // namespace
