@@ -738,9 +738,17 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOption
     // Each item's line gave its model and categories.
     problem.categoryCount.clear();
     problem.maxCategories = 1;
+    std::vector<int> given;
+    if (identified.categoriesGiven) reader.categoryCounts().extend(given, static_cast<int>(linked));
     for (std::size_t j = 0; j < linked; ++j) {
       const SourceItem& newItem = identified.newFile.items[identified.newIndex[j]];
       checkSameModel(identified, newItem, identified.oldFile.items[identified.oldIndex[j]]);
+      if (!given.empty() && modelFacts(newItem.model).readsCategoryCounts && given[j] != newItem.categories) {
+        failDataReading("Item " + identifiedItemPlace(newItem, identified.newFile.name) + " has " +
+                        std::to_string(newItem.categories) + " categories, but it is linked item " +
+                        std::to_string(j + 1) + ", which has " + std::to_string(given[j]) +
+                        " categories by NC.");
+      }
       problem.categoryCount.push_back(modelFacts(newItem.model).readsCategoryCounts ? newItem.categories
                                                                                    : 0);
       problem.maxCategories = std::max(problem.maxCategories, newItem.categories);

@@ -16,6 +16,7 @@ namespace varnik {
 
 struct IdentifiedItems {
   bool used = false;  // both blocks are ID blocks
+  bool categoriesGiven = false;  // a mixed run's NC, a check of the counts its lines give
   SourceFile newFile;
   SourceFile oldFile;
   // Common identifiers in the Old file's order (before EX), and, for each linked item

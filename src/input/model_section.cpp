@@ -119,9 +119,16 @@ void readModelSection(InputReader& reader, LinkingProblem& problem) {
   }
   // The smallest store NI asks for must fit before anything else is read.
   requireStorage(reader.allocationLimit(), itemStoreSize(problem, 1));
-  if (!modelFacts(problem.model).readsCategoryCounts) return;
+  const bool mixed = problem.model == ModelKind::MX;
+  if (!modelFacts(problem.model).readsCategoryCounts && !mixed) return;
 
   keyword = readKeyword(reader);
+  // A mixed run's lines give the categories; an NC there is a check of them.
+  if (mixed && keyword != "NC") {
+    reader.unreadWord(keyword);
+    return;
+  }
+  if (mixed) reader.identified().categoriesGiven = true;
   expectKeyword(keyword, "NC");
   listing.print("\n%s", keyword.c_str());
   std::string layout = readKeyword(reader);

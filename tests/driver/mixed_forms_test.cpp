@@ -263,6 +263,9 @@ const Refusal kRefusals[] = {
      " item of 4 categories on line 3 of the item-parameter file old.par"},
     {"WeightsOfADichotomousItem", kNew, kOld, kBlocks, "CW BL 1\n / ( 3 1 ) 2 ( 0 1 2 )\n",
      "CW names item 2 (D2), a DR item: CW weights the categories of GR and PC items only."},
+    {"CategoriesOtherThanNcGives", kNew, kOld, "NC AL 4\n" + kBlocks, "",
+     "Item G1 on line 3 of the item-parameter file new.par has 3 categories, but it is linked item"
+     " 3, which has 4 categories by NC."},
     {"PositionBlocks", kNew, kOld, "NE DI\n 1 0 0.2\nOL DI\n 1 0 0.2\n", "",
      "MO MX links items of several models, and each item's model comes with its line:\ngive both"
      " forms as ID files (NE [IS|LC] ID name)"},
