@@ -275,7 +275,8 @@ void listSourceReading(TextOutput& listing, const SourceFile& file, float runSca
 // The matching as a short table: counts, and the identifiers left out or found in one
 // file only.
 void listMatching(TextOutput& listing, const IdentifiedItems& identified,
-                  const std::vector<std::string>& excluded, std::size_t linked, float runScale) {
+                  const std::vector<std::string>& excluded, std::size_t linked, float runScale,
+                  bool mixed) {
   const std::vector<std::string> onlyNew = onlyIn(identified.newFile, identified.oldFile);
   const std::vector<std::string> onlyOld = onlyIn(identified.oldFile, identified.newFile);
   listing.put("\n\n===[Items Matched by Identifier]===\n");
@@ -296,6 +297,16 @@ void listMatching(TextOutput& listing, const IdentifiedItems& identified,
   row("In both files (common)", identified.common.size(), nullptr);
   row("Left out by EX", excluded.size(), &excluded);
   row("Linked (NI)", linked, nullptr);
+  if (mixed && linked == identified.oldIndex.size()) {
+    // A mixed run's linked items by model, in the models' order.
+    for (const ModelFacts& facts : kModelFacts) {
+      std::size_t count = 0;
+      for (std::size_t index : identified.oldIndex) count += identified.oldFile.items[index].model == facts.kind;
+      if (count == 0) continue;
+      const std::string label = std::string("  ") + facts.keyword + " items";
+      row(label.c_str(), count, nullptr);
+    }
+  }
   row("Only in the New Form file", onlyNew.size(), &onlyNew);
   row("Only in the Old Form file", onlyOld.size(), &onlyOld);
 }
@@ -742,7 +753,8 @@ void linkIdentifiedItems(InputReader& reader, LinkingProblem& problem, RunOption
   }
   const std::size_t linked = identified.oldIndex.size();
   TextOutput& listing = reader.echo();
-  listMatching(listing, identified, excluded, linked, problem.scaleConstant);
+  listMatching(listing, identified, excluded, linked, problem.scaleConstant,
+               problem.model == ModelKind::MX);
   if (linked != static_cast<std::size_t>(problem.itemCount)) {
     failItemCount(identified, problem.itemCount, excluded.size(), linked);
   }

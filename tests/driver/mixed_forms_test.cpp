@@ -94,8 +94,13 @@ TEST(MixedFixtures, SolutionsAgreeWithTheReferences) {
   EXPECT_EQ(results.at("mixed_3pl_gr_pc")["models"], Json::parse(R"({"DR": 14, "GR": 4, "PC": 4})"));
   // Nominal items in the linking: no Stocking-Lord, and the listing says why.
   EXPECT_FALSE(results.at("mixed_3pl_pc_nr")["methods"]["stockingLord"]["applied"].get<bool>());
-  EXPECT_TRUE(contains(readFile(folder + "/mixed_3pl_pc_nr.inp.out"),
-                       "\nNo Stocking-Lord solution: NR and MC items are linked"));
+  const std::string listing = readFile(folder + "/mixed_3pl_pc_nr.inp.out");
+  EXPECT_TRUE(contains(listing, "\nNo Stocking-Lord solution: NR and MC items are linked"));
+  // The matching table counts the linked items of each model: 12 DR, 3 PC, 4 NR.
+  for (const char* row : {"\n  DR items                           12", "\n  PC items                            3",
+                          "\n  NR items                            4"}) {
+    EXPECT_TRUE(contains(listing, row)) << row;
+  }
 }
 
 // One model's items, given with their model words in an MX run and without them in a
