@@ -242,7 +242,7 @@ TEST(CriterionOfPlainProblems, TwoProblemsSideBySide) {
   dichotomous.itemCount = 1;
   dichotomous.maxCategories = 1;
   dichotomous.categoryCount = {0};
-  dichotomous.newForm = Form{{}, singleModelBlocks(dichotomous), false, {1.0f}, {0.0f}, {0.0f}};
+  dichotomous.newForm = Form{{}, singleModelBlocks(dichotomous), false, {1.0f}, {0.0f}, {0.0f}, {}};
   dichotomous.oldForm = dichotomous.newForm;
   dichotomous.oldGrid = AbilityGrid{1, {0.0f}, {1.0f}};
   dichotomous.newGrid = dichotomous.oldGrid;
@@ -255,8 +255,8 @@ TEST(CriterionOfPlainProblems, TwoProblemsSideBySide) {
   graded.itemCount = 1;
   graded.maxCategories = 3;
   graded.categoryCount = {3};
-  graded.newForm = Form{{}, singleModelBlocks(graded), false, {1.1f}, {0.0f, -0.7f, 0.6f}, {}};
-  graded.oldForm = Form{{}, singleModelBlocks(graded), false, {0.9f}, {0.0f, -0.5f, 0.8f}, {}};
+  graded.newForm = Form{{}, singleModelBlocks(graded), false, {1.1f}, {0.0f, -0.7f, 0.6f}, {}, {}};
+  graded.oldForm = Form{{}, singleModelBlocks(graded), false, {0.9f}, {0.0f, -0.5f, 0.8f}, {}, {}};
   graded.categoryWeights = {0.0f, 1.0f, 2.0f};
   graded.oldGrid = AbilityGrid{1, {0.4f}, {1.0f}};
   graded.newGrid = AbilityGrid{1, {-0.3f}, {1.0f}};

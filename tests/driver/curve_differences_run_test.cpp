@@ -67,7 +67,9 @@ TEST(CurveDifferencesRun, TheSectionFollowsTheFinalSummaryAndTheResultsFileMatch
   for (const char* field : {"haebara", "stockingLord"}) {
     const nlohmann::json& items = methods.at(field).at("items");
     for (std::size_t j = 0; j < 6; ++j) {
-      if (j != 3) EXPECT_LT(items.at(j).get<double>(), items.at(3).get<double>()) << field;
+      if (j != 3) {
+        EXPECT_LT(items.at(j).get<double>(), items.at(3).get<double>()) << field;
+      }
     }
   }
 }

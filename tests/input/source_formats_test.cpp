@@ -39,7 +39,7 @@ std::string padded(const std::string& text, std::size_t width) {
 std::string bilogRecord(const std::string& name, const std::string& a, const std::string& b,
                         const std::string& c) {
   std::string line = padded(name, 8) + padded("TEST", 8);
-  for (const std::string& value : {"0.0", "0.1", a.c_str(), "0.1", b.c_str(), "0.1", "1.0", "0.1", c.c_str(),
+  for (const char* value : {"0.0", "0.1", a.c_str(), "0.1", b.c_str(), "0.1", "1.0", "0.1", c.c_str(),
                                    "0.01", "0.0", "0.0", "0.0"}) {
     line += field(value, 10);
   }

@@ -68,8 +68,8 @@ void setDR(MomentRun& s, const std::vector<float>& aNew, const std::vector<float
   s.problem.itemCount = static_cast<int>(aNew.size());
   s.problem.maxCategories = 1;
   s.problem.categoryCount.assign(s.problem.itemCount, 0);
-  s.problem.newForm = Form{{}, singleModelBlocks(s.problem), false, aNew, bNew, cNew};
-  s.problem.oldForm = Form{{}, singleModelBlocks(s.problem), false, aOld, bOld, cOld};
+  s.problem.newForm = Form{{}, singleModelBlocks(s.problem), false, aNew, bNew, cNew, {}};
+  s.problem.oldForm = Form{{}, singleModelBlocks(s.problem), false, aOld, bOld, cOld, {}};
 }
 
 // ---- DR ----
