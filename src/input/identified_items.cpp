@@ -25,8 +25,6 @@ namespace {
 constexpr std::size_t kShownIdentifiers = 20;
 // The listing's identifier lists wrap before this column.
 constexpr std::size_t kListWidth = 78;
-// A word longer than this is shortened in messages.
-constexpr std::size_t kQuotedWordLength = 60;
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
@@ -44,22 +42,7 @@ bool isIdentifier(const std::string& word) {
   return std::all_of(word.begin(), word.end(), isIdentifierCharacter);
 }
 
-// Bytes outside printable ASCII are shown as \xHH, so that none reaches the terminal raw.
-std::string quoted(const std::string& word) {
-  const bool cut = word.size() > kQuotedWordLength;
-  std::string shown;
-  for (char c : cut ? word.substr(0, kQuotedWordLength) : word) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    }
-  }
-  return "\"" + shown + (cut ? "...\"" : "\"");
-}
+std::string quoted(const std::string& word) { return quotedText(word); }
 
 std::string identifierRule() {
   return "an identifier is 1 to " + std::to_string(kMaxIdentifierLength) +

@@ -39,25 +39,6 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-// Bytes outside printable ASCII are shown as \xHH: raw, a no-break space would look like a
-// blank and an escape sequence would act on the terminal.
-std::string quotedText(const std::string& text) {
-  constexpr std::size_t kShown = 60;
-  const bool cut = text.size() > kShown;
-  std::string shown;
-  for (char c : cut ? text.substr(0, kShown) : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    }
-  }
-  return "\"" + shown + (cut ? "...\"" : "\"");
-}
-
 // The lines of the open file, numbered from 1, without their CR before LF.
 class Lines {
 public:
@@ -908,6 +889,25 @@ void readParscale(Lines& lines, SourceFile& file, const SourceReading& reading) 
 }
 
 }  // namespace
+
+// Bytes outside printable ASCII are shown as \xHH: raw, a no-break space would look like a
+// blank and an escape sequence would act on the terminal.
+std::string quotedText(const std::string& text) {
+  constexpr std::size_t kShown = 60;
+  const bool cut = text.size() > kShown;
+  std::string shown;
+  for (char c : cut ? text.substr(0, kShown) : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return "\"" + shown + (cut ? "...\"" : "\"");
+}
 
 const SourceFormat* sourceFormatOf(const std::string& keyword) {
   for (const SourceFormat& format : kFormats) {

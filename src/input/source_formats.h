@@ -38,4 +38,8 @@ struct SourceReading {
 // message naming the file, the line and the field.
 void readSourceFile(TextInput& input, SourceFile& file, const SourceReading& reading);
 
+// The text in double quotes for a message: at most 60 characters shown, bytes outside printable
+// ASCII as \xHH.
+std::string quotedText(const std::string& text);
+
 }  // namespace varnik

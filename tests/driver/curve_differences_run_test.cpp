@@ -13,21 +13,13 @@
 namespace varnik::testing {
 namespace {
 
-// Six DR items; the Old Form is roughly the New Form at A = 1.1, B = -0.2, item 4 drifted.
-const std::string kSixItems =
-    "MO DR NI 6\nNE DI\n"
-    "1.2 -1.0 0.15\n0.8 -0.4 0.20\n1.5 0.0 0.10\n1.0 0.5 0.20\n0.9 1.1 0.15\n1.3 1.6 0.10\n"
-    "OL DI\n"
-    "1.10 -1.30 0.15\n0.72 -0.66 0.20\n1.37 -0.18 0.10\n0.90 0.95 0.20\n0.83 1.03 0.15\n"
-    "1.17 1.57 0.10\n";
-
 const std::string kHeading = "===[Curve Differences by Methods]===";
 
 TEST(CurveDifferencesRun, TheSectionFollowsTheFinalSummaryAndTheResultsFileMatchesIt) {
   const std::string folder = makeTempFolder();
   std::string listing;
   const ProgramRun run =
-      runControlText(folder, kSixItems + "CD\nRF run.json\nTP HA ha.par\nOP\nBY", &listing);
+      runControlText(folder, kSixDriftedItems + "CD\nRF run.json\nTP HA ha.par\nOP\nBY", &listing);
   ASSERT_EQ(run.status, 0) << run.console;
   const std::size_t summary = listing.find("===[Final Summary of Solutions by Methods]===");
   const std::size_t section = listing.find(kHeading);
@@ -77,7 +69,7 @@ TEST(CurveDifferencesRun, TheSectionFollowsTheFinalSummaryAndTheResultsFileMatch
 TEST(CurveDifferencesRun, WithoutTheOptionNeitherSectionNorKey) {
   const std::string folder = makeTempFolder();
   std::string listing;
-  const ProgramRun run = runControlText(folder, kSixItems + "RF run.json BY", &listing);
+  const ProgramRun run = runControlText(folder, kSixDriftedItems + "RF run.json BY", &listing);
   ASSERT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(listing.find(kHeading), std::string::npos);
   EXPECT_FALSE(nlohmann::json::parse(readFile(folder + "/run.json")).contains("curveDifferences"));
@@ -88,7 +80,7 @@ TEST(CurveDifferencesRun, TheSameFiguresOnOneAndThreeThreads) {
   const char* threads[] = {"1", "3"};
   for (int t = 0; t < 2; ++t) {
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/run.inp", kSixItems + "CD RF run.json BY");
+    writeFile(folder + "/run.inp", kSixDriftedItems + "CD RF run.json BY");
     const ProgramRun run = runProgramIn(folder, {"run.inp"}, "", 1000000000LL, threads[t]);
     ASSERT_EQ(run.status, 0) << run.console;
     files[t] = nlohmann::json::parse(readFile(folder + "/run.json")).at("curveDifferences").dump();

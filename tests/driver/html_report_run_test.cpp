@@ -11,14 +11,6 @@
 namespace varnik::testing {
 namespace {
 
-// Six DR items; the Old Form is roughly the New Form at A = 1.1, B = -0.2, item 4 drifted.
-const std::string kSixItems =
-    "MO DR NI 6\nNE DI\n"
-    "1.2 -1.0 0.15\n0.8 -0.4 0.20\n1.5 0.0 0.10\n1.0 0.5 0.20\n0.9 1.1 0.15\n1.3 1.6 0.10\n"
-    "OL DI\n"
-    "1.10 -1.30 0.15\n0.72 -0.66 0.20\n1.37 -0.18 0.10\n0.90 0.95 0.20\n0.83 1.03 0.15\n"
-    "1.17 1.57 0.10\n";
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -42,14 +34,14 @@ TEST(HtmlReportRun, ThePageHoldsEverySectionOfTheRun) {
   const std::string nominal = withOptions(exampleFile("nr_example.inp"), "HR page.html");
   const Case cases[] = {
       // TCC, slopes and locations, six item charts, two landscapes.
-      {"DR", kSixItems + "HR page.html OP BY",
+      {"DR", kSixDriftedItems + "HR page.html OP BY",
        {"summary", "differences", "tcc", "parameters", "items", "landscape"},
        {"id=\"jackknife\""}, 11},
       // Four replicate clouds besides.
-      {"DR with JK", kSixItems + "HR page.html JK BY",
+      {"DR with JK", kSixDriftedItems + "HR page.html JK BY",
        {"summary", "tcc", "landscape", "jackknife"}, {"id=\"equating\""}, 15},
       // The conversion chart besides.
-      {"DR with EQ", kSixItems + "HR page.html EQ BO HA SL BY", {"tcc", "equating"},
+      {"DR with EQ", kSixDriftedItems + "HR page.html EQ BO HA SL BY", {"tcc", "equating"},
        {"id=\"jackknife\""}, 12},
       // No test characteristic curve, one landscape, five item charts.
       {"NR", nominal, {"summary", "parameters", "items", "landscape"},
@@ -77,7 +69,7 @@ TEST(HtmlReportRun, ThePageHoldsEverySectionOfTheRun) {
   }
   const std::string folder = makeTempFolder();
   std::string listing;
-  ASSERT_EQ(runControlText(folder, kSixItems + "HR page.html OP BY", &listing).status, 0);
+  ASSERT_EQ(runControlText(folder, kSixDriftedItems + "HR page.html OP BY", &listing).status, 0);
   EXPECT_TRUE(contains(listing, ". HR: ** The report with charts is saved in a file: < page.html > **"));
 }
 
@@ -96,7 +88,7 @@ TEST(HtmlReportRun, ANameOfAnotherFileIsRefusedAndAStoppedRunWritesNoPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = makeTempFolder();
-    const ProgramRun run = runControlText(folder, kSixItems + c.options + " BY");
+    const ProgramRun run = runControlText(folder, kSixDriftedItems + c.options + " BY");
     EXPECT_NE(run.status, 0);
     // RF may leave the results of the stopped run there, but never a page.
     if (fileExists(folder + "/same.html")) {
@@ -105,7 +97,7 @@ TEST(HtmlReportRun, ANameOfAnotherFileIsRefusedAndAStoppedRunWritesNoPage) {
   }
   // An option read after HR stops the run: the page is not written.
   const std::string folder = makeTempFolder();
-  const ProgramRun run = runControlText(folder, kSixItems + "HR page.html RS 0 BY");
+  const ProgramRun run = runControlText(folder, kSixDriftedItems + "HR page.html RS 0 BY");
   EXPECT_NE(run.status, 0);
   EXPECT_FALSE(fileExists(folder + "/page.html"));
 }
@@ -115,7 +107,7 @@ TEST(HtmlReportRun, TheSamePageOnOneAndThreeThreads) {
   const char* threads[] = {"1", "3"};
   for (int t = 0; t < 2; ++t) {
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/run.inp", kSixItems + "HR page.html JK LM 1 0 / 8 0.5 0.001 NO BY");
+    writeFile(folder + "/run.inp", kSixDriftedItems + "HR page.html JK LM 1 0 / 8 0.5 0.001 NO BY");
     const ProgramRun run = runProgramIn(folder, {"run.inp"}, "", 1000000000LL, threads[t]);
     ASSERT_EQ(run.status, 0) << run.console;
     pages[t] = readFile(folder + "/page.html");

@@ -16,21 +16,13 @@
 namespace varnik::testing {
 namespace {
 
-// Six DR items; the Old Form is roughly the New Form at A = 1.1, B = -0.2, item 4 drifted.
-const std::string kSixItems =
-    "MO DR NI 6\nNE DI\n"
-    "1.2 -1.0 0.15\n0.8 -0.4 0.20\n1.5 0.0 0.10\n1.0 0.5 0.20\n0.9 1.1 0.15\n1.3 1.6 0.10\n"
-    "OL DI\n"
-    "1.10 -1.30 0.15\n0.72 -0.66 0.20\n1.37 -0.18 0.10\n0.90 0.95 0.20\n0.83 1.03 0.15\n"
-    "1.17 1.57 0.10\n";
-
 const std::string kSectionHeading = "===[Jackknife Linking Errors over the Common Items]===";
 const std::string kNoSearch = "\nThe replicates do not search for other local minima (option LM).";
 
 TEST(JackknifeRun, TheSectionFollowsTheFinalSummaryAndTheTableMatchesIt) {
   const std::string folder = makeTempFolder();
   std::string listing;
-  const ProgramRun run = runControlText(folder, kSixItems + "JK items.tsv BY", &listing);
+  const ProgramRun run = runControlText(folder, kSixDriftedItems + "JK items.tsv BY", &listing);
   ASSERT_EQ(run.status, 0) << run.console;
   const std::size_t summary = listing.find("===[Final Summary of Solutions by Methods]===");
   const std::size_t section = listing.find(kSectionHeading);
@@ -83,7 +75,7 @@ TEST(JackknifeRun, OneItemHasNoReplicateAndASearchIsNotRepeated) {
             std::string::npos)
       << listing;
 
-  ASSERT_EQ(runControlText(makeTempFolder(), kSixItems + "LM 1 0 / 5 0.5 0.001 NO JK BY", &listing)
+  ASSERT_EQ(runControlText(makeTempFolder(), kSixDriftedItems + "LM 1 0 / 5 0.5 0.001 NO JK BY", &listing)
                 .status,
             0);
   EXPECT_NE(listing.find(kNoSearch), std::string::npos);
@@ -116,7 +108,7 @@ TEST(JackknifeRun, RowsCarryTheIdentifiersOfTheCommonItems) {
 // without JK has no such key.
 TEST(JackknifeRun, TheResultsFileHoldsTheJackknife) {
   const std::string folder = makeTempFolder();
-  ASSERT_EQ(runControlText(folder, kSixItems + "JK items.tsv RF run.json BY").status, 0);
+  ASSERT_EQ(runControlText(folder, kSixDriftedItems + "JK items.tsv RF run.json BY").status, 0);
   const nlohmann::json results = nlohmann::json::parse(readFile(folder + "/run.json"));
   const nlohmann::json& jackknife = results.at("jackknife");
   EXPECT_EQ(jackknife.at("commonItems"), 6);
@@ -146,12 +138,12 @@ TEST(JackknifeRun, TheResultsFileHoldsTheJackknife) {
   EXPECT_EQ(std::prev(ordered.end()).key(), "warnings");
   EXPECT_EQ(std::prev(ordered.end(), 2).key(), "jackknife");
 
-  ASSERT_EQ(runControlText(folder, kSixItems + "RF run.json BY").status, 0);
+  ASSERT_EQ(runControlText(folder, kSixDriftedItems + "RF run.json BY").status, 0);
   EXPECT_FALSE(nlohmann::json::parse(readFile(folder + "/run.json")).contains("jackknife"));
 }
 
 TEST(JackknifeRun, ParallelOutputsAreTheSameOnOneAndThreeThreads) {
-  const std::string control = kSixItems + "JK items.tsv BY";
+  const std::string control = kSixDriftedItems + "JK items.tsv BY";
   std::string listings[2];
   std::string tables[2];
   const char* threads[] = {"1", "3"};
@@ -173,9 +165,9 @@ TEST(JackknifeRun, JSAddsTheMedianScreenBesideTheFlag) {
   const std::string folder = makeTempFolder();
   std::string plain;
   std::string screened;
-  ASSERT_EQ(runControlText(folder, kSixItems + "JK items.tsv RF run.json BY", &plain).status, 0);
+  ASSERT_EQ(runControlText(folder, kSixDriftedItems + "JK items.tsv RF run.json BY", &plain).status, 0);
   const std::string plainTable = readFile(folder + "/items.tsv");
-  ASSERT_EQ(runControlText(folder, kSixItems + "JK items.tsv RF run.json JS BY", &screened).status, 0);
+  ASSERT_EQ(runControlText(folder, kSixDriftedItems + "JK items.tsv RF run.json JS BY", &screened).status, 0);
   EXPECT_NE(screened.find("   HA.Share  Flag         Median\n"), std::string::npos) << screened;
   EXPECT_NE(screened.find("\nMedian: the methods whose Move(j) exceeds c times the median"),
             std::string::npos);

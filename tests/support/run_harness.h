@@ -12,6 +12,14 @@ struct ProgramRun {
   std::string console;
 };
 
+// Six DR items; the Old Form is roughly the New Form at A = 1.1, B = -0.2, item 4 drifted.
+inline const std::string kSixDriftedItems =
+    "MO DR NI 6\nNE DI\n"
+    "1.2 -1.0 0.15\n0.8 -0.4 0.20\n1.5 0.0 0.10\n1.0 0.5 0.20\n0.9 1.1 0.15\n1.3 1.6 0.10\n"
+    "OL DI\n"
+    "1.10 -1.30 0.15\n0.72 -0.66 0.20\n1.37 -0.18 0.10\n0.90 0.95 0.20\n0.83 1.03 0.15\n"
+    "1.17 1.57 0.10\n";
+
 // A fresh empty folder under the system's temporary folder.
 std::string makeTempFolder();
 
