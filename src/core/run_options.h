@@ -124,10 +124,12 @@ struct RunOptions {
   std::array<std::string, kLinkingMethodCount> transformedFileNames;
   // The words after a TP file name: RT writes each value the transformation leaves as it
   // was read and every other value in the shortest form that reads back to its double;
-  // CS writes a CSV table with a header row (exactly so, too).
+  // CS writes a CSV table with a header row (exactly so, too); KO writes the linked
+  // common items with the Old Form's values instead of their transformed ones.
   struct TransformedWords {
-    bool exact = false;  // RT
-    bool csv = false;    // CS
+    bool exact = false;    // RT
+    bool csv = false;      // CS
+    bool keepOld = false;  // KO
   };
   std::array<TransformedWords, kLinkingMethodCount> transformedWords{};
   std::string jackknifeFileName;  // JK name; empty for JK without a per-item table file

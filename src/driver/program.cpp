@@ -413,7 +413,7 @@ void runSequence(RunSettings& settings, const std::vector<std::string>& argument
   }
   // With ID blocks TP writes every item of the New Form's file, not only the linked ones.
   const bool identified = settings.wholeNewForm.itemCount > 0;
-  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem,
+  writeTransformedParameters(identified ? settings.wholeNewForm : settings.problem, settings.problem,
                              stockingLordDefined(settings.problem), settings.options, results,
                              settings.io);
   if (results.jackknife) listWithoutEachItem(settings, *results.jackknife);

@@ -35,7 +35,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"FO", KeywordPart::Option, "file", "final-solutions file"},
       {"RS", KeywordPart::LaterOption, "seed", "seed of the random stream"},
       {"RF", KeywordPart::LaterOption, "file", "results file (JSON)"},
-      {"TP", KeywordPart::LaterOption, "MM|MS|HA|SL file RT CS", "New Form on the Old scale (RT: exact, CS: CSV)"},
+      {"TP", KeywordPart::LaterOption, "MM|MS|HA|SL file RT CS KO", "New Form on the Old scale (words RT, CS, KO)"},
       {"EX", KeywordPart::LaterOption, "id ... /", "leave common items out of the linking (ID blocks)"},
       {"JK", KeywordPart::LaterOption, "[file]", "jackknife standard errors"},
       {"CD", KeywordPart::LaterOption, "", "differences of the item and test curves"},
@@ -47,7 +47,7 @@ const std::vector<KeywordEntry>& keywordTable() {
       {"LK", KeywordPart::FormsOption, "CH|SI", "chain the FM blocks' forms to the base"},
       {"CH", KeywordPart::FormsOption, "name name ...", "a path of links from the base form"},
       {"LP", KeywordPart::LaterOption, "p [p]", "L_p loss of the Haebara [and Stocking-Lord] criteria"},
-      {"JF", KeywordPart::LaterOption, "", "jackknife replicates from scratch, on forms of any size"},
+      {"JF", KeywordPart::LaterOption, "", "jackknife replicates from scratch at any form size"},
       {"BY", KeywordPart::End, "", "ends the control file"},
   };
   return table;

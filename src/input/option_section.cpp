@@ -439,7 +439,7 @@ private:
     listing_.print(" %s", name.c_str());
     options_.given.transformed = true;
     checkLaterOutputName(name);
-    // RT and CS after the name, in either order; any other word begins the next option.
+    // RT, CS and KO after the name, in any order; any other word begins the next option.
     RunOptions::TransformedWords& words = options_.transformedWords[static_cast<std::size_t>(index)];
     words = RunOptions::TransformedWords{};
     for (;;) {
@@ -453,6 +453,16 @@ private:
                           "and it has no MC items: leave CS out for MC.");
         }
         words.csv = true;
+      } else if (keyword == "KO" && !words.keepOld) {
+        if (!reader_.identified().used) {
+          failDataReading("TP " + method + " " + name + " KO keeps the Old Form's values of the common items, "
+                          "which only identified files (ID, FX, BG, PS, CS blocks) name: leave KO out.");
+        }
+        if (problem_.newForm.layoutLC != problem_.oldForm.layoutLC) {
+          failDataReading("TP " + method + " " + name + " KO writes Old Form values in the New Form's layout, "
+                          "and the two forms are given in different layouts (IS and LC): give both in one.");
+        }
+        words.keepOld = true;
       } else {
         pushBack(std::move(word));
         break;

@@ -191,10 +191,11 @@ Json transformedJson(const RunRecordsView& run) {
                 {"file", name},
                 {"written", run.results.transformedWritten[static_cast<std::size_t>(m)]}};
     const RunOptions::TransformedWords& words = run.options.transformedWords[static_cast<std::size_t>(m)];
-    if (words.exact || words.csv) {
-      // With RT or CS: the transformed items themselves.
+    if (words.exact || words.csv || words.keepOld) {
+      // With RT, CS or KO: the transformed items themselves.
       record["exact"] = words.exact;
       record["csv"] = words.csv;
+      if (words.keepOld) record["keptOld"] = true;
       Json items = Json::array();
       for (const TransformedItem& item : run.results.transformedItems[static_cast<std::size_t>(m)]) {
         Json values = Json::array();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/item_blocks.h"
@@ -152,10 +153,37 @@ std::vector<std::string> csvColumns(ModelKind model, int categories) {
   return names;
 }
 
+// KO: the linked common items' Old Form values, by identifier, in the rows an ID line
+// gives them. The identity transformation (A = 1, B = 0) of the Old Form's stored values
+// gives those values exactly, each marked unchanged, so RT writes each as its stored float.
+class OldValues {
+ public:
+  explicit OldValues(const LinkingProblem* linked) {
+    if (linked == nullptr) return;
+    view_ = *linked;
+    view_.newForm = linked->oldForm;
+    for (std::size_t j = 0; j < linked->oldForm.identifiers.size(); ++j) {
+      index_.emplace(linked->oldForm.identifiers[j], static_cast<int>(j));
+    }
+  }
+  bool has(const std::string& identifier) const { return index_.count(identifier) > 0; }
+  std::vector<std::vector<TransformedValue>> rows(const std::string& identifier, bool csvLayout) const {
+    const int j = index_.at(identifier);
+    const ItemBlock& block = blockOfItem(view_, j);
+    return transformedRows(view_, block, j - block.firstItem, 1.0, 0.0, csvLayout);
+  }
+
+ private:
+  LinkingProblem view_;
+  std::unordered_map<std::string, int> index_;
+};
+
 }  // namespace
 
-std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, const LinkingSolution& solution) {
+std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, const LinkingSolution& solution,
+                                              const LinkingProblem* keptOld) {
   const Form& form = problem.newForm;
+  const OldValues old(keptOld);
   std::vector<TransformedItem> items;
   for (const ItemBlock& block : form.blocks) {
     for (int i = 0; i < block.itemCount; ++i) {
@@ -163,7 +191,9 @@ std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, con
       TransformedItem item;
       item.identifier = form.identifiers.empty() ? "" : form.identifiers[j];
       item.model = block.model;
-      for (const auto& row : transformedRows(problem, block, i, solution.slope, solution.intercept, false)) {
+      const bool kept = old.has(item.identifier);
+      for (const auto& row : kept ? old.rows(item.identifier, false)
+                                  : transformedRows(problem, block, i, solution.slope, solution.intercept, false)) {
         for (const TransformedValue& v : row) item.values.push_back(v.value);
       }
       items.push_back(std::move(item));
@@ -173,10 +203,11 @@ std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, con
 }
 
 std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution,
-                                     const RunOptions::TransformedWords& words) {
+                                     const RunOptions::TransformedWords& words, const LinkingProblem* keptOld) {
   const double A = solution.slope;
   const double B = solution.intercept;
   const Form& form = problem.newForm;
+  const OldValues old(words.keepOld ? keptOld : nullptr);
   // With identifiers (ID blocks) an item's rows share one line after its identifier, so
   // that NE ID reads the file back.
   const bool identified = !form.identifiers.empty();
@@ -201,8 +232,10 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
       for (int i = 0; i < block.itemCount; ++i) {
         const std::size_t j = static_cast<std::size_t>(block.firstItem + i);
         const std::vector<std::string> names = csvColumns(block.model, problem.categoryCount[j]);
-        const std::vector<std::vector<TransformedValue>> rows = transformedRows(problem, block, i, A, B, true);
-        const std::vector<std::string>* texts = textsFit ? &form.valueTexts[j] : nullptr;
+        const bool kept = identified && old.has(form.identifiers[j]);
+        const std::vector<std::vector<TransformedValue>> rows =
+            kept ? old.rows(form.identifiers[j], true) : transformedRows(problem, block, i, A, B, true);
+        const std::vector<std::string>* texts = textsFit && !kept ? &form.valueTexts[j] : nullptr;
         std::vector<std::string> cells(header.size(), "NA");
         std::size_t index = 0;
         for (const auto& row : rows) {
@@ -224,8 +257,10 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
   for (const ItemBlock& block : form.blocks) {
     for (int i = 0; i < block.itemCount; ++i) {
       const std::size_t j = static_cast<std::size_t>(block.firstItem + i);
-      const std::vector<std::vector<TransformedValue>> rows = transformedRows(problem, block, i, A, B, false);
-      const std::vector<std::string>* texts = textsFit ? &form.valueTexts[j] : nullptr;
+      const bool kept = identified && old.has(form.identifiers[j]);
+      const std::vector<std::vector<TransformedValue>> rows =
+          kept ? old.rows(form.identifiers[j], false) : transformedRows(problem, block, i, A, B, false);
+      const std::vector<std::string>* texts = textsFit && !kept ? &form.valueTexts[j] : nullptr;
       // A mixed form's line names its model after the identifier.
       if (identified) {
         text += form.identifiers[j] + " ";
@@ -253,7 +288,7 @@ std::string transformedParameterText(const LinkingProblem& problem, const Linkin
   return text;
 }
 
-void writeTransformedParameters(const LinkingProblem& problem, bool stockingLord,
+void writeTransformedParameters(const LinkingProblem& problem, const LinkingProblem& linked, bool stockingLord,
                                 const RunOptions& options, RunResults& results, IoContext& io) {
   if (!options.given.transformed) return;
   TextOutput& out = *io.listingFile;
@@ -289,12 +324,12 @@ void writeTransformedParameters(const LinkingProblem& problem, bool stockingLord
                                               writesNoFile));
       continue;
     }
-    io.putResultFile(name, transformedParameterText(problem, *solution,
-                                                    options.transformedWords[static_cast<std::size_t>(m)]));
-    results.transformedWritten[static_cast<std::size_t>(m)] = true;
     const RunOptions::TransformedWords& words = options.transformedWords[static_cast<std::size_t>(m)];
-    if (words.exact || words.csv) {
-      results.transformedItems[static_cast<std::size_t>(m)] = transformedItems(problem, *solution);
+    io.putResultFile(name, transformedParameterText(problem, *solution, words, &linked));
+    results.transformedWritten[static_cast<std::size_t>(m)] = true;
+    if (words.exact || words.csv || words.keepOld) {
+      results.transformedItems[static_cast<std::size_t>(m)] =
+          transformedItems(problem, *solution, words.keepOld ? &linked : nullptr);
     }
     out.print("\n%-15s saved in < %s >", kMethodNames[m], name.c_str());
   }

@@ -29,12 +29,16 @@ std::optional<LinkingSolution> finalSolution(bool stockingLord, const RunResults
 // transformation leaves unchanged as its text was read (when known) and every other value
 // in the shortest form that reads back to the computed double; CS writes a CSV table
 // (identifier, model, then the CSV reader's columns in the IS form, NA where an item has
-// no value) exactly so, in the run's metric.
+// no value) exactly so, in the run's metric; KO writes each item linked in keptOld (by
+// identifier) with its Old Form values, as they are stored.
 std::string transformedParameterText(const LinkingProblem& problem, const LinkingSolution& solution,
-                                     const RunOptions::TransformedWords& words = {});
+                                     const RunOptions::TransformedWords& words = {},
+                                     const LinkingProblem* keptOld = nullptr);
 
-// The transformed items, values as the file (without CS) gives them, in double.
-std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, const LinkingSolution& solution);
+// The transformed items, values as the file (without CS) gives them, in double; the items
+// linked in keptOld, when given, with their Old Form values.
+std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, const LinkingSolution& solution,
+                                              const LinkingProblem* keptOld = nullptr);
 
 // Writes each file asked for with TP (into the I/O context's result files, published
 // when the run completes) and says in the listing which were written; a method that
@@ -42,8 +46,9 @@ std::vector<TransformedItem> transformedItems(const LinkingProblem& problem, con
 // none and gets a warning.
 // results.transformedWritten records which files were written.
 // The linked problem's methods decide what is written (Stocking-Lord when it was
-// computed); problem is the form transformed: with ID blocks every item of the New file.
-void writeTransformedParameters(const LinkingProblem& problem, bool stockingLord,
+// computed); problem is the form transformed: with ID blocks every item of the New file;
+// linked is the problem linked, whose Old Form KO takes the common items' values from.
+void writeTransformedParameters(const LinkingProblem& problem, const LinkingProblem& linked, bool stockingLord,
                                 const RunOptions& options, RunResults& results, IoContext& io);
 
 }  // namespace varnik
