@@ -81,13 +81,15 @@ void InputReader::openDataFile(const std::string& name, const std::string& kind,
     file = io_.files->openRead(beside);
     if (file) path = beside;
   }
+  // A file that cannot be opened is reported as such: no input of that name exists for the
+  // listing to replace, so the listing is written with the report.
+  if (!file) failRun(failText + foldersTried(name, folder));
   // The listing is written only after every input file is read; one that names
   // an input file would replace it.
   if (io_.files->sameFile(io_.listingFileName, path)) {
     io_.inputFileNames.push_back(path);
     failRun(kSameInputOutputText);
   }
-  if (!file) failRun(failText + foldersTried(name, folder));
   io_.inputFileNames.push_back(path);
   dataFiles_.push_back(DataFile{std::move(file), kind + " " + name, SourcePosition{}});
   skipByteOrderMark(*this);

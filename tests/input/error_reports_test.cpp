@@ -280,6 +280,22 @@ TEST(ErrorReportTest, AnInputFileNamedForOutputIsLeftIntact) {
   EXPECT_EQ(readFile(folder + "/grid.txt"), "0 1\n");
 }
 
+// An input named like the listing that does not exist protects nothing: the run reports the
+// missing file, and the listing is written with that report.
+TEST(ErrorReportTest, AMissingInputNamedForTheListingIsReportedMissing) {
+  for (const std::string block : {"NE FI run.inp.out OL DI 1 0 0", "NE ID run.inp.out OL ID run.inp.out"}) {
+    const std::string folder = makeTempFolder();
+    std::string listing;
+    const ProgramRun run = runControlText(folder, "MO DR NI 1 " + block + " BY", &listing);
+    EXPECT_EQ(run.status, 1) << block;
+    EXPECT_NE(run.console.find("Can't open input file run.inp.out"), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find(kInputOutput), std::string::npos) << run.console;
+    ASSERT_TRUE(fileExists(folder + "/run.inp.out")) << block;
+    const std::string last = run.console.substr(run.console.rfind('\n', run.console.size() - 2) + 1);
+    EXPECT_EQ(listing.substr(listing.size() - last.size()), last) << block;
+  }
+}
+
 TEST(ErrorReportTest, AbilityDistributionOptions) {
   expectReports({
       {kDrItems + "ND 0 GH BY",
